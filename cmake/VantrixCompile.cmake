@@ -1,0 +1,34 @@
+# Shared compile settings: warnings everywhere, sanitizers in the test build.
+add_compile_options(-Wall -Wextra)
+
+if(VANTRIX_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# vantrix_add_module(<name> SOURCES ... [DEPS ...])
+# One static library per area; include paths are rooted at src/ so that
+# code writes #include "settings/settings.h".
+function(vantrix_add_module name)
+  cmake_parse_arguments(M "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(vx_${name} STATIC ${M_SOURCES})
+  target_include_directories(vx_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(vx_${name} PUBLIC ${M_DEPS})
+endfunction()
+
+# vantrix_add_test(<name> SOURCES ... [DEPS ...] [LABELS ...])
+# A GoogleTest executable whose cases are registered with CTest one by one.
+function(vantrix_add_test name)
+  if(NOT VANTRIX_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  add_executable(test_${name} ${T_SOURCES})
+  target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(test_${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  set_target_properties(test_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  gtest_discover_tests(test_${name}
+    TEST_PREFIX "${name}."
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "unit;${T_LABELS}" ENVIRONMENT "VANTRIX_TEST_SRC=${PROJECT_SOURCE_DIR}")
+endfunction()

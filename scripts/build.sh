@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Configures and builds one build tree: scripts/build.sh release|test
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+kind="${1:-release}"
+case "$kind" in
+  release) flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTRIX_TESTS=OFF) ;;
+  test) flags=(-DCMAKE_BUILD_TYPE=Debug -DVANTRIX_TESTS=ON -DVANTRIX_SANITIZE=ON) ;;
+  *) echo "usage: $0 release|test" >&2; exit 2 ;;
+esac
+build="$root/build/$kind"
+cmake -S "$root" -B "$build" -G Ninja "${flags[@]}" >/dev/null
+cmake --build "$build" -j "$(nproc)"

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Runs a command inside its own D-Bus session with its own X server.
+#   scripts/with-xvfb.sh [--size WxH] command args...
+# The server picks a free display itself (-displayfd), so parallel runs never collide;
+# DISPLAY is exported to the command and the server is stopped afterwards.
+set -euo pipefail
+
+size="1920x1080"
+if [ "${1:-}" = "--size" ]; then size="$2"; shift 2; fi
+[ $# -gt 0 ] || { echo "usage: $0 [--size WxH] command..." >&2; exit 2; }
+
+if [ -z "${VANTRIX_IN_DBUS_SESSION:-}" ]; then
+  export VANTRIX_IN_DBUS_SESSION=1
+  exec dbus-run-session -- "$0" --size "$size" "$@"
+fi
+
+fifo_dir="$(mktemp -d)"
+trap 'rm -rf "$fifo_dir"' EXIT
+mkfifo "$fifo_dir/display"
+Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$fifo_dir/display" 2>"$fifo_dir/xvfb.log" &
+xvfb_pid=$!
+display=""
+if ! read -r -t 15 display <"$fifo_dir/display"; then
+  echo "with-xvfb: Xvfb did not start" >&2
+  cat "$fifo_dir/xvfb.log" >&2 || true
+  kill "$xvfb_pid" 2>/dev/null || true
+  exit 1
+fi
+export DISPLAY=":$display"
+unset WAYLAND_DISPLAY
+set +e
+"$@"
+status=$?
+set -e
+kill "$xvfb_pid" 2>/dev/null || true
+wait "$xvfb_pid" 2>/dev/null || true
+exit "$status"

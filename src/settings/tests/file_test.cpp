@@ -1,0 +1,266 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "platform/fs.h"
+#include "settings/secrets.h"
+#include "settings/settings_codec.h"
+#include "settings/settings_file.h"
+#include "support/log_capture.h"
+#include "support/temp_home.h"
+#include "support/write_failure.h"
+#include "telemetry_vps/ingest_state.h"
+
+using namespace settings;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kReadWarn = "[设置] 配置文件读取失败";
+constexpr const char* kParseWarn = "[设置] 配置文件解析失败";
+constexpr const char* kReset1 = "[设置] 应用强制更新策略";
+constexpr const char* kReset2 = "[设置] 应用强制检测粒度";
+
+class SettingsFile : public ::testing::Test {
+ protected:
+  TempHome home;
+  LogCapture log;
+  fs::path file() const { return home.config() / "settings.json"; }
+
+  void write_raw(const std::string& bytes) {
+    fs::create_directories(home.config());
+    std::ofstream(file(), std::ios::binary) << bytes;
+  }
+  std::string read_raw() const { return *platform::read_file(file()); }
+  std::vector<fs::path> aside_files() const {
+    std::vector<fs::path> out;
+    if (!fs::exists(home.config())) return out;
+    for (auto& e : fs::directory_iterator(home.config())) {
+      if (e.path().filename().string().rfind("settings.json.bad-", 0) == 0) out.push_back(e.path());
+    }
+    return out;
+  }
+  // The default record after both forced resets, as loading writes it.
+  static Settings reset_defaults() {
+    Settings s = default_settings();
+    s.update_config_reset_applied = true;
+    s.detect_ui_element_reset_applied = true;
+    return s;
+  }
+};
+
+}  // namespace
+
+TEST_F(SettingsFile, NoFileGivesDefaultsAndWritesNothing) {
+  Settings s = load_settings();
+  EXPECT_EQ(s, default_settings());
+  EXPECT_TRUE(fs::is_directory(home.config()));
+  EXPECT_FALSE(fs::exists(file()));
+  EXPECT_EQ(log.count_containing(kReadWarn), 1u);
+  struct stat st {};
+  stat(home.config().c_str(), &st);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST_F(SettingsFile, FirstSaveThenResetsOnNextLoad) {
+  Settings s = load_settings();
+  s.update_auto_download = false;
+  s.detect_ui_element = false;
+  ASSERT_EQ(save_settings(s), kOk);
+  EXPECT_EQ(log.count_containing(kReadWarn), 2u);  // the save's own load of the old record
+  auto stored = read_settings(read_raw());
+  EXPECT_FALSE(stored->update_auto_download);
+  EXPECT_FALSE(stored->update_config_reset_applied);
+
+  Settings again = load_settings();
+  EXPECT_TRUE(again.update_auto_download);
+  EXPECT_TRUE(again.update_silent_install);
+  EXPECT_TRUE(again.detect_ui_element);
+  EXPECT_EQ(log.count_containing(kReset1), 1u);
+  EXPECT_EQ(log.count_containing(kReset2), 1u);
+  EXPECT_EQ(*read_settings(read_raw()), again);
+}
+
+TEST_F(SettingsFile, FileIsPrivateAndSavedRecordReadsBack) {
+  Settings s = default_settings();
+  s.update_config_reset_applied = s.detect_ui_element_reset_applied = true;
+  s.language = "de";
+  ASSERT_EQ(save_settings(s), kOk);
+  struct stat st {};
+  ASSERT_EQ(stat(file().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(load_settings(), s);
+  EXPECT_EQ(read_raw(), *encode_settings_plain(s));
+}
+
+TEST_F(SettingsFile, UnparseableFilesAreKeptAsideAndReplacedByDefaults) {
+  const std::pair<const char*, std::string> fixtures[] = {
+      {"empty file", ""},
+      {"duplicate key", R"({"language": "en", "language": "de"})"},
+      {"byte-order mark", "\xEF\xBB\xBF{\"language\": \"de\"}"},
+      {"wrong sub-record length", R"({"settings_window_geometry": [1, 2, 3]})"},
+      {"wrong type", R"({"ui_font_size": "14"})"},
+      {"text after the object", R"({"language": "de"} {)"},
+  };
+  for (const auto& [name, bytes] : fixtures) {
+    SCOPED_TRACE(name);
+    for (auto& p : aside_files()) fs::remove(p);
+    write_raw(bytes);
+    LogCapture local;
+    Settings s = load_settings();
+    EXPECT_EQ(s, reset_defaults());
+    EXPECT_EQ(local.count_containing(kParseWarn), 1u);
+    EXPECT_EQ(local.count_containing(kReset1), 1u);
+    EXPECT_EQ(local.count_containing(kReset2), 1u);
+    EXPECT_EQ(read_raw(), *encode_settings_plain(reset_defaults()));
+    auto aside = aside_files();
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(*platform::read_file(aside[0]), bytes);
+  }
+}
+
+TEST_F(SettingsFile, InvalidUtf8IsLeftAloneUntilASaveMovesItAside) {
+  const std::string bytes = "{\"language\": \"\xFF\xFE\"}";
+  write_raw(bytes);
+  Settings s = load_settings();
+  EXPECT_EQ(s, default_settings());
+  EXPECT_EQ(log.count_containing(kReadWarn), 1u);
+  EXPECT_EQ(read_raw(), bytes);
+  EXPECT_TRUE(aside_files().empty());
+
+  ASSERT_EQ(update_settings([](Settings& r) { r.language = "ja"; }), kOk);
+  auto aside = aside_files();
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(*platform::read_file(aside[0]), bytes);
+  EXPECT_EQ(read_settings(read_raw())->language, "ja");
+}
+
+TEST_F(SettingsFile, MigrationsChangeOnlyTheLoadedRecord) {
+  write_raw(R"({"save_name_template": "Corvexa_$yyyy-MM-dd_HH-mm-ss$.png", "online_translate_count": 5,
+                "youdao_count": 4294967294, "update_config_reset_applied": true,
+                "detect_ui_element_reset_applied": true})");
+  const std::string before = read_raw();
+  Settings s = load_settings();
+  EXPECT_EQ(s.save_name_template, kDefaultTemplate);
+  EXPECT_EQ(s.online_translate_count, 0u);
+  EXPECT_EQ(s.youdao_count, 4294967295u);
+  EXPECT_EQ(read_raw(), before);
+
+  write_raw(R"({"save_name_template": "corvexa_$yyyy-MM-dd_HH-mm-ss$.png", "update_config_reset_applied": true,
+                "detect_ui_element_reset_applied": true})");
+  EXPECT_EQ(load_settings().save_name_template, "corvexa_$yyyy-MM-dd_HH-mm-ss$.png");
+}
+
+TEST_F(SettingsFile, OldFileWithoutMarkersIsResetOnce) {
+  write_raw(R"({"update_auto_download": false, "update_silent_install": false, "detect_ui_element": false,
+                "language": "fr", "unknown_key": {"nested": [1, 2]}})");
+  Settings s = load_settings();
+  EXPECT_TRUE(s.update_auto_download);
+  EXPECT_TRUE(s.update_silent_install);
+  EXPECT_TRUE(s.detect_ui_element);
+  EXPECT_EQ(s.language, "fr");
+  EXPECT_FALSE(s.autostart);  // missing key
+  EXPECT_EQ(read_raw().find("unknown_key"), std::string::npos);
+  LogCapture second;
+  EXPECT_EQ(load_settings(), s);
+  EXPECT_EQ(second.count_containing("[设置]"), 0u);
+}
+
+TEST_F(SettingsFile, CredentialsAreNeverStoredInTheClear) {
+  const std::string secret = "very-secret-password-42";
+  ASSERT_EQ(update_settings([&](Settings& s) {
+              s.update_proxy_pass = secret;
+              s.youdao_app_key = "yd-key";
+              s.youdao_app_secret = "yd-secret";
+              s.baidu_app_id = "bd-id";
+              s.baidu_app_secret = "bd-secret";
+            }),
+            kOk);
+  std::string raw = read_raw();
+  for (const char* clear : {"very-secret-password-42", "yd-key", "yd-secret", "bd-id", "bd-secret"}) {
+    EXPECT_EQ(raw.find(clear), std::string::npos) << clear;
+  }
+  EXPECT_NE(raw.find(std::string(kSealedPrefix)), std::string::npos);
+  for (const auto& l : log.lines()) EXPECT_EQ(l.find(secret), std::string::npos);
+  Settings s = load_settings();
+  EXPECT_EQ(s.update_proxy_pass, secret);
+  EXPECT_EQ(s.baidu_app_secret, "bd-secret");
+  struct stat st {};
+  ASSERT_EQ(stat((home.data() / "credentials.key").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(SettingsFile, PlainCredentialFromAnOlderFileIsSealedByTheNextSave) {
+  write_raw(R"({"baidu_app_secret": "plain-old", "update_config_reset_applied": true,
+                "detect_ui_element_reset_applied": true})");
+  EXPECT_EQ(load_settings().baidu_app_secret, "plain-old");
+  ASSERT_EQ(update_settings([](Settings& s) { s.language = "en"; }), kOk);
+  EXPECT_EQ(read_raw().find("plain-old"), std::string::npos);
+  EXPECT_EQ(load_settings().baidu_app_secret, "plain-old");
+}
+
+TEST_F(SettingsFile, SealedValueFromAnotherKeyIsDroppedWithAWarning) {
+  ASSERT_EQ(update_settings([](Settings& s) { s.youdao_app_secret = "abc"; }), kOk);
+  std::string raw = read_raw();
+  fs::remove(home.data() / "credentials.key");
+  write_raw(raw);
+  Settings s = load_settings();
+  EXPECT_EQ(s.youdao_app_secret, "");
+  EXPECT_EQ(log.count_containing("字段=youdao_app_secret"), 1u);
+}
+
+TEST_F(SettingsFile, FailedWriteIsReportedAndNotCounted) {
+  Settings s = load_settings();
+  telemetry_vps::take_setting_changes();
+  s.language = "ko";
+  Status err;
+  {
+    FailingWrites failing;
+    err = save_settings(s);
+  }
+  ASSERT_TRUE(err.has_value());
+  EXPECT_EQ(err->rfind("写入 settings.json 失败: ", 0), 0u) << *err;
+  EXPECT_TRUE(telemetry_vps::take_setting_changes().empty());
+}
+
+TEST_F(SettingsFile, ConcurrentWritersOfDifferentFieldsLoseNothing) {
+  load_settings();
+  constexpr int kThreads = 8;
+  constexpr int kRounds = 25;
+  std::vector<std::thread> threads;
+  std::atomic<int> failures{0};
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t, &failures] {
+      for (int r = 1; r <= kRounds; ++r) {
+        auto err = update_settings([&](Settings& s) {
+          switch (t) {
+            case 0: s.youdao_count = r; break;
+            case 1: s.baidu_v1_count = r; break;
+            case 2: s.baidu_v2_count = r; break;
+            case 3: s.feedback_days_used = r; break;
+            case 4: s.update_snooze_count = r; break;
+            case 5: s.ui_font_size = r; break;
+            case 6: s.feedback_prompt_history.push_back(r); break;
+            case 7: s.language = "lang-" + std::to_string(r); break;
+          }
+        });
+        if (err) ++failures;
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(failures.load(), 0);
+  Settings s = load_settings();
+  EXPECT_EQ(s.youdao_count, kRounds);
+  EXPECT_EQ(s.baidu_v1_count, kRounds);
+  EXPECT_EQ(s.baidu_v2_count, kRounds);
+  EXPECT_EQ(s.feedback_days_used, kRounds);
+  EXPECT_EQ(s.update_snooze_count, kRounds);
+  EXPECT_EQ(s.ui_font_size, kRounds);
+  EXPECT_EQ(s.feedback_prompt_history.size(), size_t{kRounds});
+  EXPECT_EQ(s.language, "lang-" + std::to_string(kRounds));
+}
