@@ -1,4 +1,5 @@
 import { defineConfig } from 'vite';
+import vue from '@vitejs/plugin-vue';
 import { resolve } from 'node:path';
 
 // One HTML entry per window kind; every entry is embedded into the program and served
@@ -6,6 +7,7 @@ import { resolve } from 'node:path';
 const pages = ['index'];
 
 export default defineConfig({
+  plugins: [vue()],
   base: './',
   build: {
     outDir: 'dist',
