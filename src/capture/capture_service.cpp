@@ -1,0 +1,416 @@
+#include "capture/capture_service.h"
+
+#include <spdlog/spdlog.h>
+
+#include "capture/duration_text.h"
+
+namespace capture {
+namespace {
+
+const char* wait_reason(WaitEnd end) {
+  return end == WaitEnd::TimedOut ? "timed out waiting on channel" : "channel is empty and sending half is closed";
+}
+
+// Ends the session of a start that did not get to its announcement.
+struct StartGuard {
+  CaptureGate& gate;
+  uint64_t id;
+  bool armed = true;
+  ~StartGuard() {
+    if (armed) gate.end(id, "启动阶段未完成，自动复位");
+  }
+};
+
+}  // namespace
+
+CaptureService::CaptureService(CaptureHost& host, platform::ScreenCapture& screen, CaptureOptions options)
+    : host_(host), screen_(screen), options_(options) {}
+
+Status CaptureService::trigger_capture(const std::string& source, Clock::time_point trigger_instant) {
+  return start_capture(std::nullopt, trigger_instant, source, false);
+}
+
+Status CaptureService::trigger_capture_copy(const std::string& source, Clock::time_point trigger_instant) {
+  spdlog::info("[截图并复制] 触发来源={}", source);
+  return start_capture(std::nullopt, trigger_instant, source, true);
+}
+
+void CaptureService::emit_shared_unavailable(uint64_t capture_id) {
+  (void)host_.emit("screenshot-shared-unavailable", std::to_string(capture_id));
+}
+
+std::optional<ScreenshotReady> CaptureService::pending_shot() {
+  std::lock_guard lock(pending_mu_);
+  return pending_;
+}
+
+SharedPrepOutcome CaptureService::prepare_shared(uint64_t id, uint32_t width, uint32_t height,
+                                                 std::shared_ptr<const platform::PixelSegment>& segment) {
+  if (!options_.shared_buffer) return SharedPrepOutcome::BmpOnly;
+  if (!gate_.shared_listener_ready.load()) {
+    spdlog::warn("[SharedBuffer直写] capture_id={} 前端监听器状态已变化，本帧直接回退 BMP", id);
+    return SharedPrepOutcome::BmpOnly;
+  }
+  if (uint64_t{width} * height * 4 > UINT32_MAX) {
+    spdlog::warn("[SharedBuffer直写] capture_id={} 像素尺寸溢出，本帧回退 legacy", id);
+    return SharedPrepOutcome::Legacy;
+  }
+  auto seg = screen_.segment_for(width, height);
+  if (!seg || (*seg)->fd() < 0) {
+    spdlog::warn("[SharedBuffer直写] capture_id={} 映射准备失败，将回退 legacy: {}", id,
+                 seg ? "像素段不可共享" : seg.error());
+    return SharedPrepOutcome::Legacy;
+  }
+  auto reply = host_.post_shared_mapped({id, width, height, *seg}, kSharedPrepareDeadline);
+  switch (reply.end) {
+    case WaitEnd::PostFailed:
+      spdlog::warn("[SharedBuffer直写] capture_id={} 投递主线程准备任务失败，将回退 legacy: {}", id, reply.error);
+      return SharedPrepOutcome::Legacy;
+    case WaitEnd::TimedOut:
+    case WaitEnd::Closed:
+      spdlog::warn("[SharedBuffer直写] capture_id={} 等待准备结果失败，本帧直接回退 BMP: {}", id, wait_reason(reply.end));
+      emit_shared_unavailable(id);
+      return SharedPrepOutcome::BmpOnly;
+    case WaitEnd::Replied:
+      break;
+  }
+  if (reply.value) {
+    spdlog::warn("[SharedBuffer直写] capture_id={} 映射准备失败，将回退 legacy: {}", id, *reply.value);
+    return SharedPrepOutcome::Legacy;
+  }
+  segment = *seg;
+  return SharedPrepOutcome::Mapped;
+}
+
+Status CaptureService::start_capture(std::optional<PendingPresetRect> preset, Clock::time_point trigger_instant,
+                                     const std::string& source, bool copy_only) {
+  if (!gate_.admit_or_park({source, preset, trigger_instant, copy_only})) return kOk;
+  uint64_t id = gate_.take_capture_id();
+  spdlog::info("[截图] 开始截图 capture_id={} source={} copy_only={}", id, source, copy_only);
+  if (!gate_.try_open(id, source, trigger_instant, [this] { return host_.overlay_visible(); })) return kOk;
+  StartGuard guard{gate_, id};
+  gate_.latest_capture_id.store(id);
+  bool announced = false;
+  Status result = grab_and_announce(id, trigger_instant, source, preset, copy_only, announced);
+  guard.armed = !announced;  // announced: the session waits for show_annotator
+  return result;
+}
+
+Status CaptureService::grab_and_announce(uint64_t id, Clock::time_point trigger, const std::string& source,
+                                         const std::optional<PendingPresetRect>& preset, bool copy_only,
+                                         bool& announced) {
+  auto since_trigger = [&] { return duration_text(Clock::now() - trigger); };
+  auto is_newest = [&] { return gate_.latest_capture_id.load() == id; };
+
+  auto step = Clock::now();
+  if (auto err = host_.ensure_overlay()) return err;
+  spdlog::info("[截图耗时] capture_id={} ensure_annotator(取/冷建标注窗口)完成: 本段{} / 累计{}", id,
+               duration_text(Clock::now() - step), since_trigger());
+
+  auto desk = screen_.virtual_desktop();
+  if (!desk || desk->width <= 0 || desk->height <= 0) return "虚拟桌面尺寸异常";
+  auto prep_start = Clock::now();
+  std::shared_ptr<const platform::PixelSegment> prepared;
+  SharedPrepOutcome outcome =
+      prepare_shared(id, static_cast<uint32_t>(desk->width), static_cast<uint32_t>(desk->height), prepared);
+  spdlog::info("[截图性能] capture_id={} SharedBuffer直写准备等待={:.1}ms", id, to_ms(Clock::now() - prep_start));
+
+  // A posted segment that this capture will not fill: the page drops it and uses the tiles.
+  auto release_uncommitted = [&] {
+    if (outcome != SharedPrepOutcome::Mapped) return;
+    spdlog::debug("[SharedBuffer直写] capture_id={} 已投递帧未提交，通知前端释放并回退", id);
+    emit_shared_unavailable(id);
+    outcome = SharedPrepOutcome::BmpOnly;
+  };
+  if (!is_newest()) return release_uncommitted(), kOk;
+
+  // The grab.
+  auto grab_start = Clock::now();
+  auto fail = [&](const std::string& error) -> Status {
+    release_uncommitted();
+    host_.count_feature_call("unknown", source, "fail", 0, 0);
+    host_.report_capture_failure(error);
+    return error;
+  };
+  desk = screen_.virtual_desktop();
+  if (!desk || desk->width < 1 || desk->height < 1) return fail("虚拟桌面尺寸异常");
+  uint32_t width = static_cast<uint32_t>(desk->width), height = static_cast<uint32_t>(desk->height);
+  auto tiles = plan_capture_tiles(width, height);
+  if (tiles.empty()) return fail("截图分块布局为空");
+  auto file_size = bmp_file_size(width, height);
+  if (!file_size) return fail(file_size.error());
+  uint64_t byte_length = *file_size - 54;
+  // The desktop changed size between the post and the grab: the posted segment is not the one
+  // the grab fills.
+  auto topology_changed = [&](bool changed) {
+    if (outcome != SharedPrepOutcome::Mapped || !changed) return;
+    spdlog::warn("[SharedBuffer直写] capture_id={} 准备后屏幕拓扑变化 prepared=段{} bytes={} current={}x{} bytes={}，本帧回退 BMP",
+                 id, prepared->generation(), prepared->size(), width, height, byte_length);
+    release_uncommitted();
+  };
+  topology_changed(outcome == SharedPrepOutcome::Mapped && prepared->size() != byte_length);
+  auto grabbed = screen_.grab(*desk);
+  if (!grabbed) {
+    spdlog::error("[截图] 屏幕抓取失败: capture_id={} 虚拟桌面={}x{} 起点=({},{}) 错误={}", id, width, height, desk->x,
+                  desk->y, grabbed.error());
+    return fail("XShmGetImage 失败: " + grabbed.error());
+  }
+  topology_changed(outcome == SharedPrepOutcome::Mapped && grabbed->segment->generation() != prepared->generation());
+  auto pixels = PixelSource::mapped(grabbed->segment, static_cast<size_t>(byte_length));
+  spdlog::info(
+      "[截图性能] capture_id={} XShm总计={:.1}ms 存储={} 共享段分配={:.1}ms 屏幕XShmGetImage={:.1}ms BMP延迟生成=true "
+      "原图={}x{} fallback_tiles={} total_bytes={}",
+      id, to_ms(Clock::now() - grab_start), pixels->storage(), grabbed->timings.segment_ms, grabbed->timings.grab_ms,
+      width, height, tiles.size(), byte_length);
+
+  auto snap_start = Clock::now();
+  auto snapshot = screen_.snapshot_windows(host_.overlay_native_id());
+  spdlog::info("[截图性能] capture_id={} 枚举窗口={:.1}ms 窗口数={}", id, to_ms(Clock::now() - snap_start),
+               snapshot.size());
+  platform::ScreenPoint cursor = screen_.cursor_pos().value_or(platform::ScreenPoint{0, 0});
+  bool cursor_known = screen_.cursor_pos().has_value();
+  if (!is_newest()) return release_uncommitted(), kOk;
+
+  shots_.replace({std::vector<uint8_t>(tiles.size(), 0), id, pixels, width, height,
+                  outcome != SharedPrepOutcome::Legacy});
+  CaptureFrame frame{desk->x, desk->y, width, height};
+  auto rects = window_rects_for_payload(snapshot, frame);
+  ScreenshotReady payload;
+  payload.capture_id = id;
+  payload.width = width;
+  payload.height = height;
+  payload.tiles = tiles;
+  payload.shared_buffer_expected = outcome != SharedPrepOutcome::BmpOnly;
+  payload.origin_x = desk->x;
+  payload.origin_y = desk->y;
+  payload.windows = std::move(rects.windows);
+  payload.native_children_by_window = std::move(rects.native_children_by_window);
+  if (auto mon = cursor_known ? platform::nearest_monitor(screen_.monitors(), cursor) : std::nullopt)
+    payload.active_monitor = Rect{mon->x - desk->x, mon->y - desk->y, mon->width, mon->height};
+  payload.cursor_x = cursor.x - desk->x;
+  payload.cursor_y = cursor.y - desk->y;
+  payload.copy_only = copy_only;
+  spdlog::info("[截图耗时] capture_id={} 抓屏capture_virtual_desktop(XShm直写/回退+枚举窗口)完成: 本段{} / 累计{}", id,
+               duration_text(Clock::now() - grab_start), since_trigger());
+  if (!is_newest()) return kOk;
+
+  if (preset) {
+    Rect r = effective_preset_rect(*preset, frame, payload.cursor_x, payload.cursor_y);
+    payload.preset_rect = r;
+    spdlog::info("[自定义截图] capture_id={} 预置选区 请求={} → 生效=({}, {}, {}×{})", id, preset_log_form(*preset), r.x,
+                 r.y, r.w, r.h);
+  }
+
+  bool detect = host_.detect_ui_element();
+  switch (host_.send_uia_prepare(std::move(snapshot), id, cursor, detect)) {
+    case UiaSend::Taken: spdlog::debug("本轮 UIA 准备命令已入队 capture_id={}", id); break;
+    case UiaSend::Refused: spdlog::warn("本轮 UIA 准备命令入队失败，将退化为窗口检测: {}", "UIA 工作线程不可用"); break;
+    case UiaSend::Absent: break;
+  }
+
+  host_.count_capture_success();
+  host_.count_feature_call(preset ? "custom_rect" : "fullscreen", source, "success", width, height);
+  spdlog::info("start_capture: 抓屏完成 {}x{}，准备定位窗口", width, height);
+
+  auto fit_start = Clock::now();
+  payload.geometry_changed = host_.fit_overlay(*desk);
+  spdlog::info("[截图性能] capture_id={} 窗口几何={} 耗时={:.1}ms", id, payload.geometry_changed ? "已更新" : "复用",
+               to_ms(Clock::now() - fit_start));
+  if (!is_newest()) return kOk;
+
+  spdlog::info("start_capture: 窗口几何已就绪，准备存 PendingShot + emit capture_id={}", id);
+  {
+    std::lock_guard lock(pending_mu_);
+    pending_ = payload;
+  }
+  post_copy(id);
+  if (auto err = host_.emit("screenshot-ready", screenshot_ready_json(payload))) return "emit 失败: " + *err;
+  spdlog::info("start_capture: emit(screenshot-ready) 已发出，命令返回 Ok");
+  spdlog::info("[截图耗时] capture_id={} 后端完成 emit(screenshot-ready)：累计{}", id, since_trigger());
+  announced = true;
+  return kOk;
+}
+
+void CaptureService::post_copy(uint64_t capture_id) {
+  if (!gate_.shared_listener_ready.load()) {
+    spdlog::debug("[SharedBuffer] capture_id={} 前端监听器尚未就绪，等待 annotator_ready 补投", capture_id);
+    return;
+  }
+  std::shared_ptr<const PixelSource> pixels;
+  uint32_t width = 0, height = 0;
+  bool go = shots_.with([&](ShotRecord& rec) {
+    if (rec.capture_id != capture_id || rec.shared_handled || !rec.pixels) return false;
+    uint64_t p = uint64_t{rec.width} * rec.height;
+    if (p >= (uint64_t{1} << 62) || p * 4 != rec.pixels->bytes().size()) {
+      spdlog::error("[SharedBuffer] capture_id={} BGRA尺寸异常 width={} height={} bytes={}", capture_id, rec.width,
+                    rec.height, rec.pixels->bytes().size());
+      return false;
+    }
+    rec.shared_handled = true;
+    pixels = rec.pixels;
+    width = rec.width, height = rec.height;
+    return true;
+  });
+  if (!go) return;
+  if (auto err = host_.post_shared_copy(capture_id, width, height, std::move(pixels))) {
+    spdlog::warn("[SharedBuffer] capture_id={} 投递主线程任务失败，前端回退 BMP: {}", capture_id, *err);
+    emit_shared_unavailable(capture_id);
+  }
+}
+
+void CaptureService::annotator_ready(std::optional<double> prewarm_ms) {
+  auto parked = gate_.mark_ready();
+  watchdog_.page_ready();
+  spdlog::info("[截图引擎就绪] 页面监听器、Canvas 与 WebGL 预热完成 预热耗时={:.1}ms 冷启动待执行={}",
+               prewarm_ms.value_or(0.0), parked.has_value());
+  std::optional<ScreenshotReady> pending;
+  {
+    std::lock_guard lock(pending_mu_);
+    pending.swap(pending_);
+  }
+  if (pending && host_.overlay_exists()) {
+    uint64_t id = pending->capture_id;
+    bool posted_mapping = shots_.with([&](ShotRecord& rec) {
+      return rec.capture_id == id && rec.shared_handled && rec.pixels && rec.pixels->segment() != nullptr;
+    });
+    if (posted_mapping) {
+      spdlog::warn("[SharedBuffer直写] capture_id={} 页面重载后无法重放已投递映射，本帧回退 BMP", id);
+      emit_shared_unavailable(id);
+    } else {
+      post_copy(id);
+    }
+    (void)host_.emit("screenshot-ready", screenshot_ready_json(*pending));
+  }
+  if (parked) {
+    spdlog::info("[截图引擎冷启动] 预热完成，继续来源={} 的待执行截图，已等待={:.1}ms", parked->source,
+                 to_ms(Clock::now() - parked->trigger_instant));
+    host_.spawn([this, p = std::move(*parked)] {
+      if (auto err = start_capture(p.preset, p.trigger_instant, p.source, p.copy_only))
+        spdlog::warn("[截图引擎冷启动] 待执行截图失败: {}", *err);
+    });
+  }
+}
+
+Result<ShowAnnotatorTiming> CaptureService::show_annotator(uint64_t capture_id) {
+  auto start = Clock::now();
+  if (gate_.latest_capture_id.load() != capture_id) return Error{kSuperseded};
+  if (!host_.overlay_exists()) return Error{"标注窗口不存在"};
+  ShowAnnotatorTiming t;
+  t.windowLookupMs = to_ms(Clock::now() - start);
+  auto call = Clock::now();
+  auto reply = host_.show_overlay(kShowHideDeadline);
+  switch (reply.end) {
+    case WaitEnd::PostFailed: return Error{"投递标注窗口显示任务失败: " + reply.error};
+    case WaitEnd::TimedOut:
+    case WaitEnd::Closed: return Error{std::string("等待标注窗口显示任务超时: ") + wait_reason(reply.end)};
+    case WaitEnd::Replied: break;
+  }
+  if (reply.value.result) return Error{*reply.value.result};
+  t.mainThreadDispatchMs = reply.dispatch_ms;
+  t.mainThreadQueueMs = reply.value.queue_ms;
+  t.windowShowMs = reply.value.window_ms;
+  t.activationMs = reply.value.activation_ms;
+  t.mainThreadTotalMs = reply.value.total_ms;
+  t.resultWaitMs = std::max(0.0, to_ms(Clock::now() - call) - reply.dispatch_ms);
+  if (gate_.latest_capture_id.load() != capture_id) return Error{kSuperseded};
+  auto cleanup = Clock::now();
+  {
+    std::lock_guard lock(pending_mu_);
+    if (pending_ && pending_->capture_id == capture_id) pending_.reset();
+  }
+  gate_.mark_shown(capture_id);
+  t.cleanupMs = to_ms(Clock::now() - cleanup);
+  t.tarnTotalMs = to_ms(Clock::now() - start);
+  spdlog::info("[截图性能] capture_id={} OS窗口show+激活={:.1}ms", capture_id, t.tarnTotalMs);
+  spdlog::info(
+      "[窗口呈现分段] capture_id={} Tarn命令={:.1}ms 查窗={:.1}ms 主线程投递={:.1}ms 主线程排队={:.1}ms "
+      "window.show={:.1}ms 激活={:.1}ms 主线程闭包={:.1}ms 原生回执等待={:.1}ms Tarn收尾={:.1}ms",
+      capture_id, t.tarnTotalMs, t.windowLookupMs, t.mainThreadDispatchMs, t.mainThreadQueueMs, t.windowShowMs,
+      t.activationMs, t.mainThreadTotalMs, t.resultWaitMs, t.cleanupMs);
+  return t;
+}
+
+Status CaptureService::hide_annotator(std::optional<uint64_t> capture_id) {
+  auto start = Clock::now();
+  uint64_t session_id = gate_.session().capture_id;
+  // The capture this hide belongs to. A hide of a capture that a newer one replaced must not
+  // take the newer one's window, pixels or session with it.
+  uint64_t target = capture_id.value_or(session_id);
+  if (capture_id && *capture_id != gate_.latest_capture_id.load()) {
+    spdlog::debug("[退出合成] 忽略旧代次的隐藏请求 capture_id={} 最新={}", *capture_id,
+                  gate_.latest_capture_id.load());
+    return kOk;
+  }
+  if (host_.overlay_exists()) {
+    auto reply = host_.hide_overlay(kShowHideDeadline);
+    switch (reply.end) {
+      case WaitEnd::PostFailed: return "投递标注窗口隐藏任务失败: " + reply.error;
+      case WaitEnd::TimedOut:
+      case WaitEnd::Closed: return std::string("等待标注窗口隐藏任务超时: ") + wait_reason(reply.end);
+      case WaitEnd::Replied: break;
+    }
+    if (!reply.value) return reply.value.error();
+    const HideOutcome& h = *reply.value;
+    spdlog::info(
+        "[退出合成] capture_id={} mode={} 命令总耗时={:.1}ms 主线程排队={:.1}ms 主线程总计={:.1}ms 可见前={} cloak={} "
+        "cloak耗时={:.1}ms DwmFlush={} flush耗时={:.1}ms window.hide={:.1}ms 可见后={} uncloak={} uncloak耗时={:.1}ms "
+        "cloaked_after={}",
+        session_id, h.mode, to_ms(Clock::now() - start), h.queue_ms, h.total_ms, h.visible_before, h.cloaked,
+        h.cloak_ms, h.flushed, h.flush_ms, h.hide_ms, false, h.uncloaked, h.uncloak_ms,
+        h.cloaked_after ? "Some(" + std::to_string(*h.cloaked_after) + ")" : std::string("None"));
+  }
+  if (target != 0) {
+    shots_.clear_if(target);
+    gate_.end(target, "遮罩隐藏(截图流程结束)");
+  } else if (gate_.session().phase == CapturePhase::Idle) {
+    shots_.clear();
+  }
+  return kOk;
+}
+
+void CaptureService::capture_presented(uint64_t capture_id, const FrontendCaptureTiming& timing) {
+  CaptureSession s = gate_.session();
+  if (s.phase == CapturePhase::Idle || s.capture_id != capture_id) {
+    spdlog::debug("[截图性能] 忽略旧代次的呈现回报 capture_id={}", capture_id);
+    return;
+  }
+  double elapsed = to_ms(Clock::now() - s.trigger_instant);
+  bool visible = host_.overlay_visible();
+  spdlog::info("{}", presentation_summary(capture_id, s.source, elapsed, timing, visible));
+  if (timing.transport != "shared-buffer") return;
+  std::shared_ptr<const PixelSource> taken;
+  bool same = shots_.with([&](ShotRecord& rec) {
+    if (rec.capture_id != capture_id) return false;
+    taken = std::move(rec.pixels);
+    rec.pixels.reset();
+    return true;
+  });
+  if (same)
+    spdlog::info("[SharedBuffer] capture_id={} 高清蓝框已呈现，释放 native BGRA 回退源 storage={} bytes={}", capture_id,
+                 taken ? taken->storage() : "none", taken ? taken->bytes().size() : 0);
+}
+
+void CaptureService::on_overlay_close_requested() { gate_.end(std::nullopt, "标注窗口收到关闭请求"); }
+
+void CaptureService::on_overlay_destroyed() {
+  gate_.mark_not_ready("annotator 窗口已销毁");
+  gate_.shared_listener_ready.store(false);
+  gate_.end(std::nullopt, "标注窗口已销毁");
+}
+
+void CaptureService::on_page_load(bool started, const std::string& url) {
+  if (started) {
+    gate_.mark_not_ready("annotator 页面开始加载");
+    gate_.shared_listener_ready.store(false);
+    watchdog_.page_loading(Clock::now());
+  }
+  spdlog::debug("[页面探针] on_page_load event={} url={}", started ? "Started" : "Finished", url);
+}
+
+void CaptureService::watchdog_tick(Clock::time_point now) {
+  if (!watchdog_.reload_due(now)) return;
+  spdlog::warn("[截图引擎] 标注页面长时间未报告就绪，重新加载页面 (第 {} 次)", watchdog_.reloads());
+  host_.reload_overlay_page();
+}
+
+}  // namespace capture

@@ -1,0 +1,372 @@
+// X11 backend of the screen capture layer, on its own XCB connection so that grabs run on
+// any thread without touching the toolkit's display connection.
+//
+// The grab is one MIT-SHM GetImage of the root window into a memfd segment that the server
+// attached by descriptor (SHM 1.2); the segment persists between captures and is replaced
+// only when the desktop size changes. Windows come from the window manager's stacking list
+// with their frame extents; without a window manager the root's mapped children stand in.
+#include <unistd.h>
+#include <xcb/randr.h>
+#include <xcb/shm.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include <spdlog/spdlog.h>
+
+#include "platform/pixel_segment.h"
+#include "platform/screen_capture.h"
+
+namespace platform {
+namespace {
+
+template <class T>
+struct Reply {
+  T* p = nullptr;
+  explicit Reply(T* r) : p(r) {}
+  Reply(const Reply&) = delete;
+  ~Reply() { std::free(p); }
+  T* operator->() const { return p; }
+  explicit operator bool() const { return p != nullptr; }
+};
+
+double ms_since(std::chrono::steady_clock::time_point t) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+}
+
+struct Atoms {
+  xcb_atom_t client_list_stacking, frame_extents, wm_state, wm_state_hidden, window_type, window_type_desktop,
+      net_wm_name, utf8_string, net_wm_pid;
+};
+
+class X11ScreenCapture final : public ScreenCapture {
+ public:
+  X11ScreenCapture(xcb_connection_t* conn, xcb_screen_t* screen) : conn_(conn), screen_(screen) {
+    intern_atoms();
+    shm_fd_ok_ = query_shm();
+    randr_ok_ = query_randr();
+    bpp32_ = root_depth_has_32bpp();
+  }
+  ~X11ScreenCapture() override {
+    if (seg_id_) xcb_shm_detach(conn_, seg_id_);
+    xcb_disconnect(conn_);
+  }
+
+  Capabilities capabilities() const override {
+    return {.shared_memory_grab = shm_fd_ok_ && bpp32_, .window_list = true, .frame_extents = true};
+  }
+
+  std::vector<DesktopRect> monitors() override {
+    std::vector<DesktopRect> out;
+    if (randr_ok_) {
+      Reply<xcb_randr_get_monitors_reply_t> r(
+          xcb_randr_get_monitors_reply(conn_, xcb_randr_get_monitors(conn_, screen_->root, 1), nullptr));
+      if (r) {
+        for (auto it = xcb_randr_get_monitors_monitors_iterator(r.p); it.rem; xcb_randr_monitor_info_next(&it))
+          out.push_back({it.data->x, it.data->y, it.data->width, it.data->height});
+      }
+    }
+    if (out.empty()) out.push_back({0, 0, screen_->width_in_pixels, screen_->height_in_pixels});
+    return out;
+  }
+
+  std::optional<DesktopRect> virtual_desktop() override {
+    auto box = bounding_box(monitors());
+    if (!box) return std::nullopt;
+    // The root window is the most the server can copy; monitors never reach beyond it.
+    int32_t right = std::min<int32_t>(box->x + box->width, screen_->width_in_pixels);
+    int32_t bottom = std::min<int32_t>(box->y + box->height, screen_->height_in_pixels);
+    box->x = std::max(box->x, 0), box->y = std::max(box->y, 0);
+    box->width = right - box->x, box->height = bottom - box->y;
+    if (box->width < 1 || box->height < 1) return std::nullopt;
+    return box;
+  }
+
+  Result<std::shared_ptr<const PixelSegment>> segment_for(uint32_t width, uint32_t height) override {
+    std::lock_guard lock(mu_);
+    double ignored = 0;
+    return ensure_segment(width, height, ignored);
+  }
+
+  Result<Grab> grab(const DesktopRect& rect) override {
+    if (rect.width <= 0 || rect.height <= 0 || rect.width > 32767 || rect.height > 32767)
+      return Error{"grab rectangle out of range"};
+    std::lock_guard lock(mu_);
+    Grab out;
+    out.width = static_cast<uint32_t>(rect.width);
+    out.height = static_cast<uint32_t>(rect.height);
+    auto seg = ensure_segment(out.width, out.height, out.timings.segment_ms);
+    if (!seg) return Error{seg.error()};
+    out.segment = *seg;
+    auto t = std::chrono::steady_clock::now();
+    if (seg_id_) {
+      xcb_generic_error_t* err = nullptr;
+      Reply<xcb_shm_get_image_reply_t> r(xcb_shm_get_image_reply(
+          conn_,
+          xcb_shm_get_image(conn_, screen_->root, static_cast<int16_t>(rect.x), static_cast<int16_t>(rect.y),
+                            out.width, out.height, ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, seg_id_, 0),
+          &err));
+      if (!r) {
+        std::string text = err ? "X error " + std::to_string(err->error_code) : "connection lost";
+        std::free(err);
+        return Error{"XShmGetImage: " + text};
+      }
+    } else {
+      // No descriptor passing: a plain GetImage copies through the socket into our segment.
+      xcb_generic_error_t* err = nullptr;
+      Reply<xcb_get_image_reply_t> r(xcb_get_image_reply(
+          conn_,
+          xcb_get_image(conn_, XCB_IMAGE_FORMAT_Z_PIXMAP, screen_->root, static_cast<int16_t>(rect.x),
+                        static_cast<int16_t>(rect.y), out.width, out.height, ~0u),
+          &err));
+      if (!r) {
+        std::string text = err ? "X error " + std::to_string(err->error_code) : "connection lost";
+        std::free(err);
+        return Error{"XGetImage: " + text};
+      }
+      size_t n = std::min<size_t>(xcb_get_image_data_length(r.p), segment_->size());
+      std::memcpy(writable_data(*segment_), xcb_get_image_data(r.p), n);
+    }
+    out.timings.grab_ms = ms_since(t);
+    return out;
+  }
+
+  std::vector<WindowInfo> snapshot_windows(std::optional<uint64_t> exclude) override;
+
+  std::optional<ScreenPoint> cursor_pos() override {
+    Reply<xcb_query_pointer_reply_t> r(
+        xcb_query_pointer_reply(conn_, xcb_query_pointer(conn_, screen_->root), nullptr));
+    if (!r) return std::nullopt;
+    return ScreenPoint{r->root_x, r->root_y};
+  }
+
+ private:
+  xcb_atom_t atom(const char* name) {
+    Reply<xcb_intern_atom_reply_t> r(
+        xcb_intern_atom_reply(conn_, xcb_intern_atom(conn_, 0, static_cast<uint16_t>(strlen(name)), name), nullptr));
+    return r ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
+  }
+  void intern_atoms() {
+    atoms_ = {atom("_NET_CLIENT_LIST_STACKING"), atom("_NET_FRAME_EXTENTS"), atom("_NET_WM_STATE"),
+              atom("_NET_WM_STATE_HIDDEN"),      atom("_NET_WM_WINDOW_TYPE"), atom("_NET_WM_WINDOW_TYPE_DESKTOP"),
+              atom("_NET_WM_NAME"),              atom("UTF8_STRING"),       atom("_NET_WM_PID")};
+  }
+  bool query_shm() {
+    Reply<xcb_shm_query_version_reply_t> r(xcb_shm_query_version_reply(conn_, xcb_shm_query_version(conn_), nullptr));
+    return r && (r->major_version > 1 || (r->major_version == 1 && r->minor_version >= 2));
+  }
+  bool query_randr() {
+    Reply<xcb_randr_query_version_reply_t> r(
+        xcb_randr_query_version_reply(conn_, xcb_randr_query_version(conn_, 1, 5), nullptr));
+    return r && (r->major_version > 1 || (r->major_version == 1 && r->minor_version >= 5));
+  }
+  bool root_depth_has_32bpp() {
+    const xcb_setup_t* setup = xcb_get_setup(conn_);
+    for (auto it = xcb_setup_pixmap_formats_iterator(setup); it.rem; xcb_format_next(&it))
+      if (it.data->depth == screen_->root_depth) return it.data->bits_per_pixel == 32;
+    return false;
+  }
+
+  Result<std::shared_ptr<const PixelSegment>> ensure_segment(uint32_t width, uint32_t height, double& ms) {
+    if (!bpp32_) return Error{"the screen's pixel format is not 32 bits per pixel"};
+    size_t size = size_t{width} * height * 4;
+    if (segment_ && segment_->size() == size && seg_width_ == width) return std::shared_ptr<const PixelSegment>(segment_);
+    auto t = std::chrono::steady_clock::now();
+    auto made = make_pixel_segment(size, ++generation_);
+    if (!made) return Error{made.error()};
+    if (seg_id_) xcb_shm_detach(conn_, seg_id_), seg_id_ = 0;
+    if (shm_fd_ok_) {
+      int fd = dup((*made)->fd());  // the request takes the descriptor it is given
+      uint32_t id = xcb_generate_id(conn_);
+      xcb_generic_error_t* err = fd >= 0 ? xcb_request_check(conn_, xcb_shm_attach_fd_checked(conn_, id, fd, 0)) : nullptr;
+      if (fd >= 0 && !err) {
+        seg_id_ = id;
+      } else {
+        spdlog::warn("[截图] 共享内存段无法交给 X 服务器，改用套接字传输像素");
+        std::free(err);
+      }
+    }
+    segment_ = *made;
+    seg_width_ = width;
+    ms = ms_since(t);
+    spdlog::info("[截图] 新建共享像素段 {}x{} bytes={} generation={}", width, height, size, generation_);
+    return std::shared_ptr<const PixelSegment>(segment_);
+  }
+
+  std::vector<xcb_window_t> stacking_top_first();
+  std::optional<WindowInfo> describe(xcb_window_t w, bool managed);
+  std::vector<ScreenRect> child_rects(xcb_window_t w, const ScreenRect& parent);
+  std::string text_property(xcb_window_t w, xcb_atom_t prop, xcb_atom_t type);
+
+  xcb_connection_t* conn_;
+  xcb_screen_t* screen_;
+  Atoms atoms_{};
+  bool shm_fd_ok_ = false;
+  bool randr_ok_ = false;
+  bool bpp32_ = false;
+  std::mutex mu_;
+  std::shared_ptr<PixelSegment> segment_;
+  uint32_t seg_width_ = 0;
+  uint32_t seg_id_ = 0;
+  uint64_t generation_ = 0;
+};
+
+std::optional<ScreenRect> intersect(const ScreenRect& a, const ScreenRect& b) {
+  ScreenRect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+               std::min(a.bottom, b.bottom)};
+  if (r.left >= r.right || r.top >= r.bottom) return std::nullopt;
+  return r;
+}
+
+std::vector<xcb_window_t> X11ScreenCapture::stacking_top_first() {
+  std::vector<xcb_window_t> out;
+  Reply<xcb_get_property_reply_t> r(xcb_get_property_reply(
+      conn_, xcb_get_property(conn_, 0, screen_->root, atoms_.client_list_stacking, XCB_ATOM_WINDOW, 0, 65536),
+      nullptr));
+  if (r && r->format == 32 && r->type == XCB_ATOM_WINDOW) {
+    auto* ids = static_cast<xcb_window_t*>(xcb_get_property_value(r.p));
+    out.assign(ids, ids + xcb_get_property_value_length(r.p) / 4);
+  }
+  std::reverse(out.begin(), out.end());  // the list runs bottom to top
+  return out;
+}
+
+std::string X11ScreenCapture::text_property(xcb_window_t w, xcb_atom_t prop, xcb_atom_t type) {
+  Reply<xcb_get_property_reply_t> r(
+      xcb_get_property_reply(conn_, xcb_get_property(conn_, 0, w, prop, type, 0, 1024), nullptr));
+  if (!r || r->format != 8) return {};
+  return std::string(static_cast<const char*>(xcb_get_property_value(r.p)),
+                     static_cast<size_t>(xcb_get_property_value_length(r.p)));
+}
+
+std::vector<ScreenRect> X11ScreenCapture::child_rects(xcb_window_t top, const ScreenRect& parent) {
+  std::vector<ScreenRect> out;
+  std::vector<xcb_window_t> todo{top};
+  while (!todo.empty() && out.size() < 512) {
+    xcb_window_t w = todo.back();
+    todo.pop_back();
+    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(conn_, xcb_query_tree(conn_, w), nullptr));
+    if (!tree) continue;
+    xcb_window_t* kids = xcb_query_tree_children(tree.p);
+    for (int i = 0, n = xcb_query_tree_children_length(tree.p); i < n; ++i) {
+      Reply<xcb_get_window_attributes_reply_t> attr(
+          xcb_get_window_attributes_reply(conn_, xcb_get_window_attributes(conn_, kids[i]), nullptr));
+      if (!attr || attr->map_state != XCB_MAP_STATE_VIEWABLE) continue;
+      todo.push_back(kids[i]);
+      Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(conn_, xcb_get_geometry(conn_, kids[i]), nullptr));
+      Reply<xcb_translate_coordinates_reply_t> at(xcb_translate_coordinates_reply(
+          conn_, xcb_translate_coordinates(conn_, kids[i], screen_->root, 0, 0), nullptr));
+      if (!g || !at) continue;
+      ScreenRect rect{at->dst_x, at->dst_y, at->dst_x + g->width, at->dst_y + g->height};
+      auto cut = intersect(rect, parent);
+      if (!cut) continue;
+      bool covers_parent = rect.right >= parent.right && rect.top <= parent.top && rect.left <= parent.left &&
+                           rect.bottom >= parent.bottom;
+      if (covers_parent || std::find(out.begin(), out.end(), *cut) != out.end()) continue;
+      out.push_back(*cut);
+    }
+  }
+  return out;
+}
+
+std::optional<WindowInfo> X11ScreenCapture::describe(xcb_window_t w, bool managed) {
+  auto attr_c = xcb_get_window_attributes(conn_, w);
+  auto geo_c = xcb_get_geometry(conn_, w);
+  auto pos_c = xcb_translate_coordinates(conn_, w, screen_->root, 0, 0);
+  auto state_c = xcb_get_property(conn_, 0, w, atoms_.wm_state, XCB_ATOM_ATOM, 0, 64);
+  auto type_c = xcb_get_property(conn_, 0, w, atoms_.window_type, XCB_ATOM_ATOM, 0, 64);
+  auto ext_c = xcb_get_property(conn_, 0, w, atoms_.frame_extents, XCB_ATOM_CARDINAL, 0, 4);
+  auto pid_c = xcb_get_property(conn_, 0, w, atoms_.net_wm_pid, XCB_ATOM_CARDINAL, 0, 1);
+  Reply<xcb_get_window_attributes_reply_t> attr(xcb_get_window_attributes_reply(conn_, attr_c, nullptr));
+  Reply<xcb_get_geometry_reply_t> geo(xcb_get_geometry_reply(conn_, geo_c, nullptr));
+  Reply<xcb_translate_coordinates_reply_t> pos(xcb_translate_coordinates_reply(conn_, pos_c, nullptr));
+  Reply<xcb_get_property_reply_t> state(xcb_get_property_reply(conn_, state_c, nullptr));
+  Reply<xcb_get_property_reply_t> type(xcb_get_property_reply(conn_, type_c, nullptr));
+  Reply<xcb_get_property_reply_t> ext(xcb_get_property_reply(conn_, ext_c, nullptr));
+  Reply<xcb_get_property_reply_t> pid(xcb_get_property_reply(conn_, pid_c, nullptr));
+  if (!attr || !geo || !pos || attr->map_state != XCB_MAP_STATE_VIEWABLE) return std::nullopt;
+  if (!managed && attr->override_redirect) return std::nullopt;
+  auto has_atom = [](const Reply<xcb_get_property_reply_t>& r, xcb_atom_t a) {
+    if (!r || r->format != 32) return false;
+    auto* v = static_cast<xcb_atom_t*>(xcb_get_property_value(r.p));
+    return std::find(v, v + xcb_get_property_value_length(r.p) / 4, a) != v + xcb_get_property_value_length(r.p) / 4;
+  };
+  if (has_atom(state, atoms_.wm_state_hidden)) return std::nullopt;       // minimised
+  if (has_atom(type, atoms_.window_type_desktop)) return std::nullopt;   // the desktop itself
+  int32_t left = 0, right = 0, top = 0, bottom = 0;
+  if (ext && ext->format == 32 && xcb_get_property_value_length(ext.p) == 16) {
+    auto* e = static_cast<uint32_t*>(xcb_get_property_value(ext.p));
+    left = static_cast<int32_t>(e[0]), right = static_cast<int32_t>(e[1]);
+    top = static_cast<int32_t>(e[2]), bottom = static_cast<int32_t>(e[3]);
+  }
+  WindowInfo info;
+  info.handle = w;
+  info.rect = {pos->dst_x - left, pos->dst_y - top, pos->dst_x + geo->width + right, pos->dst_y + geo->height + bottom};
+  if (info.rect.right - info.rect.left < 40 || info.rect.bottom - info.rect.top < 40) return std::nullopt;
+  if (pid && pid->format == 32 && xcb_get_property_value_length(pid.p) == 4)
+    info.pid = *static_cast<uint32_t*>(xcb_get_property_value(pid.p));
+  info.title = text_property(w, atoms_.net_wm_name, atoms_.utf8_string);
+  if (info.title.empty()) info.title = text_property(w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING);
+  std::string cls = text_property(w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);  // "instance\0class\0"
+  if (auto nul = cls.find('\0'); nul != std::string::npos) cls = cls.substr(nul + 1);
+  if (!cls.empty() && cls.back() == '\0') cls.pop_back();
+  info.class_name = cls;
+  info.child_rects = child_rects(w, info.rect);
+  return info;
+}
+
+std::vector<WindowInfo> X11ScreenCapture::snapshot_windows(std::optional<uint64_t> exclude) {
+  bool managed = true;
+  std::vector<xcb_window_t> order = stacking_top_first();
+  if (order.empty()) {
+    managed = false;
+    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(conn_, xcb_query_tree(conn_, screen_->root), nullptr));
+    if (tree) {
+      xcb_window_t* kids = xcb_query_tree_children(tree.p);
+      order.assign(kids, kids + xcb_query_tree_children_length(tree.p));
+      std::reverse(order.begin(), order.end());
+    }
+  }
+  std::vector<WindowInfo> out;
+  for (xcb_window_t w : order) {
+    if (exclude && w == *exclude) continue;
+    auto info = describe(w, managed);
+    if (!info) continue;
+    info->z_index = out.size();
+    out.push_back(std::move(*info));
+  }
+  spdlog::debug("[窗口检测] 单次快照枚举到 {} 个可框定窗口", out.size());
+  return out;
+}
+
+// Without a display there is no desktop: every capture fails with its size error.
+std::unique_ptr<ScreenCapture> no_display() {
+  NullScreenSetup setup;
+  setup.monitors.clear();
+  return null_screen_capture(std::move(setup));
+}
+
+}  // namespace
+
+std::unique_ptr<ScreenCapture> open_screen_capture() {
+  int screen_num = 0;
+  xcb_connection_t* conn = xcb_connect(nullptr, &screen_num);
+  if (!conn || xcb_connection_has_error(conn)) {
+    if (conn) xcb_disconnect(conn);
+    spdlog::warn("[截图] 无法连接 X 显示，截图后端不可用");
+    return no_display();
+  }
+  auto it = xcb_setup_roots_iterator(xcb_get_setup(conn));
+  for (int i = 0; i < screen_num && it.rem; ++i) xcb_screen_next(&it);
+  if (!it.rem) {
+    xcb_disconnect(conn);
+    return no_display();
+  }
+  return std::make_unique<X11ScreenCapture>(conn, it.data);
+}
+
+}  // namespace platform
