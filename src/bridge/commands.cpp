@@ -1,0 +1,278 @@
+// The one table of every command pages can call. Each row: name, mode, the arguments in the
+// order the handler reads them, the handler. A feature this build does not have yet answers
+// its "NOT_AVAILABLE:" text from `later(...)`; replace that with the real handler when the
+// feature lands.
+#include "bridge/commands.h"
+
+#include <unordered_map>
+
+#include "bridge/not_available.h"
+#include "bridge/raw_body.h"
+#include "i18n/commands.h"
+#include "settings/settings_codec.h"
+#include "settings/settings_commands.h"
+
+namespace bridge {
+namespace {
+
+using enum Kind;
+using enum Mode;
+
+Reply done(const Status& s) {
+  if (s) return Error{*s};
+  return Json(nullptr);
+}
+
+Reply answer(Result<nlohmann::json> r) {
+  if (!r) return Error{r.error()};
+  return Json(std::move(*r));
+}
+
+Handler later(Feature f) {
+  return [f](const Invocation&) -> Reply { return Error{not_available_text(f)}; };
+}
+
+Handler flag_setter(Status (*set)(bool), const char* key) {
+  return [set, key](const Invocation& in) { return done(set(in.args.flag(key))); };
+}
+Handler u32_setter(Status (*set)(uint32_t), const char* key) {
+  return [set, key](const Invocation& in) { return done(set(in.args.u32(key))); };
+}
+Handler text_setter(Status (*set)(const std::string&), const char* key) {
+  return [set, key](const Invocation& in) { return done(set(in.args.text(key))); };
+}
+
+// Record arguments that have a reader in the settings module are checked by that reader,
+// so a command refuses exactly what the settings file would refuse.
+template <class T>
+ArgSpec settings_record(const char* key, const char* name) {
+  RecordCheck check = [](const Json& v) -> std::optional<std::string> {
+    auto node = settings::json::parse(v.dump());
+    if (!node) return node.error();
+    T out{};
+    return settings::read_value(*node, out);
+  };
+  return ArgSpec{key, Record, name, std::move(check)};
+}
+
+// Starting as administrator does not exist in this program: both switches answer this.
+constexpr const char* kAdminLaunchDisabled = "以管理员身份启动功能已暂时停用";
+
+// Raw-body commands check their body and headers before their feature does its work, so a
+// malformed call gets its own text even while the feature is missing.
+Handler rgba_body_then(Feature f) {
+  return [f](const Invocation& in) -> Reply {
+    auto pic = read_rgba_body(in.call);
+    if (!pic) return Error{pic.error()};
+    return Error{not_available_text(f)};
+  };
+}
+Handler png_body_then(Feature f) {
+  return [f](const Invocation& in) -> Reply {
+    auto png = read_png_body(in.call);
+    if (!png) return Error{png.error()};
+    return Error{not_available_text(f)};
+  };
+}
+
+std::vector<Command> build_table() {
+  const std::vector<std::string> kDistributionKinds = {"nsis", "msi", "portable", "store"};
+  return {
+      // Application shell
+      {"open_log_dir", Sync, {}, later(Feature::Logging)},
+      {"export_diagnostics", Sync, {}, later(Feature::Logging)},
+      {"get_log_level", Sync, {}, later(Feature::Logging)},
+      {"set_log_level", Sync, {{"level", Text}}, later(Feature::Logging)},
+      {"dbg_log", Sync, {{"msg", Text}, {"level", OptText}}, later(Feature::Logging)},
+      {"get_about", Sync, {}, later(Feature::About)},
+      {"get_ai_capability", Sync, {}, later(Feature::About)},
+      // There is no elevated log-on task on this system, so none can exist.
+      {"get_admin_autostart", Sync, {}, [](const Invocation&) -> Reply { return Json(false); }},
+      {"set_admin_autostart", Async, {{"enabled", Flag}}, [](const Invocation&) -> Reply { return Error{kAdminLaunchDisabled}; }},
+      {"set_launch_mode", Async, {{"mode", Text}}, later(Feature::AutoStart)},
+      {"restart_as_admin", Async, {}, [](const Invocation&) -> Reply { return Error{kAdminLaunchDisabled}; }},
+
+      // Command bridge and page foundation
+      {"set_language", Sync, {{"lang", Text}}, text_setter(i18n::set_language, "lang")},
+      {"get_language", Sync, {}, [](const Invocation&) { return answer(i18n::get_language()); }},
+      {"get_system_locale", Sync, {}, [](const Invocation&) { return answer(i18n::get_system_locale()); }},
+      {"set_ui_theme", Sync, {{"theme", Text}}, text_setter(i18n::set_ui_theme, "theme")},
+      {"get_ui_theme", Sync, {}, [](const Invocation&) { return answer(i18n::get_ui_theme()); }},
+      {"set_tray_icon_theme", Sync, {{"theme", Text}}, text_setter(i18n::set_tray_icon_theme, "theme")},
+      {"set_ui_font", Sync, {{"family", Text}, {"size", U32}}, [](const Invocation& in) { return done(i18n::set_ui_font(in.args.text("family"), in.args.u32("size"))); }},
+      {"open_url", Sync, {{"url", Text}}, later(Feature::Links)},
+
+      // Settings and persistence: auto-start
+      {"set_autostart", Sync, {{"enabled", Flag}}, later(Feature::AutoStart)},
+      {"get_autostart", Sync, {}, later(Feature::AutoStart)},
+
+      // Settings and persistence: settings window and settings commands
+      {"get_settings", Sync, {}, [](const Invocation&) -> Reply { return settings::get_settings(); }},
+      {"open_settings_window", Async, {}, later(Feature::SettingsWindow)},
+      {"refresh_settings_title_bar", Async, {}, later(Feature::SettingsWindow)},
+      {"set_convert_file_path", Sync, {{"enabled", Flag}}, flag_setter(settings::set_convert_file_path, "enabled")},
+      {"set_max_restorable_pins", Sync, {{"count", U32}}, u32_setter(settings::set_max_restorable_pins, "count")},
+      {"set_shortcut_hints", Sync, {{"enabled", Flag}}, flag_setter(settings::set_shortcut_hints, "enabled")},
+      {"set_toolbar_grip", Sync, {{"enabled", Flag}}, flag_setter(settings::set_toolbar_grip, "enabled")},
+      {"set_detect_ui_element", Sync, {{"enabled", Flag}}, flag_setter(settings::set_detect_ui_element, "enabled")},
+      {"set_esc_confirm_disabled", Sync, {{"disabled", Flag}}, flag_setter(settings::set_esc_confirm_disabled, "disabled")},
+      {"set_hide_ai_entry", Sync, {{"hidden", Flag}}, flag_setter(settings::set_hide_ai_entry, "hidden")},
+      {"set_pin_copy_transparency", Sync, {{"mode", Text}}, text_setter(settings::set_pin_copy_transparency, "mode")},
+      {"set_uia_hover_anim_ms", Sync, {{"ms", U32}}, u32_setter(settings::set_uia_hover_anim_ms, "ms")},
+      {"set_capture_sel_corner_radius", Sync, {{"radius", U32}}, u32_setter(settings::set_capture_sel_corner_radius, "radius")},
+      {"set_capture_done_mode", Sync, {{"mode", Text}}, text_setter(settings::set_capture_done_mode, "mode")},
+      {"set_capture_page_visited", Sync, {{"visited", Flag}}, flag_setter(settings::set_capture_page_visited, "visited")},
+      {"set_auto_ocr_after_capture", Sync, {{"enabled", Flag}}, flag_setter(settings::set_auto_ocr_after_capture, "enabled")},
+      {"get_save_config", Sync, {}, later(Feature::SaveConfig)},
+      {"set_save_config", Sync, {{"quality", OptI32}, {"nameTemplate", OptText}, {"rememberExt", OptFlag}, {"quickDir", OptText}, {"quickNotify", OptFlag}, {"autoEnabled", OptFlag}, {"autoDir", OptText}}, later(Feature::SaveConfig)},
+      {"remember_save_ext", Sync, {{"ext", Text}}, later(Feature::SaveConfig)},
+      {"reset_save_config", Sync, {}, later(Feature::SaveConfig)},
+      {"notify_saved", Sync, {{"ok", Flag}, {"path", Text}, {"error", Text}}, later(Feature::SaveConfig)},
+      {"open_folder", Sync, {{"dir", Text}}, later(Feature::Links)},
+
+      // Screen capture and capture overlay
+      {"start_capture", Async, {}, later(Feature::Capture)},
+      {"start_capture_copy", Async, {}, later(Feature::Capture)},
+      {"annotator_ready", Sync, {{"prewarmMs", OptF64}}, later(Feature::Capture)},
+      {"show_annotator", Async, {{"captureId", U64}}, later(Feature::Capture)},
+      {"capture_presented", Sync, {{"captureId", U64}, {"timing", Record, "FrontendCaptureTiming"}}, later(Feature::Capture)},
+      {"hide_annotator", Async, {}, later(Feature::Capture)},
+      {"set_cursor_pos", Sync, {{"x", I32}, {"y", I32}}, later(Feature::Capture)},
+      {"ui_element_from_point", Async, {{"captureId", U64}, {"mouseX", I32}, {"mouseY", I32}, {"originX", I32}, {"originY", I32}}, later(Feature::Capture)},
+      {"open_custom_shot", Async, {}, later(Feature::Capture)},
+      {"custom_shot_ready", Async, {}, later(Feature::Capture)},
+      {"custom_shot_screen_bounds", Sync, {}, later(Feature::Capture)},
+      {"get_custom_shot_prefs", Sync, {}, later(Feature::Capture)},
+      {"set_custom_shot_prefs", Sync, {settings_record<settings::CustomShotPrefs>("prefs", "CustomShotPrefs")}, later(Feature::Capture)},
+      {"custom_shot_capture", Async, {settings_record<settings::CustomShotPrefs>("prefs", "CustomShotPrefs")}, later(Feature::Capture)},
+      {"custom_shot_cancel", Async, {settings_record<settings::CustomShotPrefs>("prefs", "CustomShotPrefs")}, later(Feature::Capture)},
+
+      // Annotation engine and image editor
+      {"open_editor_window", Async, {{"filePath", OptText}}, later(Feature::Editor)},
+      {"editor_ready", Async, {}, later(Feature::Editor)},
+      {"save_pending_capture", Sync, {}, png_body_then(Feature::Editor)},
+
+      // Pins and clipboard
+      {"pin_image", Async, {{"pngBase64", Text}, {"physX", I32}, {"physY", I32}, {"physW", U32}, {"physH", U32}}, later(Feature::Pins)},
+      {"paste_pin", Async, {}, later(Feature::Pins)},
+      {"restore_last_pin", Async, {}, later(Feature::Pins)},
+      {"get_paste_content", Sync, {{"label", Text}}, later(Feature::Pins)},
+      {"place_pin", Sync, {{"label", Text}, {"cx", I32}, {"cy", I32}, {"wCss", F64}, {"hCss", F64}}, later(Feature::Pins)},
+      {"place_pin_at", Sync, {{"label", Text}, {"x", I32}, {"y", I32}, {"wCss", F64}, {"hCss", F64}}, later(Feature::Pins)},
+      {"close_pin", Sync, {{"label", Text}, {"baseW", F64}, {"baseH", F64}, {"x", I32}, {"y", I32}, {"scale", F64}, {"rotation", I32}, {"flipH", Flag}, {"flipV", Flag}, {"opacity", F64}}, later(Feature::Pins)},
+      {"destroy_pin", Sync, {{"label", Text}}, later(Feature::Pins)},
+      {"toggle_hide_all_pins", Sync, {}, later(Feature::Pins)},
+      {"toggle_pin_passthrough", Sync, {}, later(Feature::Pins)},
+      {"get_color_card_expanded", Sync, {}, later(Feature::Pins)},
+      {"set_color_card_expanded", Sync, {{"expanded", Flag}}, later(Feature::Pins)},
+      {"set_clipboard_text", Sync, {{"text", Text}}, later(Feature::Pins)},
+      {"set_clipboard_image_raw", Async, {}, rgba_body_then(Feature::Pins)},
+
+      // Hot keys, tray and presentation mode
+      {"set_capture_shortcut", Sync, {{"shortcut", Text}}, later(Feature::HotKeys)},
+      {"set_capture_copy_hotkey", Sync, {{"shortcut", Text}}, later(Feature::HotKeys)},
+      {"set_custom_shot_hotkey", Sync, {{"shortcut", Text}}, later(Feature::HotKeys)},
+      {"set_paste_hotkey", Sync, {{"shortcut", Text}}, later(Feature::HotKeys)},
+      {"set_hide_all_hotkey", Sync, {{"shortcut", Text}}, later(Feature::HotKeys)},
+      {"set_passthrough_hotkey", Sync, {{"shortcut", Text}}, later(Feature::HotKeys)},
+      {"set_demo_hotkey", Sync, {{"shortcut", Text}}, later(Feature::HotKeys)},
+      {"get_shortcut_status", Sync, {}, later(Feature::HotKeys)},
+      {"reset_hotkeys", Sync, {}, later(Feature::HotKeys)},
+      {"desktop_get_state", Sync, {}, later(Feature::Presentation)},
+      {"desktop_get_demo", Sync, {}, later(Feature::Presentation)},
+      {"desktop_set_icons_hidden", Sync, {{"hidden", Flag}}, later(Feature::Presentation)},
+      {"desktop_apply_theme", Sync, {{"mode", Text}, {"wallpaper", Flag}}, later(Feature::Presentation)},
+      {"desktop_set_taskbar_autohide", Sync, {{"autohide", Flag}}, later(Feature::Presentation)},
+      {"desktop_set_hide_badges", Sync, {{"hide", Flag}}, later(Feature::Presentation)},
+      {"desktop_set_preset", Sync, {settings_record<settings::DesktopPreset>("preset", "DesktopPreset")}, later(Feature::Presentation)},
+      {"desktop_restore", Sync, {}, later(Feature::Presentation)},
+      {"desktop_toggle_demo", Sync, {{"on", Flag}}, later(Feature::Presentation)},
+
+      // Text extraction and AI image tools
+      {"ocr_extract_text", Async, {{"pngBase64", Text}}, later(Feature::AiTools)},
+      {"ai_remove_bg", Async, {{"pngBase64", Text}}, later(Feature::AiTools)},
+      {"ai_erase", Async, {{"imgBase64", Text}, {"maskBase64", Text}}, later(Feature::AiTools)},
+      {"list_cutout_models", Sync, {}, later(Feature::AiTools)},
+      {"get_cutout_model", Sync, {}, later(Feature::AiTools)},
+      {"set_cutout_model", Sync, {{"model", Text}}, later(Feature::AiTools)},
+      {"is_cutout_model_ready", Sync, {{"model", Text}}, later(Feature::AiTools)},
+      {"download_cutout_model", Async, {{"model", Text}}, later(Feature::AiTools)},
+      {"online_translate_image", Async, {{"pngBase64", Text}}, later(Feature::AiTools)},
+      {"test_translate_credential", Async, {{"provider", Text}, {"appKey", Text}, {"appSecret", Text}}, later(Feature::AiTools)},
+      {"set_translate_provider", Sync, {{"provider", Text}}, later(Feature::AiTools)},
+      {"set_translate_langs", Sync, {{"provider", Text}, {"source", Text}, {"target", Text}}, later(Feature::AiTools)},
+      {"set_translate_credentials", Sync, {{"provider", Text}, {"appKey", Text}, {"appSecret", Text}}, later(Feature::AiTools)},
+      {"get_translate_stats", Sync, {}, later(Feature::AiTools)},
+
+      // Screen recording
+      {"start_record", Sync, {{"mic", OptFlag}, {"spk", OptFlag}, {"micId", OptText}, {"spkId", OptText}, {"region", OptI32List}, {"quality", OptText}, {"format", OptText}, {"gif", OptFlag}, {"fps", OptU32}}, later(Feature::Recording)},
+      {"stop_record", Sync, {{"discard", OptFlag}}, later(Feature::Recording)},
+      {"enter_record_overlay", Sync, {{"x", I32}, {"y", I32}, {"w", U32}, {"h", U32}}, later(Feature::Recording)},
+      {"leave_record_overlay", Sync, {}, later(Feature::Recording)},
+      {"pause_overlay_hit", Sync, {}, later(Feature::Recording)},
+      {"open_recording", Sync, {{"path", Text}}, later(Feature::Recording)},
+      {"save_recording_as", Sync, {{"src", Text}, {"dest", Text}}, later(Feature::Recording)},
+      {"save_recording_default", Sync, {{"src", Text}}, later(Feature::Recording)},
+      {"save_recording_copy", Sync, {{"src", Text}, {"dest", Text}}, later(Feature::Recording)},
+      {"rename_recording", Sync, {{"src", Text}, {"newStem", Text}}, later(Feature::Recording)},
+      {"reveal_in_folder", Sync, {{"path", Text}}, later(Feature::Links)},
+      {"delete_tmp_recording", Sync, {{"path", Text}}, later(Feature::Recording)},
+      {"probe_recording", Sync, {{"path", Text}}, later(Feature::Recording)},
+      {"list_audio_devices", Sync, {}, later(Feature::Recording)},
+
+      // Updates and distribution
+      {"check_update", Async, {{"includeBeta", OptFlag}}, later(Feature::Updates)},
+      {"start_update_download", Sync, {}, later(Feature::Updates)},
+      {"resume_update_download", Sync, {}, later(Feature::Updates)},
+      {"cancel_update_download", Sync, {}, later(Feature::Updates)},
+      {"get_update_state", Sync, {}, later(Feature::Updates)},
+      {"apply_update", Sync, {}, later(Feature::Updates)},
+      {"set_distribution_kind", Sync, {{"kind", OneOf, {}, {}, kDistributionKinds}}, later(Feature::Updates)},
+      {"get_distribution_kind", Sync, {}, later(Feature::Updates)},
+      {"open_store_page", Sync, {}, later(Feature::Updates)},
+      {"get_eol_notice", Sync, {}, later(Feature::Updates)},
+      {"dismiss_eol_notice", Sync, {}, later(Feature::Updates)},
+      {"get_update_badge", Sync, {}, later(Feature::Updates)},
+      {"mark_update_seen", Sync, {}, later(Feature::Updates)},
+      {"get_update_config", Sync, {}, later(Feature::Updates)},
+      {"set_update_config", Sync, {{"checkOnStartup", OptFlag}, {"intervalEnabled", OptFlag}, {"intervalHours", OptU32}, {"includeBeta", OptFlag}, {"autoDownload", OptFlag}, {"silentInstall", OptFlag}, {"proxyType", OptText}, {"proxyHost", OptText}, {"proxyPort", OptU16}, {"proxyNeedsAuth", OptFlag}, {"proxyUser", OptText}, {"proxyPass", OptText}}, later(Feature::Updates)},
+
+      // Telemetry, feedback and notices
+      {"set_telemetry", Sync, {{"enabled", Flag}}, later(Feature::Telemetry)},
+      {"track_event_cmd", Sync, {{"name", Text}, {"props", OptObject}}, later(Feature::Telemetry)},
+      {"track_save", Sync, {{"destPath", Text}, {"ext", Text}, {"customized", Flag}, {"kind", Text}}, later(Feature::Telemetry)},
+      {"vps_track_cmd", Sync, {{"name", Text}, {"props", Object}}, later(Feature::Telemetry)},
+      {"bump_usage", Sync, {{"key", Text}}, later(Feature::Telemetry)},
+      {"submit_feedback", Sync, {{"score", F64}, {"text", Text}, {"email", Text}, {"source", OptTextList}, {"sourceDetail", OptText}}, later(Feature::Telemetry)},
+      {"get_feedback_prompt_status", Sync, {}, later(Feature::Telemetry)},
+      {"set_feedback_opt_out", Sync, {{"optOut", Flag}}, later(Feature::Telemetry)},
+      {"trigger_feedback_prompt_for_test", Sync, {}, later(Feature::Telemetry)},
+      // The disclaimer is never asked for.
+      {"disclaimer_needed", Sync, {}, [](const Invocation&) -> Reply { return Json(false); }},
+      {"accept_disclaimer", Sync, {}, later(Feature::Telemetry)},
+      {"guide_needed", Sync, {}, later(Feature::Telemetry)},
+      {"finish_guide", Sync, {}, later(Feature::Telemetry)},
+      {"open_guide", Async, {}, later(Feature::Telemetry)},
+      {"notify_edit_capture", Async, {{"path", Text}, {"title", Text}, {"body", Text}, {"button", Text}}, later(Feature::Telemetry)},
+      {"open_notification_settings", Sync, {}, later(Feature::Telemetry)},
+  };
+}
+
+}  // namespace
+
+const std::vector<Command>& command_table() {
+  static const std::vector<Command> table = build_table();
+  return table;
+}
+
+const Command* find_command(std::string_view name) {
+  static const auto index = [] {
+    std::unordered_map<std::string_view, const Command*> m;
+    for (const auto& c : command_table()) m.emplace(c.name, &c);
+    return m;
+  }();
+  auto it = index.find(name);
+  return it == index.end() ? nullptr : it->second;
+}
+
+}  // namespace bridge

@@ -1,0 +1,150 @@
+#include "bridge/commands.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <set>
+#include <thread>
+
+#include "bridge/dispatcher.h"
+#include "settings/settings_file.h"
+#include "support/temp_home.h"
+
+namespace bridge {
+namespace {
+
+using namespace std::chrono_literals;
+
+Reply call_and_wait(Call call) {
+  auto promise = std::make_shared<std::promise<Reply>>();
+  auto fut = promise->get_future();
+  bool taken = dispatch(std::move(call), [promise](Reply r) { promise->set_value(std::move(r)); });
+  if (!taken) return Error{"<not taken>"};
+  if (fut.wait_for(10s) != std::future_status::ready) return Error{"<no reply>"};
+  return fut.get();
+}
+
+std::string error_of(Call call) {
+  auto r = call_and_wait(std::move(call));
+  return r ? "<ok " + r->dump() + ">" : r.error();
+}
+
+TEST(CommandTable, HoldsEveryNameOnceWithItsMode) {
+  const auto& table = command_table();
+  ASSERT_EQ(table.size(), 152u);
+  std::set<std::string> names;
+  size_t async = 0;
+  for (const auto& c : table) {
+    EXPECT_TRUE(names.insert(c.name).second) << "twice: " << c.name;
+    EXPECT_TRUE(c.handler) << c.name;
+    if (c.mode == Mode::Async) ++async;
+    EXPECT_EQ(find_command(c.name), &c);
+  }
+  EXPECT_EQ(async, 29u);
+  // Commands no page calls are served all the same.
+  for (const char* n : {"desktop_apply_theme", "get_admin_autostart", "trigger_feedback_prompt_for_test", "paste_pin",
+                        "open_settings_window", "start_capture_copy", "set_telemetry", "resume_update_download"}) {
+    EXPECT_NE(find_command(n), nullptr) << n;
+  }
+}
+
+TEST(CommandTable, NamesMatchExactly) {
+  EXPECT_NE(find_command("start_capture"), nullptr);
+  for (const char* n : {"Start_capture", "start_captur", "start_capture ", " start_capture", "START_CAPTURE", "", "start"}) {
+    EXPECT_EQ(find_command(n), nullptr) << '"' << n << '"';
+  }
+}
+
+TEST(Dispatcher, UnknownNameIsNotTakenAndNeverReplied) {
+  bool replied = false;
+  EXPECT_FALSE(dispatch(Call{"Start_capture", Json::object(), {}, "main"}, [&](Reply) { replied = true; }));
+  EXPECT_FALSE(replied);
+  EXPECT_EQ(not_found_text("Start_capture"), "Command Start_capture not found");
+}
+
+TEST(Dispatcher, SyncCommandsAnswerBeforeReturning) {
+  bool replied = false;
+  EXPECT_TRUE(dispatch(Call{"get_admin_autostart", RawBytes{"ignored"}, {}, "main"}, [&](Reply r) {
+    replied = true;
+    ASSERT_TRUE(r);
+    EXPECT_EQ(*r, Json(false));
+  }));
+  EXPECT_TRUE(replied);
+}
+
+TEST(Dispatcher, AsyncCommandsAnswerOnAWorker) {
+  auto caller = std::this_thread::get_id();
+  std::promise<std::thread::id> where;
+  auto fut = where.get_future();
+  ASSERT_TRUE(dispatch(Call{"restart_as_admin", Json::object(), {}, "settings"}, [&](Reply r) {
+    EXPECT_EQ(r.error(), "以管理员身份启动功能已暂时停用");
+    where.set_value(std::this_thread::get_id());
+  }));
+  ASSERT_EQ(fut.wait_for(10s), std::future_status::ready);
+  EXPECT_NE(fut.get(), caller);
+  // Arguments of async commands are checked on the worker too.
+  EXPECT_EQ(error_of(Call{"set_admin_autostart", Json::object(), {}, "settings"}),
+            "invalid args `enabled` for command `set_admin_autostart`: command set_admin_autostart missing required key enabled");
+}
+
+TEST(Dispatcher, ManyAsyncCallsEachGetTheirOwnReply) {
+  std::vector<std::future<Reply>> replies;
+  std::vector<std::shared_ptr<std::promise<Reply>>> promises;
+  for (int i = 0; i < 20; ++i) {
+    auto p = std::make_shared<std::promise<Reply>>();
+    replies.push_back(p->get_future());
+    Json body = (i % 2) ? Json{{"kind", "msi"}} : Json::object();
+    // Alternate a decoding failure and a feature answer so that mixed-up replies show.
+    dispatch(Call{i % 2 ? "check_update" : "set_admin_autostart", body, {}, "settings"},
+             [p](Reply r) { p->set_value(std::move(r)); });
+  }
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_EQ(replies[i].wait_for(10s), std::future_status::ready);
+    auto r = replies[i].get();
+    ASSERT_FALSE(r);
+    if (i % 2) {
+      EXPECT_EQ(r.error().rfind("NOT_AVAILABLE:", 0), 0u) << r.error();
+    } else {
+      EXPECT_NE(r.error().find("missing required key enabled"), std::string::npos) << r.error();
+    }
+  }
+}
+
+TEST(Dispatcher, LaterFeaturesAnswerNotAvailableAndRawChecksComeFirst) {
+  auto text = error_of(Call{"set_cursor_pos", Json{{"x", 1}, {"y", 2}}, {}, "annotator"});
+  EXPECT_EQ(text.rfind("NOT_AVAILABLE:", 0), 0u) << text;
+  EXPECT_EQ(error_of(Call{"set_cursor_pos", Json{{"x", 1.5}, {"y", 2}}, {}, "annotator"}),
+            "invalid args `x` for command `set_cursor_pos`: invalid type: floating point `1.5`, expected i32");
+  EXPECT_EQ(error_of(Call{"set_clipboard_image_raw", Json::object(), {}, "pin-1"}),
+            "set_clipboard_image_raw 需要二进制请求体(裸 RGBA)");
+  EXPECT_EQ(error_of(Call{"save_pending_capture", RawBytes{}, {}, "annotator"}), "save_pending_capture 收到空 PNG");
+  auto ok_body = error_of(Call{"set_clipboard_image_raw", RawBytes{"abcd"}, {{"x-img-w", "1"}, {"x-img-h", "1"}}, "pin-1"});
+  EXPECT_EQ(ok_body.rfind("NOT_AVAILABLE:", 0), 0u) << ok_body;
+}
+
+TEST(Dispatcher, CustomShotRecordsAreReadByTheSettingsReader) {
+  EXPECT_NE(error_of(Call{"set_custom_shot_prefs", Json{{"prefs", Json{{"w", "wide"}}}}, {}, "custom-shot"})
+                .find("invalid args `prefs` for command `set_custom_shot_prefs`: "),
+            std::string::npos);
+}
+
+TEST(Dispatcher, SettingsCommandsChangeTheFile) {
+  TempHome home;
+  EXPECT_EQ(error_of(Call{"set_max_restorable_pins", Json{{"count", 50}}, {}, "settings"}), "<ok null>");
+  EXPECT_EQ(settings::load_settings().max_restorable_closed_pins, 20u);
+  auto all = call_and_wait(Call{"get_settings", Json::object(), {}, "settings"});
+  ASSERT_TRUE(all);
+  EXPECT_EQ((*all)["max_restorable_closed_pins"], 20);
+  EXPECT_EQ(all->begin().key(), "capture_shortcut");  // the record's own field order
+}
+
+TEST(Dispatcher, ResultsThatJsonCannotCarryBecomeErrors) {
+  EXPECT_EQ(*encode_result(Json{{"a", 1}}), "{\"a\":1}");
+  auto bad = encode_result(Json("\xff\xfe"));
+  ASSERT_FALSE(bad);
+  EXPECT_NE(bad.error().find("无法序列化命令结果"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace bridge
