@@ -38,6 +38,7 @@ const LANGUAGE_NAMES = [
 const SAME_AS_ENGLISH: Record<(typeof TRANSLATED)[number], string[]> = {
   'zh-CN': [
     'guide.pages.summary.websiteUrl',
+    'qr.countSuffix',
     'recconfig.qual4k',
     'recconfig.qual4kShort',
     'recconfig.qualUhd',
@@ -54,6 +55,7 @@ const SAME_AS_ENGLISH: Record<(typeof TRANSLATED)[number], string[]> = {
   ],
   'zh-TW': [
     'guide.pages.summary.websiteUrl',
+    'qr.countSuffix',
     'recconfig.qual4k',
     'recconfig.qual4kShort',
     'recconfig.qualUhd',
@@ -71,6 +73,7 @@ const SAME_AS_ENGLISH: Record<(typeof TRANSLATED)[number], string[]> = {
   ja: [
     'common.ok',
     'guide.pages.summary.websiteUrl',
+    'qr.countSuffix',
     'recconfig.qual4k',
     'recconfig.qual4kShort',
     'recconfig.qualUhd',
@@ -95,6 +98,7 @@ const SAME_AS_ENGLISH: Record<(typeof TRANSLATED)[number], string[]> = {
   it: [],
   ko: [
     'guide.pages.summary.websiteUrl',
+    'qr.countSuffix',
     'recconfig.qual4k',
     'recconfig.qual4kShort',
     'recconfig.qualUhd',
