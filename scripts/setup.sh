@@ -15,6 +15,7 @@ apt_packages=(
   libx11-dev libxext-dev libxrandr-dev libxfixes-dev libxtst-dev
   xvfb xauth x11-utils x11-xserver-utils xdotool xclip dbus dbus-x11
   webkit2gtk-driver
+  chromium fonts-noto-color-emoji
 )
 
 missing=()

@@ -2,6 +2,7 @@
 // theme from the resolved page theme, the brand colours, and right-to-left styles while
 // Arabic is shown.
 import { computed } from 'vue';
+import type { ConfigProviderProps } from 'naive-ui';
 import {
   darkTheme,
   lightTheme,
@@ -59,6 +60,7 @@ export const kitThemeOverrides: GlobalThemeOverrides = {
   },
 };
 
+// The kit names each style's component loosely; the provider wants its own item type.
 const RTL_STYLES = [
   unstableAlertRtl, unstableAvatarGroupRtl, unstableBadgeRtl, unstableButtonGroupRtl, unstableButtonRtl,
   unstableCardRtl, unstableCheckboxRtl, unstableCollapseRtl, unstableCollapseTransitionRtl,
@@ -68,6 +70,6 @@ const RTL_STYLES = [
   unstableRadioRtl, unstableRowRtl, unstableScrollbarRtl, unstableSelectRtl, unstableSpaceRtl,
   unstableStatisticRtl, unstableStepsRtl, unstableTableRtl, unstableTabsRtl, unstableTagRtl,
   unstableThingRtl, unstableTreeRtl, unstableTreeSelectRtl, unstableUploadsRtl,
-];
+] as unknown as NonNullable<ConfigProviderProps['rtl']>;
 
 export const kitRtl = computed(() => (pageI18n.locale.value === 'ar' ? RTL_STYLES : undefined));

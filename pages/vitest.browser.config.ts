@@ -1,0 +1,10 @@
+// Browser tests: the built pages driven in headless Chromium (slow; kept out of the unit run).
+import { defineConfig } from 'vitest/config';
+
+export default defineConfig({
+  test: {
+    include: ['browser/**/*.browser.ts'],
+    testTimeout: 60_000,
+    hookTimeout: 180_000,
+  },
+});
