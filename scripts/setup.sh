@@ -16,6 +16,8 @@ apt_packages=(
   xvfb xauth x11-utils x11-xserver-utils xdotool xclip dbus dbus-x11
   webkit2gtk-driver
   chromium fonts-noto-color-emoji
+  libopencv-dev libpolyclipping-dev
+  tesseract-ocr tesseract-ocr-eng tesseract-ocr-chi-sim fonts-noto-cjk fonts-dejavu-core imagemagick
 )
 
 missing=()

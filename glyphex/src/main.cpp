@@ -1,7 +1,15 @@
-// The OCR console program; its engine arrives with the OCR work.
-#include <cstdio>
+// glyphex: recognises the text in one picture and reports it on standard output.
+#include <iostream>
+#include <string>
+#include <vector>
 
-int main() {
-  std::fputs("glyphex: the OCR engine is not available yet\n", stderr);
-  return 4;
+#include "cli.h"
+
+int main(int argc, char** argv) {
+  // Linux hands the arguments over as bytes; in a UTF-8 session they are UTF-8 text already.
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  const int code = glyphex::Run(args, std::cout, std::cerr);
+  std::cout.flush();
+  return code;
 }

@@ -1,0 +1,130 @@
+#include "engine.h"
+
+#include <chrono>
+
+#include <opencv2/core.hpp>
+
+#include "classify.h"
+#include "crop.h"
+#include "detect.h"
+#include "dictionary.h"
+#include "image_io.h"
+#include "ort_session.h"
+#include "process_info.h"
+#include "recognise.h"
+
+namespace glyphex {
+namespace {
+
+// A failed load is reported by text; this carries the dictionary's own message through.
+class LoadError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+}  // namespace
+
+OcrEngine::OcrEngine() {
+  try {
+    runtime_ = std::make_unique<OrtRuntime>("ppocr");
+  } catch (const OrtError& e) {
+    // Without an environment nothing can load; LoadModels reports why.
+    last_error_ = std::string("ONNX Runtime error: ") + e.what();
+  }
+}
+
+OcrEngine::~OcrEngine() = default;
+
+void OcrEngine::SetThresholds(float det_thresh, float box_thresh, float unclip_ratio) {
+  thresholds_ = {det_thresh, box_thresh, unclip_ratio};
+}
+
+bool OcrEngine::LoadModels(const std::string& det_path, const std::string& rec_path,
+                           const std::string& dict_path, const std::string& cls_path) {
+  if (!runtime_) return false;  // last_error_ already says why
+  try {
+    load(det_path, rec_path, dict_path, cls_path);
+  } catch (const LoadError& e) {
+    last_error_ = e.what();
+    return false;
+  } catch (const OrtError& e) {
+    last_error_ = std::string("ONNX Runtime error: ") + e.what();
+    return false;
+  } catch (const std::exception& e) {
+    last_error_ = std::string("Load failed: ") + e.what();
+    return false;
+  }
+  last_error_.clear();
+  return true;
+}
+
+void OcrEngine::load(const std::string& det_path, const std::string& rec_path,
+                     const std::string& dict_path, const std::string& cls_path) {
+  const std::optional<std::string> bytes = ReadFileBytes(dict_path);
+  if (!bytes) throw LoadError("Cannot open dict: " + dict_path);
+  keys_ = ParseDictionary(*bytes);
+
+  {
+    const SessionSettings settings(*runtime_);
+    det_session_ = std::make_unique<OrtModel>(*runtime_, settings, det_path);
+    rec_session_ = std::make_unique<OrtModel>(*runtime_, settings, rec_path);
+  }
+  backend_ = "CPU";
+  cls_enabled_ = false;
+
+  if (!cls_path.empty()) {
+    // The classifier is optional: two tries, then the run goes on without it.
+    for (int attempt = 0; attempt < 2 && !cls_enabled_; ++attempt) {
+      try {
+        const SessionSettings settings(*runtime_);
+        cls_session_ = std::make_unique<OrtModel>(*runtime_, settings, cls_path);
+        cls_enabled_ = true;
+      } catch (const std::exception&) {
+        cls_session_.reset();
+      }
+    }
+  }
+}
+
+OcrResult OcrEngine::ProcessFile(const std::string& path) {
+  const cv::Mat picture = LoadImageUtf8(path);
+  if (picture.empty()) return {};
+  return ProcessImage(picture);
+}
+
+std::optional<OcrLine> OcrEngine::read_box(const cv::Mat& picture, const Quad& box) {
+  const std::optional<cv::Rect> bounds = ClippedBounds(box, picture.size());
+  if (!bounds) return std::nullopt;
+  std::optional<cv::Mat> crop = CropBox(picture, box);
+  if (!crop) return std::nullopt;
+  if (cls_enabled_ && cls_session_ && ClassifyUpsideDown(*cls_session_, *crop)) {
+    cv::Mat turned;
+    cv::rotate(*crop, turned, cv::ROTATE_180);
+    *crop = turned;
+  }
+  Decoded decoded = Recognize(*rec_session_, *crop, keys_);
+  if (decoded.text.empty()) return std::nullopt;
+  return OcrLine{std::move(decoded.text), decoded.confidence, bounds->x, bounds->y,
+                 bounds->width, bounds->height};
+}
+
+OcrResult OcrEngine::ProcessImage(const cv::Mat& picture) {
+  OcrResult result;
+  if (!det_session_ || !rec_session_ || picture.empty()) return result;
+  const auto start = std::chrono::steady_clock::now();
+
+  std::vector<Quad> boxes = DetectBoxes(*det_session_, thresholds_, picture);
+  SortBoxesTopDown(boxes);
+  for (const Quad& box : boxes) {
+    if (std::optional<OcrLine> line = read_box(picture, box)) result.lines.push_back(*line);
+  }
+
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  result.inference_ms =
+      static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count()) /
+      1'000'000.0;
+  result.memory_mb = ResidentMemoryMb();
+  return result;
+}
+
+}  // namespace glyphex

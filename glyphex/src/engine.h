@@ -1,0 +1,58 @@
+// The recognition engine: runtime environment, the three models, the dictionary and the
+// thresholds; turns one picture into recognised lines.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "ocr_types.h"
+
+namespace glyphex {
+
+class OrtModel;
+class OrtRuntime;
+
+class OcrEngine {
+ public:
+  OcrEngine();
+  ~OcrEngine();
+  OcrEngine(const OcrEngine&) = delete;
+  OcrEngine& operator=(const OcrEngine&) = delete;
+
+  void SetThresholds(float det_thresh, float box_thresh, float unclip_ratio);
+
+  // True when the dictionary and the detection and recognition models are loaded. A
+  // classifier path may be empty; a classifier that does not load only leaves it off.
+  bool LoadModels(const std::string& det_path, const std::string& rec_path,
+                  const std::string& dict_path, const std::string& cls_path);
+
+  std::string LastError() const { return last_error_; }
+  std::string Backend() const { return backend_; }
+  bool ClsEnabled() const { return cls_enabled_; }
+
+  // An undecodable picture gives the empty result. Throws InferenceError or OrtError when a
+  // model fails while it runs or answers a shape that cannot be read.
+  OcrResult ProcessFile(const std::string& path);
+  OcrResult ProcessImage(const cv::Mat& picture_bgr);
+
+ private:
+  void load(const std::string& det_path, const std::string& rec_path,
+            const std::string& dict_path, const std::string& cls_path);
+  std::optional<OcrLine> read_box(const cv::Mat& picture, const Quad& box);
+
+  std::unique_ptr<OrtRuntime> runtime_;
+  std::unique_ptr<OrtModel> det_session_;
+  std::unique_ptr<OrtModel> rec_session_;
+  std::unique_ptr<OrtModel> cls_session_;
+  std::vector<std::string> keys_;
+  DetThresholds thresholds_;
+  bool cls_enabled_ = false;
+  std::string last_error_;
+  std::string backend_ = "CPU";
+};
+
+}  // namespace glyphex

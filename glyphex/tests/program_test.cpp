@@ -1,0 +1,261 @@
+// The glyphex program as its callers see it: arguments in; report, messages and exit code out.
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+
+#include "cli.h"
+#include "run_program.h"
+#include "support/temp_home.h"
+#include "test_paths.h"
+
+namespace glyphex {
+namespace {
+
+namespace fs = std::filesystem;
+using test::fixtures;
+using test::ProgramRun;
+
+class GlyphexProgram : public ::testing::Test {
+ protected:
+  ProgramRun run(const std::vector<std::string>& args) const {
+    return test::run_program(GLYPHEX_TEST_EXE, args, scratch_);
+  }
+
+  // A models root holding the given files (as links to the real ones, or empty stand-ins).
+  fs::path models_root(const std::string& name, bool det, bool rec, bool dict) {
+    const fs::path root = tmp_.root() / name;
+    fs::create_directories(root / "PP-OCRv6_small");
+    auto place = [](const fs::path& at, const std::string& target) {
+      fs::create_symlink(target, at);
+    };
+    if (det) place(root / "PP-OCRv6_small" / "det.onnx", test::det_model());
+    if (rec) place(root / "PP-OCRv6_small" / "rec.onnx", test::rec_model());
+    if (dict) place(root / "ppocr_v6_small_keys.txt", test::dictionary());
+    return root;
+  }
+
+  static nlohmann::json parse_report(const ProgramRun& r) {
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    return nlohmann::json::parse(r.out);
+  }
+
+  TempHome tmp_;
+  fs::path scratch_ = tmp_.root();
+  const std::string hello_ = (fixtures() / "hello.png").string();
+  const std::string chinese_ = (fixtures() / "chinese.png").string();
+  const std::string bundle_models_ = GLYPHEX_TEST_BUNDLE_MODELS;
+};
+
+TEST_F(GlyphexProgram, AloneItPrintsTheUsageAndEndsWithTwo) {
+  const ProgramRun r = run({});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.out, UsageText());
+  EXPECT_EQ(r.err, "");
+}
+
+TEST_F(GlyphexProgram, HelpPrintsTheUsageAndEndsWithZero) {
+  for (const char* flag : {"-h", "--help"}) {
+    const ProgramRun r = run({flag});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, UsageText());
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+TEST_F(GlyphexProgram, AMissingOptionValueIsReportedWithEmptyOutput) {
+  for (const char* option : {"--models", "--engine", "--cls-model", "--det-thresh"}) {
+    const ProgramRun r = run({hello_, option});
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, std::string("Missing value for ") + option + "\n");
+  }
+}
+
+TEST_F(GlyphexProgram, UnknownOptionsAndBadEnginesAreUsageErrors) {
+  ProgramRun r = run({hello_, "-x"});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.err, "Unknown option: -x\n");
+  EXPECT_EQ(r.out, UsageText());
+
+  r = run({hello_, ""});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.err, "Unknown option: \n");
+
+  r = run({hello_, "--engine", "Small"});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.err, "engine must be tiny or small\n");
+  EXPECT_EQ(r.out, "");
+}
+
+TEST_F(GlyphexProgram, MissingModelFilesAreNamedInOrder) {
+  const fs::path none = models_root("none", false, false, false);
+  const fs::path det_only = models_root("det", true, false, false);
+  const fs::path no_dict = models_root("nodict", true, true, false);
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{hello_, "--models", none.string()},
+       "File not found: " + none.string() + "/PP-OCRv6_small/det.onnx\n"},
+      {{hello_, "--models", none.string() + "/"},
+       "File not found: " + none.string() + "//PP-OCRv6_small/det.onnx\n"},
+      {{hello_, "--engine", "tiny", "--models", none.string() + "/"},
+       "File not found: " + none.string() + "//PP-OCRv6_tiny/det.onnx\n"},
+      {{hello_, "--models", det_only.string()},
+       "File not found: " + det_only.string() + "/PP-OCRv6_small/rec.onnx\n"},
+      {{hello_, "--models", no_dict.string()},
+       "File not found: " + no_dict.string() + "/ppocr_v6_small_keys.txt\n"},
+  };
+  for (const Case& c : cases) {
+    const ProgramRun r = run(c.args);
+    EXPECT_EQ(r.exit_code, 3);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+TEST_F(GlyphexProgram, AMissingPictureOrClassifierEndsWithThree) {
+  const fs::path models = models_root("all", true, true, true);
+  const std::string missing = (tmp_.root() / "gone.png").string();
+  ProgramRun r = run({missing, "--models", models.string()});
+  EXPECT_EQ(r.exit_code, 3);
+  EXPECT_EQ(r.err, "Image not found: " + missing + "\n");
+
+  r = run({hello_, "--models", models.string(), "--use-cls"});
+  EXPECT_EQ(r.exit_code, 3);
+  EXPECT_EQ(r.err, "cls model not found: " + models.string() + "/cls.onnx\n");
+
+  r = run({hello_, "--models", models.string(), "--use-cls", "--cls-model", missing});
+  EXPECT_EQ(r.exit_code, 3);
+  EXPECT_EQ(r.err, "cls model not found: " + missing + "\n");
+  EXPECT_EQ(r.out, "");
+}
+
+TEST_F(GlyphexProgram, ReadsEnglishKeepingTheSpaceBetweenWords) {
+  const ProgramRun r = run({hello_, "--json", "--models", bundle_models_});
+  const nlohmann::json report = parse_report(r);
+  EXPECT_EQ(report["engine"], "small");
+  EXPECT_EQ(report["backend"], "CPU");
+  EXPECT_EQ(report["cls"], false);
+  EXPECT_TRUE(report["inference_ms"].is_number_integer());
+  EXPECT_TRUE(report["memory_mb"].is_number_unsigned());
+  ASSERT_EQ(report["count"], 1);
+  ASSERT_EQ(report["results"].size(), 1u);
+  EXPECT_EQ(report["results"][0]["text"], "Hello 123");
+  EXPECT_EQ(report["results"][0]["box"].size(), 4u);
+  EXPECT_EQ(r.out.rfind("{\n  \"engine\": \"small\",\n  \"backend\": \"CPU\",\n  \"cls\": false,\n", 0),
+            0u);
+}
+
+TEST_F(GlyphexProgram, ReadsAChineseSentence) {
+  const nlohmann::json report = parse_report(run({chinese_, "--json", "--models", bundle_models_}));
+  ASSERT_EQ(report["count"], 1);
+  EXPECT_EQ(report["results"][0]["text"], "欢迎使用文字识别功能");
+}
+
+TEST_F(GlyphexProgram, FindsItsModelsBesideItselfAndPrintsTheTextReport) {
+  const ProgramRun r = run({hello_});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("========================================\n"
+                        " PP-OCRv6 CLI  engine=small  backend=CPU  cls=off\n"
+                        " image: " + hello_ + "\n"
+                        "----------------------------------------\n"
+                        "[1] Hello 123  (conf=",
+                        0),
+            0u)
+      << r.out;
+  EXPECT_NE(r.out.find("\n lines=1  time="), std::string::npos);
+}
+
+TEST_F(GlyphexProgram, TheClassifierTurnsUpsideDownText) {
+  cv::Mat picture = cv::imread(hello_);
+  cv::rotate(picture, picture, cv::ROTATE_180);
+  const std::string turned = (tmp_.root() / "turned.png").string();
+  ASSERT_TRUE(cv::imwrite(turned, picture));
+  const nlohmann::json report =
+      parse_report(run({turned, "--json", "--models", bundle_models_, "--use-cls"}));
+  EXPECT_EQ(report["cls"], true);
+  ASSERT_EQ(report["count"], 1);
+  EXPECT_EQ(report["results"][0]["text"], "Hello 123");
+}
+
+TEST_F(GlyphexProgram, AClassifierPathWithoutUseClsChangesNothing) {
+  const nlohmann::json report = parse_report(
+      run({hello_, "--json", "--models", bundle_models_, "--cls-model", "/nonexistent.onnx"}));
+  EXPECT_EQ(report["cls"], false);
+}
+
+TEST_F(GlyphexProgram, NonAsciiPathsWork) {
+  const fs::path models = tmp_.root() / "模型 ü";
+  fs::create_directory_symlink(bundle_models_, models);
+  const fs::path picture = tmp_.root() / "图片.png";
+  fs::copy_file(chinese_, picture);
+  const nlohmann::json report =
+      parse_report(run({picture.string(), "--json", "--models", models.string()}));
+  ASSERT_EQ(report["count"], 1);
+  EXPECT_EQ(report["results"][0]["text"], "欢迎使用文字识别功能");
+}
+
+TEST_F(GlyphexProgram, AFolderAsPictureGivesAnEmptyReport) {
+  const ProgramRun r = run({tmp_.root().string(), "--json", "--models", bundle_models_});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out,
+            "{\n  \"engine\": \"small\",\n  \"backend\": \"CPU\",\n  \"cls\": false,\n"
+            "  \"inference_ms\": 0,\n  \"memory_mb\": 0,\n  \"count\": 0,\n"
+            "  \"results\": [\n  ]\n}\n");
+}
+
+TEST_F(GlyphexProgram, ModelsThatDoNotLoadEndWithFour) {
+  const fs::path models = models_root("badrec", true, false, true);
+  std::ofstream(models / "PP-OCRv6_small" / "rec.onnx") << "not a model";
+  const ProgramRun r = run({hello_, "--models", models.string()});
+  EXPECT_EQ(r.exit_code, 4);
+  EXPECT_EQ(r.err.rfind("LoadModels failed: ONNX Runtime error: ", 0), 0u) << r.err;
+  EXPECT_EQ(r.out, "");
+}
+
+// Models whose outputs have another shape or type than the program reads.
+TEST_F(GlyphexProgram, OutputsOfTheWrongShapeEndWithFourAndAMessage) {
+  struct Case {
+    std::string name;
+    std::string det, rec, cls;
+    std::string err;
+  };
+  const std::string flat = (fixtures() / "flat.onnx").string();
+  const std::string scalar = (fixtures() / "scalar.onnx").string();
+  const std::string int64 = (fixtures() / "int64.onnx").string();
+  const Case cases[] = {
+      {"det2d", flat, test::rec_model(), "",
+       "OCR failed: detection output has 2 dimensions, expected 4\n"},
+      {"detint", int64, test::rec_model(), "",
+       "OCR failed: the model's first output is not a 32-bit float tensor\n"},
+      {"rec2d", test::det_model(), flat, "",
+       "OCR failed: recognition output has 2 dimensions, expected 3\n"},
+      {"cls0d", test::det_model(), test::rec_model(), scalar,
+       "OCR failed: classifier output holds only 1 of the 2 scores it needs\n"},
+  };
+  for (const Case& c : cases) {
+    const fs::path root = tmp_.root() / c.name;
+    fs::create_directories(root / "PP-OCRv6_small");
+    fs::create_symlink(c.det, root / "PP-OCRv6_small" / "det.onnx");
+    fs::create_symlink(c.rec, root / "PP-OCRv6_small" / "rec.onnx");
+    fs::create_symlink(test::dictionary(), root / "ppocr_v6_small_keys.txt");
+    std::vector<std::string> args = {hello_, "--json", "--models", root.string()};
+    if (!c.cls.empty()) {
+      args.insert(args.end(), {"--use-cls", "--cls-model", c.cls});
+    }
+    const ProgramRun r = run(args);
+    EXPECT_EQ(r.exit_code, 4) << c.name;
+    EXPECT_EQ(r.err, c.err) << c.name;
+    EXPECT_EQ(r.out, "") << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace glyphex
