@@ -113,7 +113,7 @@ Status CaptureService::grab_and_announce(uint64_t id, Clock::time_point trigger,
   std::shared_ptr<const platform::PixelSegment> prepared;
   SharedPrepOutcome outcome =
       prepare_shared(id, static_cast<uint32_t>(desk->width), static_cast<uint32_t>(desk->height), prepared);
-  spdlog::info("[截图性能] capture_id={} SharedBuffer直写准备等待={:.1}ms", id, to_ms(Clock::now() - prep_start));
+  spdlog::info("[截图性能] capture_id={} SharedBuffer直写准备等待={:.1f}ms", id, to_ms(Clock::now() - prep_start));
 
   // A posted segment that this capture will not fill: the page drops it and uses the tiles.
   auto release_uncommitted = [&] {
@@ -158,14 +158,14 @@ Status CaptureService::grab_and_announce(uint64_t id, Clock::time_point trigger,
   topology_changed(outcome == SharedPrepOutcome::Mapped && grabbed->segment->generation() != prepared->generation());
   auto pixels = PixelSource::mapped(grabbed->segment, static_cast<size_t>(byte_length));
   spdlog::info(
-      "[截图性能] capture_id={} XShm总计={:.1}ms 存储={} 共享段分配={:.1}ms 屏幕XShmGetImage={:.1}ms BMP延迟生成=true "
+      "[截图性能] capture_id={} XShm总计={:.1f}ms 存储={} 共享段分配={:.1f}ms 屏幕XShmGetImage={:.1f}ms BMP延迟生成=true "
       "原图={}x{} fallback_tiles={} total_bytes={}",
       id, to_ms(Clock::now() - grab_start), pixels->storage(), grabbed->timings.segment_ms, grabbed->timings.grab_ms,
       width, height, tiles.size(), byte_length);
 
   auto snap_start = Clock::now();
   auto snapshot = screen_.snapshot_windows(host_.overlay_native_id());
-  spdlog::info("[截图性能] capture_id={} 枚举窗口={:.1}ms 窗口数={}", id, to_ms(Clock::now() - snap_start),
+  spdlog::info("[截图性能] capture_id={} 枚举窗口={:.1f}ms 窗口数={}", id, to_ms(Clock::now() - snap_start),
                snapshot.size());
   platform::ScreenPoint cursor = screen_.cursor_pos().value_or(platform::ScreenPoint{0, 0});
   bool cursor_known = screen_.cursor_pos().has_value();
@@ -214,7 +214,7 @@ Status CaptureService::grab_and_announce(uint64_t id, Clock::time_point trigger,
 
   auto fit_start = Clock::now();
   payload.geometry_changed = host_.fit_overlay(*desk);
-  spdlog::info("[截图性能] capture_id={} 窗口几何={} 耗时={:.1}ms", id, payload.geometry_changed ? "已更新" : "复用",
+  spdlog::info("[截图性能] capture_id={} 窗口几何={} 耗时={:.1f}ms", id, payload.geometry_changed ? "已更新" : "复用",
                to_ms(Clock::now() - fit_start));
   if (!is_newest()) return kOk;
 
@@ -261,7 +261,7 @@ void CaptureService::post_copy(uint64_t capture_id) {
 void CaptureService::annotator_ready(std::optional<double> prewarm_ms) {
   auto parked = gate_.mark_ready();
   watchdog_.page_ready();
-  spdlog::info("[截图引擎就绪] 页面监听器、Canvas 与 WebGL 预热完成 预热耗时={:.1}ms 冷启动待执行={}",
+  spdlog::info("[截图引擎就绪] 页面监听器、Canvas 与 WebGL 预热完成 预热耗时={:.1f}ms 冷启动待执行={}",
                prewarm_ms.value_or(0.0), parked.has_value());
   std::optional<ScreenshotReady> pending;
   {
@@ -282,7 +282,7 @@ void CaptureService::annotator_ready(std::optional<double> prewarm_ms) {
     (void)host_.emit("screenshot-ready", screenshot_ready_json(*pending));
   }
   if (parked) {
-    spdlog::info("[截图引擎冷启动] 预热完成，继续来源={} 的待执行截图，已等待={:.1}ms", parked->source,
+    spdlog::info("[截图引擎冷启动] 预热完成，继续来源={} 的待执行截图，已等待={:.1f}ms", parked->source,
                  to_ms(Clock::now() - parked->trigger_instant));
     host_.spawn([this, p = std::move(*parked)] {
       if (auto err = start_capture(p.preset, p.trigger_instant, p.source, p.copy_only))
@@ -321,10 +321,10 @@ Result<ShowAnnotatorTiming> CaptureService::show_annotator(uint64_t capture_id) 
   gate_.mark_shown(capture_id);
   t.cleanupMs = to_ms(Clock::now() - cleanup);
   t.tarnTotalMs = to_ms(Clock::now() - start);
-  spdlog::info("[截图性能] capture_id={} OS窗口show+激活={:.1}ms", capture_id, t.tarnTotalMs);
+  spdlog::info("[截图性能] capture_id={} OS窗口show+激活={:.1f}ms", capture_id, t.tarnTotalMs);
   spdlog::info(
-      "[窗口呈现分段] capture_id={} Tarn命令={:.1}ms 查窗={:.1}ms 主线程投递={:.1}ms 主线程排队={:.1}ms "
-      "window.show={:.1}ms 激活={:.1}ms 主线程闭包={:.1}ms 原生回执等待={:.1}ms Tarn收尾={:.1}ms",
+      "[窗口呈现分段] capture_id={} Tarn命令={:.1f}ms 查窗={:.1f}ms 主线程投递={:.1f}ms 主线程排队={:.1f}ms "
+      "window.show={:.1f}ms 激活={:.1f}ms 主线程闭包={:.1f}ms 原生回执等待={:.1f}ms Tarn收尾={:.1f}ms",
       capture_id, t.tarnTotalMs, t.windowLookupMs, t.mainThreadDispatchMs, t.mainThreadQueueMs, t.windowShowMs,
       t.activationMs, t.mainThreadTotalMs, t.resultWaitMs, t.cleanupMs);
   return t;
@@ -352,8 +352,8 @@ Status CaptureService::hide_annotator(std::optional<uint64_t> capture_id) {
     if (!reply.value) return reply.value.error();
     const HideOutcome& h = *reply.value;
     spdlog::info(
-        "[退出合成] capture_id={} mode={} 命令总耗时={:.1}ms 主线程排队={:.1}ms 主线程总计={:.1}ms 可见前={} cloak={} "
-        "cloak耗时={:.1}ms DwmFlush={} flush耗时={:.1}ms window.hide={:.1}ms 可见后={} uncloak={} uncloak耗时={:.1}ms "
+        "[退出合成] capture_id={} mode={} 命令总耗时={:.1f}ms 主线程排队={:.1f}ms 主线程总计={:.1f}ms 可见前={} cloak={} "
+        "cloak耗时={:.1f}ms DwmFlush={} flush耗时={:.1f}ms window.hide={:.1f}ms 可见后={} uncloak={} uncloak耗时={:.1f}ms "
         "cloaked_after={}",
         session_id, h.mode, to_ms(Clock::now() - start), h.queue_ms, h.total_ms, h.visible_before, h.cloaked,
         h.cloak_ms, h.flushed, h.flush_ms, h.hide_ms, false, h.uncloaked, h.uncloak_ms,

@@ -89,8 +89,8 @@ SchemeResponse serve_tile(ShotBuffer& shots, std::string_view query) {
   res.headers = {{"Content-Type", "image/bmp"}, {"Access-Control-Allow-Origin", "*"}, {"Cache-Control", "no-store"}};
   // Allocation, copy and header are one step here; the line keeps the three columns.
   spdlog::info(
-      "[截图性能] capture_id={} BMP回退协议 kind={} index={} 状态={} 延迟生成={} bytes={} 锁={:.1}ms 分配={:.1}ms "
-      "复制={:.1}ms BMP头={:.1}ms 生成总计={:.1}ms 协议准备={:.1}ms",
+      "[截图性能] capture_id={} BMP回退协议 kind={} index={} 状态={} 延迟生成={} bytes={} 锁={:.1f}ms 分配={:.1f}ms "
+      "复制={:.1f}ms BMP头={:.1f}ms 生成总计={:.1f}ms 协议准备={:.1f}ms",
       some(q.capture), q.kind, some(q.index), status, status == 200, res.body.size(), lock_ms, 0.0, build_ms, 0.0,
       build_ms, to_ms(Clock::now() - start));
   if (status != 200)

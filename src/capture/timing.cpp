@@ -133,14 +133,14 @@ std::string presentation_summary(uint64_t capture_id, const std::string& source,
                                  const FrontendCaptureTiming& t, bool visible) {
   auto or_dash = [](const std::string& s) { return s.empty() ? std::string("-") : s; };
   return fmt::format(
-      "[截图性能汇总] capture_id={} 来源={} 触发→高清蓝框可见={:.1}ms 前端={:.1}ms 传输={} 图像准备={:.1}ms "
-      "SharedBuffer等待={:.1}ms Renderer={} 纹理={} WebGL准备={:.1}ms Canvas调整={:.1}ms 纹理分配={:.1}ms "
-      "GPU上传={:.1}ms GPU绘制={:.1}ms shared_bytes={} fallback={} 偏好={:.1}ms resize等待={:.1}ms "
-      "Stage复用/重置={:.1}ms 背景节点准备={:.1}ms 最慢BMP分块={:.1}ms 背景绘制={:.1}ms 初始蓝框={:.1}ms "
-      "OS显示={:.1}ms Tarn显示命令={:.1}ms IPC/前端恢复={:.1}ms 查窗={:.1}ms 主线程投递={:.1}ms "
-      "主线程排队={:.1}ms window.show={:.1}ms 激活={:.1}ms 主线程闭包={:.1}ms 原生回执等待={:.1}ms "
-      "Tarn收尾={:.1}ms 双帧呈现等待={:.1}ms rAF1={:.1}ms rAF2={:.1}ms rAF超时={} 首帧前抑制mousemove={} "
-      "tiles={} tile_loads={} viewport={}x{} DPR={:.2} visible={}",
+      "[截图性能汇总] capture_id={} 来源={} 触发→高清蓝框可见={:.1f}ms 前端={:.1f}ms 传输={} 图像准备={:.1f}ms "
+      "SharedBuffer等待={:.1f}ms Renderer={} 纹理={} WebGL准备={:.1f}ms Canvas调整={:.1f}ms 纹理分配={:.1f}ms "
+      "GPU上传={:.1f}ms GPU绘制={:.1f}ms shared_bytes={} fallback={} 偏好={:.1f}ms resize等待={:.1f}ms "
+      "Stage复用/重置={:.1f}ms 背景节点准备={:.1f}ms 最慢BMP分块={:.1f}ms 背景绘制={:.1f}ms 初始蓝框={:.1f}ms "
+      "OS显示={:.1f}ms Tarn显示命令={:.1f}ms IPC/前端恢复={:.1f}ms 查窗={:.1f}ms 主线程投递={:.1f}ms "
+      "主线程排队={:.1f}ms window.show={:.1f}ms 激活={:.1f}ms 主线程闭包={:.1f}ms 原生回执等待={:.1f}ms "
+      "Tarn收尾={:.1f}ms 双帧呈现等待={:.1f}ms rAF1={:.1f}ms rAF2={:.1f}ms rAF超时={} 首帧前抑制mousemove={} "
+      "tiles={} tile_loads={} viewport={}x{} DPR={:.2f} visible={}",
       capture_id, source, trigger_to_visible_ms, t.frontendTotalMs, t.transport.empty() ? "unknown" : t.transport,
       t.imageMs, t.sharedWaitMs, or_dash(t.sharedRendererMode), or_dash(t.sharedTextureMode), t.sharedSetupMs,
       t.sharedResizeMs, t.sharedTextureAllocMs, t.sharedUploadMs, t.sharedRenderMs, t.sharedBytes,

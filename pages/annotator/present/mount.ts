@@ -1,0 +1,39 @@
+// Wires the presenting road into the overlay page: the native events, the shared-buffer hook
+// the web-process extension calls, and the ready report once the listeners stand.
+import { invoke } from '../../shared/bridge';
+import { listen } from '../../shared/events';
+import { CanvasSurface } from './canvas-surface';
+import { Presenter, type Surface } from './present';
+import { loadImage } from './tiles';
+
+interface SharedHook {
+  __vantrixSharedBuffer?: (buffer: ArrayBuffer, description: string) => void;
+}
+
+export const SCHEME_BASE = 'screenshot://localhost';
+
+export function mountPresenter(root: HTMLElement, surface: Surface = new CanvasSurface(root)): Presenter {
+  const started = performance.now();
+  const log = (msg: string) => void invoke('dbg_log', { msg }).catch(() => {});
+  const presenter = new Presenter({
+    call: (cmd, args) => invoke(cmd, args),
+    log,
+    now: () => performance.now(),
+    nextFrame: () => new Promise((resolve) => requestAnimationFrame(() => resolve())),
+    loadImage,
+    schemeBase: SCHEME_BASE,
+    viewport: () => ({ width: window.innerWidth, height: window.innerHeight }),
+    dpr: () => window.devicePixelRatio || 1,
+    setDocumentVisible: (v) => void (document.documentElement.style.visibility = v ? '' : 'hidden'),
+    surface,
+  });
+  (globalThis as SharedHook).__vantrixSharedBuffer = (buffer, description) => presenter.onSharedBuffer(buffer, description);
+  listen<number>('screenshot-shared-unavailable', (id) => presenter.onSharedUnavailable(id));
+  listen<Record<string, unknown>>('screenshot-ready', (p) => void presenter.onScreenshotReady(p));
+  window.addEventListener('pointermove', (e) => presenter.pointerMoved({ x: e.clientX, y: e.clientY }));
+  window.addEventListener('keydown', (e) => {
+    if (e.key === 'Escape' && presenter.captureId) void presenter.finish().catch((err) => log(`[截图前端] 隐藏失败: ${err}`));
+  });
+  void invoke('annotator_ready', { prewarmMs: performance.now() - started }).catch(() => {});
+  return presenter;
+}

@@ -1,0 +1,145 @@
+// Runs under a private Xvfb (scripts/with-xvfb.sh): the test is the only client, so it plays
+// the window manager's part by writing the stacking list and frame extents itself.
+#include <xcb/xcb.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/screen_capture.h"
+
+namespace platform {
+namespace {
+
+class X11Fixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    conn = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(conn)) << "needs an X server (run through scripts/with-xvfb.sh)";
+    screen = xcb_setup_roots_iterator(xcb_get_setup(conn)).data;
+    capture = open_screen_capture();
+  }
+  void TearDown() override { xcb_disconnect(conn); }
+
+  void sync() { free(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr)); }
+  xcb_atom_t atom(const char* name) {
+    auto* r = xcb_intern_atom_reply(conn, xcb_intern_atom(conn, 0, strlen(name), name), nullptr);
+    xcb_atom_t a = r->atom;
+    free(r);
+    return a;
+  }
+  void set_root_colour(uint32_t rgb) {
+    xcb_change_window_attributes(conn, screen->root, XCB_CW_BACK_PIXEL, &rgb);
+    xcb_clear_area(conn, 0, screen->root, 0, 0, 0, 0);
+    sync();
+  }
+  xcb_window_t make_window(xcb_window_t parent, int16_t x, int16_t y, uint16_t w, uint16_t h, uint32_t rgb) {
+    xcb_window_t id = xcb_generate_id(conn);
+    uint32_t values[] = {rgb};
+    xcb_create_window(conn, XCB_COPY_FROM_PARENT, id, parent, x, y, w, h, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen->root_visual, XCB_CW_BACK_PIXEL, values);
+    xcb_map_window(conn, id);
+    return id;
+  }
+  void set_cardinals(xcb_window_t w, const char* prop, xcb_atom_t type, std::vector<uint32_t> values) {
+    xcb_change_property(conn, XCB_PROP_MODE_REPLACE, w, atom(prop), type, 32, values.size(), values.data());
+  }
+  uint32_t pixel(const Grab& g, uint32_t x, uint32_t y) {
+    uint32_t v;
+    std::memcpy(&v, g.segment->data() + (size_t{y} * g.width + x) * 4, 4);
+    return v & 0x00ffffff;
+  }
+
+  xcb_connection_t* conn = nullptr;
+  xcb_screen_t* screen = nullptr;
+  std::unique_ptr<ScreenCapture> capture;
+};
+
+TEST_F(X11Fixture, GrabsTheWholeDesktopIntoAPersistentSharedSegment) {
+  auto caps = capture->capabilities();
+  EXPECT_TRUE(caps.shared_memory_grab);
+  EXPECT_FALSE(caps.exclude_from_capture);
+  auto desk = capture->virtual_desktop();
+  ASSERT_TRUE(desk.has_value());
+  EXPECT_EQ(*desk, (DesktopRect{0, 0, screen->width_in_pixels, screen->height_in_pixels}));
+
+  set_root_colour(0x3366cc);
+  auto first = capture->grab(*desk);
+  ASSERT_TRUE(first.ok()) << first.error();
+  EXPECT_EQ(first->width, uint32_t(desk->width));
+  EXPECT_GE(first->segment->fd(), 0);
+  EXPECT_EQ(pixel(*first, 0, 0), 0x3366ccu);
+  EXPECT_EQ(pixel(*first, first->width - 1, first->height - 1), 0x3366ccu);
+
+  set_root_colour(0xcc0011);
+  auto second = capture->grab(*desk);
+  ASSERT_TRUE(second.ok());
+  EXPECT_EQ(second->segment->generation(), first->segment->generation()) << "same size: same segment";
+  EXPECT_EQ(pixel(*second, 5, 5), 0xcc0011u);
+
+  auto smaller = capture->grab({0, 0, 200, 100});
+  ASSERT_TRUE(smaller.ok());
+  EXPECT_NE(smaller->segment->generation(), first->segment->generation()) << "new size: new segment";
+  EXPECT_EQ(pixel(*first, 5, 5), 0xcc0011u) << "the old segment stays readable while held";
+}
+
+TEST_F(X11Fixture, ListsWindowsTopmostFirstWithTheirFrames) {
+  xcb_window_t bottom = make_window(screen->root, 100, 100, 400, 300, 0x00ff00);
+  xcb_window_t child = make_window(bottom, 10, 20, 50, 60, 0x0000ff);
+  xcb_window_t top = make_window(screen->root, 300, 200, 200, 150, 0xff0000);
+  xcb_window_t tiny = make_window(screen->root, 0, 0, 30, 30, 0xffffff);
+  xcb_window_t minimised = make_window(screen->root, 600, 600, 100, 100, 0xffffff);
+  xcb_window_t overlay = make_window(screen->root, 900, 650, 100, 100, 0x000000);
+  xcb_unmap_window(conn, overlay);  // drawn later; its id must still be left out
+  xcb_map_window(conn, overlay);
+  set_cardinals(top, "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL, {5, 6, 20, 7});
+  set_cardinals(minimised, "_NET_WM_STATE", XCB_ATOM_ATOM, {atom("_NET_WM_STATE_HIDDEN")});
+  const char title[] = "Editor";
+  xcb_change_property(conn, XCB_PROP_MODE_REPLACE, top, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 8, 6, title);
+  xcb_change_property(conn, XCB_PROP_MODE_REPLACE, top, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, 12, "editor\0Edit\0");
+  set_cardinals(top, "_NET_WM_PID", XCB_ATOM_CARDINAL, {4242});
+  set_cardinals(screen->root, "_NET_CLIENT_LIST_STACKING", XCB_ATOM_WINDOW, {bottom, tiny, minimised, top, overlay});
+  sync();
+
+  auto windows = capture->snapshot_windows(overlay);
+  ASSERT_EQ(windows.size(), 2u);
+  EXPECT_EQ(windows[0].handle, top);
+  EXPECT_EQ(windows[0].rect, (ScreenRect{295, 180, 506, 357}));
+  EXPECT_EQ(windows[0].title, "Editor");
+  EXPECT_EQ(windows[0].class_name, "Edit");
+  EXPECT_EQ(windows[0].pid, 4242u);
+  EXPECT_EQ(windows[0].z_index, 0u);
+  EXPECT_EQ(windows[1].handle, bottom);
+  EXPECT_EQ(windows[1].z_index, 1u);
+  EXPECT_EQ(windows[1].child_rects, (std::vector<ScreenRect>{{110, 120, 160, 180}}));
+
+  auto grab = capture->grab(*capture->virtual_desktop());
+  ASSERT_TRUE(grab.ok());
+  EXPECT_EQ(pixel(*grab, 120, 130), 0x0000ffu);  // the child over its parent
+  EXPECT_EQ(pixel(*grab, 450, 250), 0xff0000u);  // the top window over the bottom one
+  (void)child;
+}
+
+TEST_F(X11Fixture, ReadsTheCursorAndTheMonitors) {
+  xcb_warp_pointer(conn, XCB_NONE, screen->root, 0, 0, 0, 0, 123, 45);
+  sync();
+  auto p = capture->cursor_pos();
+  ASSERT_TRUE(p.has_value());
+  EXPECT_EQ(p->x, 123);
+  EXPECT_EQ(p->y, 45);
+  auto monitors = capture->monitors();
+  ASSERT_FALSE(monitors.empty());
+  EXPECT_EQ(nearest_monitor(monitors, {123, 45}), monitors.front());
+}
+
+TEST(MonitorHelpers, BoundingBoxAndNearestMonitor) {
+  std::vector<DesktopRect> m = {{-1920, -200, 1920, 1080}, {0, 0, 2560, 1440}};
+  EXPECT_EQ(bounding_box(m), (DesktopRect{-1920, -200, 4480, 1640}));
+  EXPECT_EQ(bounding_box({}), std::nullopt);
+  EXPECT_EQ(nearest_monitor(m, {-5, 0}), m[0]);
+  EXPECT_EQ(nearest_monitor(m, {3000, 100}), m[1]);
+  EXPECT_EQ(nearest_monitor(m, {-1000, 1000}), m[0]);  // in the gap below the left monitor
+}
+
+}  // namespace
+}  // namespace platform
