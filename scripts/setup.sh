@@ -12,7 +12,8 @@ apt_packages=(
   nlohmann-json3-dev libspdlog-dev libfmt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libarchive-dev libssl-dev libcurl4-openssl-dev
-  libx11-dev libxext-dev libxrandr-dev libxfixes-dev libxtst-dev
+  libx11-dev libxext-dev libxrandr-dev libxfixes-dev libxtst-dev libxcb1-dev libxcb-shm0-dev libxcb-randr0-dev libxcb-xtest0-dev
+  flameshot
   xvfb xauth x11-utils x11-xserver-utils xdotool xclip dbus dbus-x11
   webkit2gtk-driver
   chromium fonts-noto-color-emoji
