@@ -1,12 +1,13 @@
 // Runs inside WebKit's web process. The capture engine sends a capture's pixels as a memory
-// file descriptor; this module maps it and hands the overlay page an ArrayBuffer over that
-// memory, so the page reads the grab where the X server wrote it, without a copy.
+// file descriptor; this module maps it and hands the overlay page an ArrayBuffer with them.
 //
 // Message "vantrix-shared-frame", parameters (description JSON, generation), one descriptor.
 // The page receives globalThis.__vantrixSharedBuffer(buffer, description). A generation other
 // than 0 names the program's persistent segment: its mapping is kept and reused while the
-// generation stays the same. The private mapping keeps a page that writes into the buffer
-// from touching the program's memory.
+// generation stays the same, so a capture costs one copy inside this process and no socket
+// transfer. The copy is needed because the web process may not wrap foreign memory in an
+// ArrayBuffer (its typed-array heap is caged); the buffer is the page's own, so nothing the
+// page does reaches the program's memory.
 #include <fcntl.h>
 #include <gio/gunixfdlist.h>
 #include <sys/mman.h>
@@ -14,60 +15,31 @@
 #include <unistd.h>
 #include <webkit2/webkit-web-extension.h>
 
-#include <atomic>
+#include <cstring>
 #include <string>
 
 namespace {
 
 struct Mapping {
-  std::atomic<int> refs{1};
   void* data = nullptr;
   size_t size = 0;
   uint64_t generation = 0;
 };
 
-Mapping* g_current = nullptr;
+Mapping g_kept;  // the persistent segment's mapping
 
-void unref_mapping(void* p) {
-  auto* m = static_cast<Mapping*>(p);
-  if (m->refs.fetch_sub(1) == 1) {
-    munmap(m->data, m->size);
-    delete m;
-  }
+void unmap(Mapping& m) {
+  if (m.data) munmap(m.data, m.size);
+  m = Mapping{};
 }
 
-Mapping* map_fd(int fd, uint64_t generation, std::string& error) {
+bool map_fd(int fd, uint64_t generation, Mapping& out, std::string& error) {
   struct stat st {};
-  if (fstat(fd, &st) != 0 || st.st_size <= 0) {
-    error = "fstat failed";
-    return nullptr;
-  }
-  void* data = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
-  if (data == MAP_FAILED) {
-    error = "mmap failed";
-    return nullptr;
-  }
-  auto* m = new Mapping;
-  m->data = data;
-  m->size = static_cast<size_t>(st.st_size);
-  m->generation = generation;
-  return m;
-}
-
-// The mapping for this message: the kept one for its generation, else a new one.
-Mapping* mapping_for(int fd, uint64_t generation, std::string& error) {
-  if (generation != 0 && g_current && g_current->generation == generation) {
-    g_current->refs.fetch_add(1);
-    return g_current;
-  }
-  Mapping* m = map_fd(fd, generation, error);
-  if (!m) return nullptr;
-  if (generation != 0) {
-    if (g_current) unref_mapping(g_current);
-    g_current = m;
-    m->refs.fetch_add(1);
-  }
-  return m;
+  if (fstat(fd, &st) != 0 || st.st_size <= 0) return error = "fstat failed", false;
+  void* data = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_SHARED, fd, 0);
+  if (data == MAP_FAILED) return error = "mmap failed", false;
+  out = Mapping{data, static_cast<size_t>(st.st_size), generation};
+  return true;
 }
 
 size_t description_length(const char* description) {
@@ -75,6 +47,22 @@ size_t description_length(const char* description) {
   const char* key = "\"byteLength\":";
   const char* at = strstr(description, key);
   return at ? static_cast<size_t>(g_ascii_strtoull(at + strlen(key), nullptr, 10)) : 0;
+}
+
+// A new ArrayBuffer of the page's heap holding `length` bytes of `from`, or null.
+JSCValue* page_buffer(JSCContext* ctx, const void* from, size_t length) {
+  JSCValue* ctor = jsc_context_evaluate(ctx, "ArrayBuffer", -1);
+  JSCValue* buffer = jsc_value_constructor_call(ctor, G_TYPE_DOUBLE, static_cast<double>(length), G_TYPE_NONE);
+  g_object_unref(ctor);
+  gsize size = 0;
+  void* data = buffer && jsc_value_is_array_buffer(buffer) ? jsc_value_array_buffer_get_data(buffer, &size) : nullptr;
+  if (!data || size != length) {
+    if (buffer) g_object_unref(buffer);
+    jsc_context_clear_exception(ctx);
+    return nullptr;
+  }
+  std::memcpy(data, from, length);
+  return buffer;
 }
 
 std::string deliver(WebKitWebPage* page, WebKitUserMessage* message) {
@@ -85,40 +73,50 @@ std::string deliver(WebKitWebPage* page, WebKitUserMessage* message) {
   const char* description = nullptr;
   guint64 generation = 0;
   g_variant_get(params, "(&st)", &description, &generation);
-  int fd = g_unix_fd_list_get(fds, 0, nullptr);
-  if (fd < 0) return "no descriptor";
-  std::string error;
-  Mapping* m = mapping_for(fd, generation, error);
-  close(fd);
-  if (!m) return error;
-  size_t length = description_length(description);
-  if (length == 0 || length > m->size) {
-    unref_mapping(m);
-    return "description does not fit the memory";
-  }
-  auto* frame = static_cast<WebKitFrame*>(g_object_get_data(G_OBJECT(page), "vantrix-main-frame"));
-  if (!frame) {
-    unref_mapping(m);
-    return "page not ready";
-  }
-  JSCContext* ctx = webkit_frame_get_js_context_for_script_world(frame, webkit_script_world_get_default());
-  JSCValue* receiver = jsc_context_get_value(ctx, "__vantrixSharedBuffer");
-  std::string result = "ok";
-  if (jsc_value_is_function(receiver)) {
-    JSCValue* buffer = jsc_value_new_array_buffer(ctx, m->data, length, unref_mapping, m);
-    JSCValue* ret = jsc_value_function_call(receiver, JSC_TYPE_VALUE, buffer, G_TYPE_STRING, description, G_TYPE_NONE);
-    if (JSCException* ex = jsc_context_get_exception(ctx)) {
-      result = std::string("page listener failed: ") + jsc_exception_get_message(ex);
-      jsc_context_clear_exception(ctx);
+  Mapping once;
+  Mapping* m = &g_kept;
+  if (generation == 0 || g_kept.generation != generation) {
+    int fd = g_unix_fd_list_get(fds, 0, nullptr);
+    if (fd < 0) return "no descriptor";
+    std::string error;
+    Mapping fresh;
+    bool ok = map_fd(fd, generation, fresh, error);
+    close(fd);
+    if (!ok) return error;
+    if (generation == 0) {
+      once = fresh, m = &once;
+    } else {
+      unmap(g_kept);
+      g_kept = fresh;
     }
-    if (ret) g_object_unref(ret);
-    g_object_unref(buffer);
-  } else {
-    unref_mapping(m);
-    result = "no page listener";
   }
-  g_object_unref(receiver);
-  g_object_unref(ctx);
+  std::string result = "ok";
+  size_t length = description_length(description);
+  auto* frame = static_cast<WebKitFrame*>(g_object_get_data(G_OBJECT(page), "vantrix-main-frame"));
+  if (length == 0 || length > m->size) {
+    result = "description does not fit the memory";
+  } else if (!frame) {
+    result = "page not ready";
+  } else {
+    JSCContext* ctx = webkit_frame_get_js_context_for_script_world(frame, webkit_script_world_get_default());
+    JSCValue* receiver = jsc_context_get_value(ctx, "__vantrixSharedBuffer");
+    if (!jsc_value_is_function(receiver)) {
+      result = "no page listener";
+    } else if (JSCValue* buffer = page_buffer(ctx, m->data, length)) {
+      JSCValue* ret = jsc_value_function_call(receiver, JSC_TYPE_VALUE, buffer, G_TYPE_STRING, description, G_TYPE_NONE);
+      if (JSCException* ex = jsc_context_get_exception(ctx)) {
+        result = std::string("page listener failed: ") + jsc_exception_get_message(ex);
+        jsc_context_clear_exception(ctx);
+      }
+      if (ret) g_object_unref(ret);
+      g_object_unref(buffer);
+    } else {
+      result = "no page memory for the frame";
+    }
+    g_object_unref(receiver);
+    g_object_unref(ctx);
+  }
+  unmap(once);
   return result;
 }
 

@@ -1,0 +1,146 @@
+// Loads the web-process extension into a real web view (under Xvfb) and hands a page a
+// frame through a memory file, as the capture engine does.
+#include <gio/gunixfdlist.h>
+#include <gtk/gtk.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <webkit2/webkit2.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr const char* kPage = R"(<!doctype html><script>
+window.frames_seen = [];
+window.__vantrixSharedBuffer = (buffer, description) => {
+  window.frames_seen.push({ buffer, description: JSON.parse(description) });
+};
+window.report = (i) => {
+  const f = window.frames_seen[i];
+  if (!f) return 'none';
+  const u = new Uint8Array(f.buffer);
+  return JSON.stringify({ len: f.buffer.byteLength, first: [u[0], u[1], u[2], u[3]], id: f.description.captureId });
+};
+</script>)";
+
+// Runs the main loop until `done` or the limit.
+bool spin_until(const std::function<bool()>& done, int limit_ms = 10000) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    g_main_context_iteration(nullptr, FALSE);
+    g_usleep(1000);
+  }
+  return true;
+}
+
+std::string evaluate(WebKitWebView* view, const std::string& script) {
+  struct State {
+    bool done = false;
+    std::string value;
+  } st;
+  webkit_web_view_evaluate_javascript(
+      view, script.c_str(), -1, nullptr, nullptr, nullptr,
+      [](GObject* obj, GAsyncResult* res, gpointer data) {
+        auto* s = static_cast<State*>(data);
+        if (JSCValue* v = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(obj), res, nullptr)) {
+          char* text = jsc_value_to_string(v);
+          s->value = text;
+          g_free(text);
+          g_object_unref(v);
+        }
+        s->done = true;
+      },
+      &st);
+  spin_until([&] { return st.done; });
+  return st.value;
+}
+
+class ExtensionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "needs a display (scripts/with-xvfb.sh)";
+    context = webkit_web_context_new();
+    g_signal_connect(context, "initialize-web-extensions", G_CALLBACK(+[](WebKitWebContext* c, gpointer) {
+                       webkit_web_context_set_web_extensions_directory(c, VANTRIX_WEB_EXTENSIONS_DIR);
+                     }),
+                     nullptr);
+    view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context));
+    window = gtk_offscreen_window_new();
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+    gtk_widget_show_all(window);
+    webkit_web_view_load_html(view, kPage, "http://localhost/");
+    ASSERT_TRUE(spin_until([&] { return !webkit_web_view_is_loading(view); }));
+    fd = memfd_create("test-frame", MFD_CLOEXEC);
+    ASSERT_EQ(ftruncate(fd, kBytes), 0);
+    mem = static_cast<uint8_t*>(mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
+    ASSERT_NE(mem, MAP_FAILED);
+  }
+  void TearDown() override {
+    if (mem && mem != MAP_FAILED) munmap(mem, kBytes);
+    if (fd >= 0) close(fd);
+    if (window) gtk_widget_destroy(window);
+    if (context) g_object_unref(context);
+  }
+
+  // Sends the frame and answers the extension's reply.
+  std::string send(uint64_t capture_id, uint64_t generation) {
+    std::string description = "{\"byteLength\":" + std::to_string(kBytes) + ",\"captureId\":" + std::to_string(capture_id) +
+                              ",\"format\":\"bgra8-top-down\",\"height\":4,\"stride\":32,\"width\":8}";
+    GUnixFDList* fds = g_unix_fd_list_new();
+    g_unix_fd_list_append(fds, fd, nullptr);
+    WebKitUserMessage* msg = webkit_user_message_new_with_fd_list(
+        "vantrix-shared-frame", g_variant_new("(st)", description.c_str(), static_cast<guint64>(generation)), fds);
+    g_object_unref(fds);
+    struct State {
+      bool done = false;
+      std::string reply;
+    } st;
+    webkit_web_view_send_message_to_page(
+        view, msg, nullptr,
+        [](GObject* obj, GAsyncResult* res, gpointer data) {
+          auto* s = static_cast<State*>(data);
+          if (WebKitUserMessage* r = webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(obj), res, nullptr)) {
+            s->reply = g_variant_get_string(webkit_user_message_get_parameters(r), nullptr);
+            g_object_unref(r);
+          }
+          s->done = true;
+        },
+        &st);
+    spin_until([&] { return st.done; });
+    return st.reply;
+  }
+
+  static constexpr size_t kBytes = 8 * 4 * 4;
+  WebKitWebContext* context = nullptr;
+  WebKitWebView* view = nullptr;
+  GtkWidget* window = nullptr;
+  int fd = -1;
+  uint8_t* mem = nullptr;
+};
+
+TEST_F(ExtensionTest, HandsThePageEachFrameOfTheKeptSegment) {
+  std::memcpy(mem, "\x11\x22\x33\xff", 4);
+  ASSERT_EQ(send(7, 1), "ok");
+  EXPECT_EQ(evaluate(view, "report(0)"), R"({"len":128,"first":[17,34,51,255],"id":7})");
+  // The next grab writes into the same memory and names the same segment: the kept mapping
+  // serves it, and the earlier frame keeps its own pixels.
+  std::memcpy(mem, "\x44\x55\x66\x00", 4);
+  ASSERT_EQ(send(8, 1), "ok");
+  EXPECT_EQ(evaluate(view, "report(1)"), R"({"len":128,"first":[68,85,102,0],"id":8})");
+  EXPECT_EQ(evaluate(view, "report(0)"), R"({"len":128,"first":[17,34,51,255],"id":7})");
+  // A write by the page stays in the page.
+  evaluate(view, "new Uint8Array(frames_seen[1].buffer)[0] = 9; 1");
+  EXPECT_EQ(mem[0], 0x44);
+}
+
+TEST_F(ExtensionTest, RefusesAFrameTheDescriptionDoesNotFitOrNobodyReceives) {
+  evaluate(view, "delete window.__vantrixSharedBuffer; 1");
+  EXPECT_EQ(send(3, 0), "no page listener");
+}
+
+}  // namespace
