@@ -1,6 +1,7 @@
 #include "engine.h"
 
 #include <chrono>
+#include <future>
 
 #include <opencv2/core.hpp>
 
@@ -64,26 +65,30 @@ void OcrEngine::load(const std::string& det_path, const std::string& rec_path,
   if (!bytes) throw LoadError("Cannot open dict: " + dict_path);
   keys_ = ParseDictionary(*bytes);
 
-  {
-    const SessionSettings settings(*runtime_);
-    det_session_ = std::make_unique<OrtModel>(*runtime_, settings, det_path);
-    rec_session_ = std::make_unique<OrtModel>(*runtime_, settings, rec_path);
-  }
-  backend_ = "CPU";
-  cls_enabled_ = false;
-
-  if (!cls_path.empty()) {
-    // The classifier is optional: two tries, then the run goes on without it.
-    for (int attempt = 0; attempt < 2 && !cls_enabled_; ++attempt) {
+  // Building a session is mostly single-threaded graph work, so the three models build side
+  // by side; their results are still taken in order: detection, recognition, classifier.
+  const SessionSettings settings(*runtime_);
+  auto rec = std::async(std::launch::async, [&] {
+    return std::make_unique<OrtModel>(*runtime_, settings, rec_path);
+  });
+  auto cls = std::async(std::launch::async, [&]() -> std::unique_ptr<OrtModel> {
+    if (cls_path.empty()) return nullptr;
+    // The classifier is optional: two tries, each with fresh settings, then none.
+    for (int attempt = 0; attempt < 2; ++attempt) {
       try {
-        const SessionSettings settings(*runtime_);
-        cls_session_ = std::make_unique<OrtModel>(*runtime_, settings, cls_path);
-        cls_enabled_ = true;
+        const SessionSettings own_settings(*runtime_);
+        return std::make_unique<OrtModel>(*runtime_, own_settings, cls_path);
       } catch (const std::exception&) {
-        cls_session_.reset();
       }
     }
-  }
+    return nullptr;
+  });
+  // Leaving early waits for both builds: the futures end before `settings` does.
+  det_session_ = std::make_unique<OrtModel>(*runtime_, settings, det_path);
+  rec_session_ = rec.get();
+  backend_ = "CPU";
+  cls_session_ = cls.get();
+  cls_enabled_ = cls_session_ != nullptr;
 }
 
 OcrResult OcrEngine::ProcessFile(const std::string& path) {
