@@ -4,22 +4,19 @@
 #include <cmath>
 #include <string>
 
-#include <opencv2/imgproc.hpp>
-
-#include "detect.h"
 #include "ort_session.h"
+#include "planar.h"
 
 namespace glyphex {
 namespace {
 
-constexpr int kClsHeight = 48;
 constexpr int kClsWidth = 192;
 
 }  // namespace
 
 int ClsInputWidth(cv::Size crop) {
   const float w = std::ceil(static_cast<float>(crop.width) / static_cast<float>(crop.height) *
-                            static_cast<float>(kClsHeight));
+                            static_cast<float>(kLineHeight));
   return static_cast<int>(std::clamp(w, 1.0f, static_cast<float>(kClsWidth)));
 }
 
@@ -28,16 +25,8 @@ bool IsUpsideDown(float upright, float upside_down, float threshold) {
 }
 
 bool ClassifyUpsideDown(const OrtModel& model, const cv::Mat& crop) {
-  const int w = ClsInputWidth(crop.size());
-  cv::Mat resized;
-  cv::resize(crop, resized, cv::Size(w, kClsHeight), 0, 0, cv::INTER_LINEAR);
-  cv::Mat scaled;
-  resized.convertTo(scaled, CV_32FC3, 2.0 / 255.0, -1.0);
-  cv::Mat padded = cv::Mat::zeros(kClsHeight, kClsWidth, CV_32FC3);
-  scaled.copyTo(padded(cv::Rect(0, 0, w, kClsHeight)));
-  std::vector<float> blob = HwcToNchwBlob(padded);
-
-  return UpsideDownFromOutput(model.Run(blob, {1, 3, kClsHeight, kClsWidth}));
+  std::vector<float> blob = LineBlob(crop, ClsInputWidth(crop.size()), kClsWidth);
+  return UpsideDownFromOutput(model.Run(blob, {1, 3, kLineHeight, kClsWidth}));
 }
 
 bool UpsideDownFromOutput(const ModelOutput& out) {

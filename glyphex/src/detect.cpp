@@ -49,23 +49,6 @@ std::array<cv::Point2f, 4> corners_of(const cv::RotatedRect& rect) {
 
 }  // namespace
 
-std::vector<float> HwcToNchwBlob(const cv::Mat& hwc) {
-  const int h = hwc.rows;
-  const int w = hwc.cols;
-  std::vector<float> blob(static_cast<size_t>(3) * h * w);
-  const size_t plane = static_cast<size_t>(h) * w;
-  for (int r = 0; r < h; ++r) {
-    const cv::Vec3f* row = hwc.ptr<cv::Vec3f>(r);
-    for (int c = 0; c < w; ++c) {
-      const size_t at = static_cast<size_t>(r) * w + c;
-      blob[at] = row[c][0];
-      blob[plane + at] = row[c][1];
-      blob[2 * plane + at] = row[c][2];
-    }
-  }
-  return blob;
-}
-
 cv::Size DetInputSize(cv::Size picture) {
   float s = 1.0f;
   const int longer = std::max(picture.width, picture.height);
@@ -123,21 +106,12 @@ std::array<cv::Point2f, 4> OrderCorners(const std::array<cv::Point2f, 4>& corner
   std::array<cv::Point2f, 4> pts = corners;
   std::stable_sort(pts.begin(), pts.end(),
                    [](const cv::Point2f& a, const cv::Point2f& b) { return a.x < b.x; });
-  cv::Point2f tl, bl, tr, br;
-  if (pts[1].y > pts[0].y) {
-    tl = pts[0];
-    bl = pts[1];
-  } else {
-    tl = pts[1];
-    bl = pts[0];
-  }
-  if (pts[3].y > pts[2].y) {
-    tr = pts[2];
-    br = pts[3];
-  } else {
-    tr = pts[3];
-    br = pts[2];
-  }
+  // Of a pair, the corner with the greater y is the bottom one; on equal y the first is.
+  auto top_bottom = [](const cv::Point2f& a, const cv::Point2f& b) {
+    return b.y > a.y ? std::pair{a, b} : std::pair{b, a};
+  };
+  const auto [tl, bl] = top_bottom(pts[0], pts[1]);
+  const auto [tr, br] = top_bottom(pts[2], pts[3]);
   return {tl, tr, br, bl};
 }
 

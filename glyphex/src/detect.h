@@ -8,14 +8,12 @@
 #include <opencv2/core.hpp>
 
 #include "ocr_types.h"
+#include "planar.h"
 
 namespace glyphex {
 
 class OrtModel;
 struct ModelOutput;
-
-// Planar float buffer [1, 3, H, W]: one plane per source channel, each row by row.
-std::vector<float> HwcToNchwBlob(const cv::Mat& hwc_float3);
 
 struct DetInput {
   std::vector<float> blob;

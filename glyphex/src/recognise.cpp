@@ -3,21 +3,18 @@
 #include <algorithm>
 #include <cmath>
 
-#include <opencv2/imgproc.hpp>
-
-#include "detect.h"
 #include "ort_session.h"
+#include "planar.h"
 
 namespace glyphex {
 namespace {
 
-constexpr int kRecHeight = 48;
 constexpr int kRecMaxWidth = 3200;
 
 }  // namespace
 
 int RecInputWidth(cv::Size crop) {
-  const float w = std::ceil(static_cast<float>(kRecHeight) / static_cast<float>(crop.height) *
+  const float w = std::ceil(static_cast<float>(kLineHeight) / static_cast<float>(crop.height) *
                             static_cast<float>(crop.width));
   return static_cast<int>(std::clamp(w, 1.0f, static_cast<float>(kRecMaxWidth)));
 }
@@ -26,13 +23,7 @@ RecInput PreprocessRec(const cv::Mat& crop) {
   RecInput in;
   in.width = RecInputWidth(crop.size());
   in.padded_width = (in.width + 7) / 8 * 8;
-  cv::Mat resized;
-  cv::resize(crop, resized, cv::Size(in.width, kRecHeight), 0, 0, cv::INTER_LINEAR);
-  cv::Mat scaled;
-  resized.convertTo(scaled, CV_32FC3, 2.0 / 255.0, -1.0);
-  cv::Mat padded = cv::Mat::zeros(kRecHeight, in.padded_width, CV_32FC3);
-  scaled.copyTo(padded(cv::Rect(0, 0, in.width, kRecHeight)));
-  in.blob = HwcToNchwBlob(padded);
+  in.blob = LineBlob(crop, in.width, in.padded_width);
   return in;
 }
 
@@ -72,7 +63,7 @@ Decoded CtcGreedyDecode(const float* scores, size_t steps, size_t classes,
 Decoded Recognize(const OrtModel& model, const cv::Mat& crop,
                   const std::vector<std::string>& keys) {
   RecInput in = PreprocessRec(crop);
-  return DecodeRecOutput(model.Run(in.blob, {1, 3, kRecHeight, in.padded_width}), keys);
+  return DecodeRecOutput(model.Run(in.blob, {1, 3, kLineHeight, in.padded_width}), keys);
 }
 
 Decoded DecodeRecOutput(const ModelOutput& out, const std::vector<std::string>& keys) {
