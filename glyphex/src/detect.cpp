@@ -16,6 +16,10 @@ constexpr int kMaxSide = 960;
 constexpr float kMean[3] = {0.485f, 0.456f, 0.406f};
 constexpr float kStd[3] = {0.229f, 0.224f, 0.225f};
 
+// A box grown by more than this many map pixels is no text box.
+constexpr float kMaxUnclipDistance = 1e6f;
+constexpr float kMaxCoordinate = 1e9f;
+
 int round_up_32(int v) { return std::max(32, (v + 31) / 32 * 32); }
 
 // Mean probability inside the filled quadrilateral; only its bounding rectangle is scanned,
@@ -83,6 +87,8 @@ DetInput PreprocessDet(const cv::Mat& picture) {
 std::optional<cv::RotatedRect> UnclipRect(const cv::RotatedRect& rect, float distance) {
   // Clipper works on integers: a power-of-two scale keeps the float corners exact.
   constexpr double kScale = 1 << 20;
+  // An unclip ratio given as inf, nan or absurdly large would leave Clipper's integer range.
+  if (!std::isfinite(distance) || std::fabs(distance) > kMaxUnclipDistance) return std::nullopt;
   ClipperLib::Path path;
   for (const cv::Point2f& p : corners_of(rect)) {
     path.emplace_back(static_cast<ClipperLib::cInt>(std::llround(p.x * kScale)),
@@ -157,11 +163,15 @@ std::vector<Quad> DbPostprocess(const DetThresholds& thresholds, const cv::Mat& 
 
     const std::array<cv::Point2f, 4> ordered = OrderCorners(corners_of(*grown));
     Quad box;
+    bool fits = true;
     for (size_t i = 0; i < 4; ++i) {
-      box[i].x = static_cast<int>(ordered[i].x / ratio_w);
-      box[i].y = static_cast<int>(ordered[i].y / ratio_h);
+      const float x = ordered[i].x / ratio_w;
+      const float y = ordered[i].y / ratio_h;
+      // Only a corner that is a number within int range converts to an integer.
+      fits = fits && std::fabs(x) < kMaxCoordinate && std::fabs(y) < kMaxCoordinate;
+      if (fits) box[i] = cv::Point(static_cast<int>(x), static_cast<int>(y));
     }
-    boxes.push_back(box);
+    if (fits) boxes.push_back(box);
   }
   return boxes;
 }

@@ -29,7 +29,8 @@ cv::Size DetInputSize(cv::Size picture);
 DetInput PreprocessDet(const cv::Mat& picture_bgr);
 
 // Grows a rotated rectangle by `distance` on every side (Clipper offset, mitred corners).
-// Gives nothing when the offset leaves no area.
+// Gives nothing when the offset leaves no area, or for a distance that is not a number or
+// is beyond a million pixels.
 std::optional<cv::RotatedRect> UnclipRect(const cv::RotatedRect& rect, float distance);
 
 // Orders four corners as top-left, top-right, bottom-right, bottom-left.

@@ -120,6 +120,19 @@ TEST(DbPostprocess, WithoutUnclipANarrowRectangleIsDropped) {
   EXPECT_EQ(boxes[0], same);
 }
 
+TEST(DbPostprocess, AnUnclipRatioThatIsNoNumberDropsTheBoxInsteadOfOverflowing) {
+  const cv::Mat map = map_with_block({128, 64}, {20, 10, 80, 20}, 0.9f);
+  for (const float ratio : {INFINITY, NAN, 1e30f}) {
+    EXPECT_TRUE(DbPostprocess({0.3f, 0.6f, ratio}, map, 1, 1).empty()) << ratio;
+  }
+  // Large but finite growth is kept, far outside the picture.
+  const std::vector<Quad> far = DbPostprocess({0.3f, 0.6f, 1000.0f}, map, 1, 1);
+  ASSERT_EQ(far.size(), 1u);
+  EXPECT_LT(far[0][0].x, -1000);
+  // Picture coordinates beyond int range are dropped too.
+  EXPECT_TRUE(DbPostprocess({0.3f, 0.6f, 1.6f}, map, 1e-9f, 1e-9f).empty());
+}
+
 TEST(UnclipRect, MatchesGrowingEverySideByTheDistance) {
   const cv::RotatedRect rects[] = {
       {{59.5f, 19.5f}, {79.0f, 19.0f}, 90.0f},
@@ -141,6 +154,9 @@ TEST(UnclipRect, MatchesGrowingEverySideByTheDistance) {
   }
   // Shrinking past nothing leaves nothing.
   EXPECT_FALSE(UnclipRect({{10, 10}, {4, 4}, 0}, -3.0f).has_value());
+  for (const float wild : {INFINITY, -INFINITY, NAN, 1e30f}) {
+    EXPECT_FALSE(UnclipRect({{10, 10}, {4, 4}, 0}, wild).has_value());
+  }
 }
 
 TEST(OrderCorners, SortsByXThenSplitsEachPairByY) {
