@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "diagnostics/diagnostics.h"
+#include "support/temp_home.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Entry name -> content, read back with libarchive.
+std::map<std::string, std::string> read_zip(const fs::path& zip) {
+  std::map<std::string, std::string> out;
+  archive* a = archive_read_new();
+  archive_read_support_format_zip(a);
+  EXPECT_EQ(archive_read_open_filename(a, zip.c_str(), 10240), ARCHIVE_OK) << archive_error_string(a);
+  archive_entry* e = nullptr;
+  while (archive_read_next_header(a, &e) == ARCHIVE_OK) {
+    std::string data;
+    char buf[8192];
+    la_ssize_t n;
+    while ((n = archive_read_data(a, buf, sizeof buf)) > 0) data.append(buf, static_cast<size_t>(n));
+    out[archive_entry_pathname(e)] = data;
+  }
+  archive_read_free(a);
+  return out;
+}
+
+void write(const fs::path& p, const std::string& text) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << text;
+}
+
+}  // namespace
+
+TEST(Diagnostics, PacksOnlyTheProgramsOwnFiles) {
+  TempHome home;
+  fs::path logs = home.root() / "logs";
+  std::string big(3'000'000, 'L');
+  write(logs / "vantrix_2026-01-31_08-00-00.log", big);
+  write(logs / "vantrix_2026-01-31_08-00-00.part2.log", "part");
+  write(logs / "crash_vantrix___2026-01-31_08-00-00_C0000005.txt", "crash");
+  write(logs / "corvexa_old.log", "old name");
+  write(logs / "notes.txt", "the user's");
+  write(logs / ".update-succeeded", "7.5.0");
+  write(logs / "vantrix_sub" / "vantrix_inner.log", "nested");
+
+  fs::path zip = home.root() / "out.zip";
+  ASSERT_FALSE(diagnostics::write_package(logs, zip));
+  auto entries = read_zip(zip);
+  std::map<std::string, std::string> want = {{"vantrix_2026-01-31_08-00-00.log", big},
+                                             {"vantrix_2026-01-31_08-00-00.part2.log", "part"},
+                                             {"crash_vantrix___2026-01-31_08-00-00_C0000005.txt", "crash"},
+                                             {"corvexa_old.log", "old name"}};
+  EXPECT_EQ(entries, want);
+  EXPECT_LT(fs::file_size(zip), big.size() / 10);  // deflated
+}
+
+TEST(Diagnostics, AnEmptyOrMissingFolderGivesAnEmptyArchive) {
+  TempHome home;
+  fs::create_directories(home.root() / "empty");
+  for (const char* folder : {"empty", "missing"}) {
+    fs::path zip = home.root() / (std::string(folder) + ".zip");
+    ASSERT_FALSE(diagnostics::write_package(home.root() / folder, zip));
+    EXPECT_TRUE(read_zip(zip).empty());
+  }
+}
+
+TEST(Diagnostics, APackageThatCannotBeCreatedIsAnError) {
+  TempHome home;
+  auto err = diagnostics::write_package(home.root(), home.root() / "missing" / "x.zip");
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err->rfind("创建诊断包失败: ", 0), 0u) << *err;
+}
+
+TEST(Diagnostics, ExportGoesToTheDesktopElseTheTemporaryFolder) {
+  TempHome home;
+  write(home.data() / "logs" / "vantrix_a.log", "a");
+  EXPECT_EQ(diagnostics::package_name(std::chrono::system_clock::time_point(std::chrono::seconds(1769846709))),
+            "Vantrix-diagnostics-1769846709.zip");
+
+  auto to_temp = diagnostics::export_diagnostics();
+  ASSERT_TRUE(to_temp) << to_temp.error();
+  fs::path p = to_temp->get<std::string>();
+  EXPECT_EQ(p.parent_path(), home.root() / "vantrix");
+  EXPECT_EQ(read_zip(p).count("vantrix_a.log"), 1u);
+
+  fs::create_directories(home.root() / "Desktop");
+  auto to_desktop = diagnostics::export_diagnostics();
+  ASSERT_TRUE(to_desktop);
+  EXPECT_EQ(fs::path(to_desktop->get<std::string>()).parent_path(), home.root() / "Desktop");
+}

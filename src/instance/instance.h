@@ -1,0 +1,56 @@
+#pragma once
+// One running instance per user. A later start hands its working directory and arguments
+// to the running instance and ends; the running instance answers with a capture whose
+// source is "relaunch".
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace instance {
+
+inline constexpr const char* kGuardName = "com.vantrix.app-si";
+inline constexpr std::chrono::milliseconds kForwardTimeout{5000};
+inline constexpr const char* kRelaunchSource = "relaunch";
+
+// What a later start handed over.
+struct Forward {
+  std::string working_dir;
+  std::vector<std::string> args;  // element 0 is that start's program path
+  std::chrono::steady_clock::time_point received;  // the capture's trigger instant
+};
+
+// The message: a 4-byte little-endian count of fields, then each field (the working
+// directory, then every argument) as a 4-byte little-endian length and its bytes.
+std::string encode_forward(std::string_view working_dir, const std::vector<std::string>& args);
+// Texts that are not valid UTF-8 come out with replacement characters. Nothing when the
+// message is malformed.
+std::optional<Forward> decode_forward(std::string_view message);
+
+// The early forward of start-up: when an instance runs, hands it this start (waiting at
+// most 5000 ms) and answers true; the caller then ends the process whether or not the
+// hand-over worked. False when no instance runs.
+bool forward_to_running(const std::vector<std::string>& args);
+
+enum class GuardOutcome {
+  Holder,             // this process is the running instance now
+  ForwardedToOther,   // another start took the guard first; this start was handed to it
+  Unguarded,          // no guard could be set up; the process runs without one
+};
+
+// Takes the single-instance guard and starts receiving forwards. Called once, as the shell
+// is built. On ForwardedToOther the caller ends the process with status 0.
+GuardOutcome acquire_guard(const std::vector<std::string>& args);
+
+// Who answers forwards. The handler runs on the guard's listening thread and must not
+// block: the shell posts the work to its main thread. Until a handler is installed, each
+// forward is logged as a capture request of source "relaunch".
+void set_forward_handler(std::function<void(Forward)> handler);
+
+// Gives the guard up, so that a restarted program becomes the running instance. Not from
+// inside the forward handler.
+void release();
+
+}  // namespace instance

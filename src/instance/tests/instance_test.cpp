@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+
+#include "instance/instance.h"
+#include "support/log_capture.h"
+#include "support/temp_home.h"
+
+using namespace std::chrono_literals;
+
+TEST(ForwardMessage, RoundTripKeepsEveryArgumentWhole) {
+  std::vector<std::string> args = {"/usr/bin/vantrix", "--x", "a|b", "", std::string("nul\0in", 6)};
+  auto f = instance::decode_forward(instance::encode_forward("/work dir", args));
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->working_dir, "/work dir");
+  EXPECT_EQ(f->args, args);
+
+  auto empty = instance::decode_forward(instance::encode_forward("", {"/usr/bin/vantrix"}));
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(empty->working_dir, "");
+  EXPECT_EQ(empty->args, std::vector<std::string>{"/usr/bin/vantrix"});
+}
+
+TEST(ForwardMessage, InvalidTextIsReplacedAndMalformedMessagesRefused) {
+  auto f = instance::decode_forward(instance::encode_forward("/d\xff", {"a\xc3"}));
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->working_dir, "/d\xEF\xBF\xBD");
+  EXPECT_EQ(f->args[0], "a\xEF\xBF\xBD");
+
+  std::string good = instance::encode_forward("/d", {"a"});
+  for (const std::string& bad : {std::string(), good.substr(0, good.size() - 1), good + "x",
+                                 std::string("\0\0\0\0", 4), std::string("\1\0\0\0\xff\xff\xff\xff", 8)}) {
+    EXPECT_FALSE(instance::decode_forward(bad));
+  }
+}
+
+TEST(SingleInstance, ASecondStartIsHandedToTheHolder) {
+  TempHome home;
+  EXPECT_FALSE(instance::forward_to_running({"/usr/bin/vantrix"}));
+
+  std::mutex mu;
+  std::condition_variable cv;
+  std::optional<instance::Forward> got;
+  instance::set_forward_handler([&](instance::Forward f) {
+    std::lock_guard lock(mu);
+    got = std::move(f);
+    cv.notify_all();
+  });
+  ASSERT_EQ(instance::acquire_guard({"/usr/bin/vantrix"}), instance::GuardOutcome::Holder);
+
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_TRUE(instance::forward_to_running({"/usr/bin/vantrix", "--from-test"}));
+  {
+    std::unique_lock lock(mu);
+    ASSERT_TRUE(cv.wait_for(lock, 5s, [&] { return got.has_value(); }));
+    EXPECT_EQ(got->args, (std::vector<std::string>{"/usr/bin/vantrix", "--from-test"}));
+    EXPECT_EQ(got->working_dir, std::filesystem::current_path().string());
+    EXPECT_GE(got->received, before);
+  }
+
+  // Without a handler the forward is logged as a capture request.
+  instance::set_forward_handler(nullptr);
+  {
+    LogCapture capture;
+    EXPECT_TRUE(instance::forward_to_running({"/usr/bin/vantrix"}));
+    EXPECT_EQ(capture.count_containing("source=relaunch"), 1u);
+  }
+
+  instance::release();
+  EXPECT_FALSE(instance::forward_to_running({"/usr/bin/vantrix"}));
+}

@@ -1,0 +1,47 @@
+#include "logging/log_commands.h"
+
+#include <spdlog/spdlog.h>
+
+#include "logging/levels.h"
+#include "logging/log_dir.h"
+#include "logging/logging.h"
+#include "platform/file_browser.h"
+#include "platform/fs.h"
+#include "settings/settings_file.h"
+
+namespace logging {
+
+Result<nlohmann::json> get_log_level() {
+  settings::Settings s = settings::load_settings();
+  return nlohmann::json(level_name(parse_log_level(s.log_level)));
+}
+
+Status set_log_level(const std::string& level) {
+  const char* name = level_name(parse_log_level(level));
+  if (filter_installed()) {
+    apply_filter(filter_for_level(parse_log_level(level)));
+    spdlog::info("[日志] 级别切换为「{}」", name);
+  }
+  return settings::update_settings([&](settings::Settings& s) { s.log_level = name; });
+}
+
+Status dbg_log(const std::string& msg, const std::optional<std::string>& level) {
+  auto lvl = spdlog::level::info;
+  if (level) {
+    if (*level == "trace") lvl = spdlog::level::trace;
+    else if (*level == "debug") lvl = spdlog::level::debug;
+    else if (*level == "warn") lvl = spdlog::level::warn;
+    else if (*level == "error") lvl = spdlog::level::err;
+  }
+  target("frontend")->log(lvl, "{}", msg);
+  return kOk;
+}
+
+Status open_log_dir() {
+  std::filesystem::path folder = log_dir();
+  platform::create_dirs(folder);
+  if (auto err = platform::open_folder(folder)) return "打开日志目录失败: " + *err;
+  return kOk;
+}
+
+}  // namespace logging

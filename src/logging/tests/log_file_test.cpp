@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "logging/log_file.h"
+#include "support/temp_home.h"
+
+namespace fs = std::filesystem;
+using logging::RotatingLogFile;
+
+namespace {
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+}  // namespace
+
+TEST(RotatingLogFile, ThePartThatReachesTheLimitStillTakesTheWholeWrite) {
+  EXPECT_EQ(logging::kPartBytes, 20971520u);
+  TempHome home;
+  auto file = RotatingLogFile::create(home.root(), "vantrix_x", 10);
+  ASSERT_TRUE(file);
+  ASSERT_TRUE(file->write("123456789"));  // 9 bytes: below the limit
+  ASSERT_TRUE(file->write("abcdef"));     // still goes here whole: 15 bytes
+  EXPECT_EQ(file->part(), 1u);
+  ASSERT_TRUE(file->write(""));           // an empty write never switches
+  EXPECT_EQ(file->part(), 1u);
+  ASSERT_TRUE(file->write("second"));
+  EXPECT_EQ(file->part(), 2u);
+  ASSERT_TRUE(file->write("more!!"));
+  ASSERT_TRUE(file->write("third"));
+  EXPECT_EQ(file->part(), 3u);
+
+  EXPECT_EQ(slurp(home.root() / "vantrix_x.log"), "123456789abcdef");
+  EXPECT_EQ(slurp(home.root() / "vantrix_x.part2.log"), "secondmore!!");
+  EXPECT_EQ(slurp(home.root() / "vantrix_x.part3.log"), "third");
+}
+
+TEST(RotatingLogFile, AnotherStartsFileOfTheSameSecondIsLeftAlone) {
+  TempHome home;
+  std::ofstream(home.root() / "vantrix_x.log") << "theirs";
+  auto file = RotatingLogFile::create(home.root(), "vantrix_x");
+  ASSERT_TRUE(file);
+  file->write("ours");
+  EXPECT_EQ(slurp(home.root() / "vantrix_x.log"), "theirs");
+  EXPECT_EQ(file->first_file(), home.root() / ("vantrix_x_" + std::to_string(getpid()) + ".log"));
+  EXPECT_EQ(slurp(file->first_file()), "ours");
+}
+
+TEST(RotatingLogFile, NoFileWhenTheFolderIsMissing) {
+  TempHome home;
+  EXPECT_FALSE(RotatingLogFile::create(home.root() / "missing", "vantrix_x"));
+}
+
+TEST(LogWriter, FlushWaitsUntilEveryQueuedLineIsWritten) {
+  TempHome home;
+  auto file = RotatingLogFile::create(home.root(), "vantrix_w");
+  ASSERT_TRUE(file);
+  fs::path path = file->first_file();
+  logging::LogWriter writer(std::move(file));
+  std::string expected;
+  for (int i = 0; i < 1000; ++i) {
+    std::string line = "line " + std::to_string(i) + "\n";
+    EXPECT_TRUE(writer.push(line));
+    expected += line;
+  }
+  EXPECT_TRUE(writer.flush(std::chrono::seconds(10)));
+  EXPECT_EQ(slurp(path), expected);
+  EXPECT_GE(writer.current_fd(), 0);
+}
+
+TEST(LogWriter, AFullQueueDropsInsteadOfWaiting) {
+  logging::LogWriter writer(nullptr, 0);  // no room at all
+  EXPECT_FALSE(writer.push("x\n"));
+  EXPECT_EQ(writer.dropped(), 1u);
+  EXPECT_EQ(writer.current_fd(), -1);
+}

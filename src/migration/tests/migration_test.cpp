@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "migration/migration.h"
+#include "support/temp_home.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void write(const fs::path& p, const std::string& text) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << text;
+}
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+}  // namespace
+
+TEST(Migration, NoOldTreeDoesNothing) {
+  TempHome home;
+  EXPECT_FALSE(migration::migrate_data_dir(home.root() / "old", home.root() / "new"));
+  EXPECT_FALSE(fs::exists(home.root() / "new"));
+}
+
+TEST(Migration, CopiesOnlyWhatTheNewTreeLacksAndLeavesTheOldTreeAlone) {
+  TempHome home;
+  fs::path old = home.root() / "old", neu = home.root() / "new";
+  write(old / "settings.json", "old settings");
+  write(old / "models" / "a" / "model.onnx", "weights");
+  write(old / "usage.json", "old usage");
+  write(neu / "settings.json", "new settings");
+  fs::create_directories(neu / "usage.json");  // a folder of that name: left alone too
+
+  EXPECT_FALSE(migration::migrate_data_dir(old, neu));
+  EXPECT_EQ(slurp(neu / "settings.json"), "new settings");
+  EXPECT_EQ(slurp(neu / "models" / "a" / "model.onnx"), "weights");
+  EXPECT_TRUE(fs::is_directory(neu / "usage.json"));
+  EXPECT_EQ(slurp(old / "settings.json"), "old settings");
+  EXPECT_EQ(slurp(old / "models" / "a" / "model.onnx"), "weights");
+
+  // A file added to the old tree later arrives on the next run.
+  write(old / "later.txt", "later");
+  EXPECT_FALSE(migration::migrate_data_dir(old, neu));
+  EXPECT_EQ(slurp(neu / "later.txt"), "later");
+}
+
+TEST(Migration, FollowsFolderLinksButNotInCircles) {
+  TempHome home;
+  fs::path old = home.root() / "old", neu = home.root() / "new";
+  write(old / "sub" / "f.txt", "f");
+  fs::create_directory_symlink(old, old / "sub" / "loop");
+  EXPECT_FALSE(migration::migrate_data_dir(old, neu));
+  EXPECT_EQ(slurp(neu / "sub" / "f.txt"), "f");
+}
+
+TEST(Migration, AnErrorStopsTheTreeAndIsAnswered) {
+  TempHome home;
+  fs::path old = home.root() / "old";
+  write(old / "f.txt", "f");
+  write(home.root() / "blocker", "a file where the new folder should go");
+  auto err = migration::migrate_data_dir(old, home.root() / "blocker" / "new");
+  EXPECT_TRUE(err);
+}
+
+TEST(Migration, BothFoldersOfTheFormerProduct) {
+  TempHome home;
+  write(home.root() / "config" / "com.corvexa.app" / "settings.json", "cfg");
+  write(home.root() / "data" / "com.corvexa.app" / "logs" / "corvexa_1.log", "log");
+  migration::migrate_legacy_data();
+  EXPECT_EQ(slurp(home.config() / "settings.json"), "cfg");
+  EXPECT_EQ(slurp(home.data() / "logs" / "corvexa_1.log"), "log");
+}
