@@ -1,4 +1,85 @@
-// Entry of the tray program.
+// Entry of the tray program. The process takes one of four roles, decided in this order:
+// self-installer (an update hands over to a copy of the program), an admin-task switch,
+// a second start (handed to the running instance), or the normal start, which ends in the
+// shell's event loop. Every step leaves a line in the bootstrap log, so that a start that
+// dies before the real log exists still shows how far it got.
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <spdlog/spdlog.h>
+
+#include "admin/admin.h"
+#include "app/self_installer.h"
+#include "app/startup.h"
+#include "cpu/cpu.h"
+#include "crash/crash.h"
+#include "instance/instance.h"
+#include "logging/bootstrap.h"
+#include "logging/logging.h"
+#include "logging/panic.h"
+#include "migration/migration.h"
 #include "shell/shell.h"
 
-int main(int argc, char** argv) { return shell::run(argc, argv); }
+namespace {
+
+// A forwarded start ends here; its last lines should reach the file first.
+int end_after_forward() {
+  logging::bootstrap_log("检测到既有实例，退出");
+  logging::flush(std::chrono::milliseconds(1000));
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using logging::bootstrap_log;
+  const std::vector<std::string> args(argv, argv + argc);
+
+  if (startup::is_self_installer(args)) return startup::run_self_installer(args);
+
+  if (auto value = startup::post_update_value(args)) {
+    if (setenv(startup::kPostUpdateVariable, value->c_str(), 1) != 0) {
+      logging::fatal("cannot set VANTRIX_POST_UPDATE_READY");
+    }
+  }
+
+  crash::install_native_capture();
+  bootstrap_log("run() 开始");
+
+  bootstrap_log("admin CLI 前");
+  switch (startup::admin_switch(args)) {
+    case startup::AdminSwitch::Register:
+      bootstrap_log(admin::kTaskUnavailable);
+      return admin::register_admin_task() ? 0 : 1;
+    case startup::AdminSwitch::Unregister:
+      bootstrap_log(admin::kTaskUnavailable);
+      return admin::unregister_admin_task() ? 0 : 1;
+    case startup::AdminSwitch::None:
+      break;
+  }
+  bootstrap_log("admin CLI 完成");
+
+  bootstrap_log("数据目录迁移前");
+  migration::migrate_legacy_data();
+  bootstrap_log("数据目录迁移完成");
+
+  bootstrap_log("logging::init 前");
+  logging::init();
+  bootstrap_log("logging::init 完成");
+
+  bootstrap_log("单实例检查前");
+  if (instance::forward_to_running(args)) return end_after_forward();
+
+  if (!cpu::has_avx2()) {
+    bootstrap_log("CPU 无 AVX2（本地 AI 不可用）");
+    spdlog::warn("[CPU] {}", cpu::NO_AVX2_MESSAGE);
+  }
+
+  // The shell's first piece: from here on this process is the running instance.
+  if (instance::acquire_guard(args) == instance::GuardOutcome::ForwardedToOther) return end_after_forward();
+
+  startup::build_app_config();
+  bootstrap_log("Vantrix 构建完成，进入事件循环");
+  return shell::run(argc, argv);
+}

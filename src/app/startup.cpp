@@ -1,0 +1,71 @@
+#include "app/startup.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+#include "about/build_info.h"
+#include "logging/panic.h"
+#include "platform/folders.h"
+
+namespace startup {
+namespace {
+
+constexpr size_t kConfigStackBytes = 8 * 1024 * 1024;
+
+struct ConfigJob {
+  AppConfig config;
+  bool ok = false;
+};
+
+void* build_config(void* arg) {
+  auto* job = static_cast<ConfigJob*>(arg);
+  try {
+    job->config = AppConfig{platform::kAppId, about::kProductName, about::version()};
+    job->ok = true;
+  } catch (...) {
+    job->ok = false;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool is_self_installer(const std::vector<std::string>& args) {
+  return args.size() >= 2 && args[1] == kUpdateHelperSwitch;
+}
+
+std::optional<std::string> post_update_value(const std::vector<std::string>& args) {
+  auto it = std::find(args.begin(), args.end(), kPostUpdateSwitch);
+  if (it == args.end() || it + 1 == args.end()) return std::nullopt;
+  return *(it + 1);
+}
+
+AdminSwitch admin_switch(const std::vector<std::string>& args) {
+  if (std::find(args.begin(), args.end(), kRegisterAdminSwitch) != args.end()) return AdminSwitch::Register;
+  if (std::find(args.begin(), args.end(), kUnregisterAdminSwitch) != args.end()) return AdminSwitch::Unregister;
+  return AdminSwitch::None;
+}
+
+AppConfig build_app_config() {
+  ConfigJob job;
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, kConfigStackBytes);
+  pthread_t thread;
+  int err = pthread_create(&thread, &attr, build_config, &job);
+  pthread_attr_destroy(&attr);
+  if (err != 0) logging::fatal("unable to create thread with 8MiB stack");
+  pthread_setname_np(thread, "app-config");
+  pthread_join(thread, nullptr);
+  if (!job.ok) {
+    std::fputs("failed to create the generated application context\n", stderr);
+    std::exit(101);
+  }
+  return job.config;
+}
+
+}  // namespace startup

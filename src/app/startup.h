@@ -1,0 +1,39 @@
+#pragma once
+// The decisions of the program's entry: which role this process takes, and the
+// configuration step that runs on a thread of its own.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace startup {
+
+inline constexpr const char* kUpdateHelperSwitch = "--vantrix-update-helper";
+inline constexpr const char* kPostUpdateSwitch = "--vantrix-post-update-ready";
+inline constexpr const char* kPostUpdateVariable = "VANTRIX_POST_UPDATE_READY";
+inline constexpr const char* kRegisterAdminSwitch = "--register-admin-task";
+inline constexpr const char* kUnregisterAdminSwitch = "--unregister-admin-task";
+
+// Self-installer mode: the switch as element 1, nowhere else.
+bool is_self_installer(const std::vector<std::string>& args);
+
+// The element after the first "--vantrix-post-update-ready" (element 0 included in the
+// search); nothing when the switch is absent or last.
+std::optional<std::string> post_update_value(const std::vector<std::string>& args);
+
+enum class AdminSwitch { None, Register, Unregister };
+// Register wins when both are present.
+AdminSwitch admin_switch(const std::vector<std::string>& args);
+
+// The application's identity, settled before the shell is built.
+struct AppConfig {
+  std::string identifier;
+  std::string product_name;
+  std::string version;
+};
+
+// Builds the configuration on a thread with an 8 MiB stack while the caller waits. A
+// thread that cannot be created is fatal; a build that fails prints one line to standard
+// error and ends the process with status 101.
+AppConfig build_app_config();
+
+}  // namespace startup
