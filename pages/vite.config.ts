@@ -4,7 +4,17 @@ import { resolve } from 'node:path';
 
 // One HTML entry per window kind; every entry is embedded into the program and served
 // from the "app" scheme, so asset URLs stay relative.
-const pages = ['index'];
+const pages = [
+  'index',
+  'annotator',
+  'editor',
+  'pin',
+  'settings',
+  'custom-shot',
+  'guide',
+  'notify-guide',
+  'disclaimer',
+];
 
 export default defineConfig({
   plugins: [vue()],

@@ -2,21 +2,40 @@
 // answered with snake_case JSON or rejected with the native error text; events from the
 // native side and from other pages.
 //
-// The transport is WebKit's script message handler "vantrix" with reply: a message is
-// {kind, ...} and the reply is a JSON text. Tests replace the transport with setTransport().
+// Transports:
+// - JSON calls and shell operations go through WebKit's script message handler "vantrix"
+//   with reply: a message is {kind, ...} and the reply is a JSON text (a rejection carries
+//   the native error text as the Error's message).
+// - Raw-body calls (a byte array instead of an argument object) are POSTed to
+//   "vantrix-ipc://localhost/<command>" with their headers, because bulk pixels must not
+//   travel as JSON text. The answer is the JSON text (200) or the error text (any other).
+// Tests replace either transport with setTransport() / setRawTransport().
 
 export type Transport = (message: BridgeMessage) => Promise<string>;
+export type RawTransport = (cmd: string, body: Uint8Array, headers: Record<string, string>) => Promise<string>;
 
 export type BridgeMessage =
   | { kind: 'invoke'; cmd: string; args: Record<string, unknown> }
   | { kind: 'op'; op: string; args: Record<string, unknown> };
 
+export type RawBody = Uint8Array | Uint8ClampedArray | ArrayBuffer;
+
 type Handler = (payload: unknown) => void;
+
+interface BridgeApi {
+  invoke: typeof invoke;
+  op: typeof op;
+  listen: typeof listen;
+  emitAll: typeof emitAll;
+}
 
 interface WebKitWindow {
   webkit?: { messageHandlers?: { vantrix?: { postMessage(m: unknown): Promise<unknown> } } };
   __vantrixEvent?: (name: string, payloadJson: string) => void;
+  __vantrixBridge?: BridgeApi;
 }
+
+const RAW_ENDPOINT = 'vantrix-ipc://localhost/';
 
 const listeners = new Map<string, Set<Handler>>();
 
@@ -26,27 +45,60 @@ function nativeTransport(message: BridgeMessage): Promise<string> {
   return handler.postMessage(message).then((reply) => String(reply));
 }
 
+async function nativeRawTransport(cmd: string, body: Uint8Array, headers: Record<string, string>): Promise<string> {
+  const response = await fetch(RAW_ENDPOINT + encodeURIComponent(cmd), { method: 'POST', headers, body });
+  const text = await response.text();
+  if (!response.ok) throw new Error(text);
+  return text;
+}
+
 let transport: Transport = nativeTransport;
+let rawTransport: RawTransport = nativeRawTransport;
 
 export function setTransport(t: Transport | null): void {
   transport = t ?? nativeTransport;
 }
 
-// Rejections carry the native error text as the Error's message.
-export async function invoke<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
-  let reply: string;
-  try {
-    reply = await transport({ kind: 'invoke', cmd, args });
-  } catch (e) {
-    throw e instanceof Error ? e : new Error(String(e));
-  }
+export function setRawTransport(t: RawTransport | null): void {
+  rawTransport = t ?? nativeRawTransport;
+}
+
+function isRawBody(args: unknown): args is RawBody {
+  return args instanceof Uint8Array || args instanceof Uint8ClampedArray || args instanceof ArrayBuffer;
+}
+
+function asBytes(body: RawBody): Uint8Array {
+  if (body instanceof ArrayBuffer) return new Uint8Array(body);
+  return new Uint8Array(body.buffer, body.byteOffset, body.byteLength);
+}
+
+function parseReply<T>(reply: string): T {
   return (reply === '' ? null : JSON.parse(reply)) as T;
 }
 
-// A page-side operation of the shell (window, event and file operations).
+// Calls a command. `args` is the camelCase argument object, or the raw bytes of a raw-body
+// command ("set_clipboard_image_raw" with its "x-img-w"/"x-img-h" headers,
+// "save_pending_capture"). Rejections carry the native error text as the Error's message.
+export async function invoke<T = unknown>(
+  cmd: string,
+  args: Record<string, unknown> | RawBody = {},
+  headers: Record<string, string> = {},
+): Promise<T> {
+  let reply: string;
+  try {
+    reply = isRawBody(args)
+      ? await rawTransport(cmd, asBytes(args), headers)
+      : await transport({ kind: 'invoke', cmd, args });
+  } catch (e) {
+    throw e instanceof Error ? e : new Error(String(e));
+  }
+  return parseReply<T>(reply);
+}
+
+// A page-side operation of the shell (window and event operations).
 export async function op<T = unknown>(name: string, args: Record<string, unknown> = {}): Promise<T> {
   const reply = await transport({ kind: 'op', op: name, args });
-  return (reply === '' ? null : JSON.parse(reply)) as T;
+  return parseReply<T>(reply);
 }
 
 export function listen<T = unknown>(event: string, handler: (payload: T) => void): () => void {
@@ -79,5 +131,10 @@ export function deliver(name: string, payloadJson: string): void {
 }
 
 if (typeof window !== 'undefined') {
-  (window as unknown as WebKitWindow).__vantrixEvent = deliver;
+  const w = window as unknown as WebKitWindow;
+  w.__vantrixEvent = deliver;
+  // End-to-end runs drive the pages through WebDriver, which has no access to modules.
+  if (typeof navigator !== 'undefined' && navigator.webdriver) {
+    w.__vantrixBridge = { invoke, op, listen, emitAll };
+  }
 }

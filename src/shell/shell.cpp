@@ -1,61 +1,78 @@
-// The application shell: the GTK event loop and the page windows. For now it opens the
-// console page from the embedded pages; windows, bridge and start-up hook grow here.
+// The application shell: the GTK event loop on the main thread, the web context and its
+// schemes, the command bridge, the start-up hook and the exit.
 #include "shell/shell.h"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
 
-#include "assets/assets.h"
+#include <csignal>
 
+#include <spdlog/spdlog.h>
+
+#include "bridge/dispatcher.h"
+#include "platform/folders.h"
+#include "shell/automation.h"
+#include "shell/event_delivery.h"
+#include "shell/exit_handler.h"
+#include "shell/page_ops.h"
+#include "shell/startup.h"
+#include "shell/tasks.h"
+#include "shell/web.h"
+#include "shell/windows.h"
+
+namespace shell {
 namespace {
 
-constexpr const char* kCsp =
-    "default-src 'self' app:; script-src 'self' app:; style-src 'self' app: 'unsafe-inline'; "
-    "img-src 'self' app: data: blob:; connect-src 'self' app:; object-src 'none'; base-uri 'none'";
+using namespace std::chrono_literals;
 
-void serve_app(WebKitURISchemeRequest* request, gpointer) {
-  const char* path = webkit_uri_scheme_request_get_path(request);
-  auto asset = assets::find(path ? path : "");
-  if (!asset) {
-    GError* err = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found: %s", path ? path : "");
-    webkit_uri_scheme_request_finish_error(request, err);
-    g_error_free(err);
-    return;
+gboolean on_exit_signal(gpointer) {
+  spdlog::info("[退出] 收到退出信号");
+  request_exit();
+  return G_SOURCE_CONTINUE;
+}
+
+gboolean on_loop_started(gpointer) {
+  setup();
+  // Until the tray exists the console is the program's only surface, so it opens at start
+  // and closing it ends the program.
+  if (!web::automation_allowed()) {
+    if (auto err = open_window("main")) spdlog::error("[窗口] 无法打开控制台窗口: {}", *err);
+    on_window_destroyed([](const std::string& label) {
+      if (label == "main") request_exit();
+    });
   }
-  auto* bytes = g_bytes_new(asset->bytes.data(), asset->bytes.size());
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(asset->bytes.size()));
-  webkit_uri_scheme_response_set_content_type(response, asset->mime.c_str());
-  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Content-Security-Policy", kCsp);
-  webkit_uri_scheme_response_set_http_headers(response, headers);
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
-  g_bytes_unref(bytes);
+  return G_SOURCE_REMOVE;
 }
 
 }  // namespace
 
-namespace shell {
-
 int run(int argc, char** argv) {
+  mark_main_thread();
+  g_set_prgname(platform::kAppId);
+  g_set_application_name("Vantrix");
   gtk_init(&argc, &argv);
-  WebKitWebContext* context = webkit_web_context_get_default();
-  webkit_web_context_register_uri_scheme(context, "app", serve_app, nullptr, nullptr);
-  webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(context), "app");
+  const auto session_start = std::chrono::steady_clock::now();
 
-  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_title(GTK_WINDOW(window), "Vantrix");
-  gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
-  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  const bool automation = automation_requested();
+  web::init_context(automation);
+  if (automation) enable_automation();
+  web::set_invoke_handler(bridge::dispatch);
+  web::set_op_handler(run_page_op);
+  install_event_sink();
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(sig, on_exit_signal, nullptr);
 
-  GtkWidget* view = webkit_web_view_new_with_context(context);
-  gtk_container_add(GTK_CONTAINER(window), view);
-  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), "app://localhost/index.html");
-  gtk_widget_show_all(window);
+  g_idle_add(on_loop_started, nullptr);
   gtk_main();
+
+  run_exit_steps(session_start);
+  tear_down(1500ms);
   return 0;
+}
+
+void request_exit() {
+  post_to_main([] {
+    if (gtk_main_level() > 0) gtk_main_quit();
+  });
 }
 
 }  // namespace shell

@@ -7,4 +7,7 @@ namespace shell {
 // entry once the early start-up (roles, logging, single instance, ...) is done.
 int run(int argc, char** argv);
 
+// Asks the event loop to end; the exit steps then run. Any thread.
+void request_exit();
+
 }  // namespace shell

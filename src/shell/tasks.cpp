@@ -34,7 +34,34 @@ gboolean run_posted(gpointer data) {
 
 void free_posted(gpointer data) { delete static_cast<std::function<void()>*>(data); }
 
+struct Background {
+  std::mutex mu;
+  std::condition_variable cv;
+  bool stopping = false;
+};
+
+Background& background() {
+  static Background b;
+  return b;
+}
+
 }  // namespace
+
+bool background_sleep(std::chrono::milliseconds d) {
+  std::unique_lock lock(background().mu);
+  return !background().cv.wait_for(lock, d, [] { return background().stopping; });
+}
+
+bool background_stopping() {
+  std::lock_guard lock(background().mu);
+  return background().stopping;
+}
+
+void stop_background() {
+  std::lock_guard lock(background().mu);
+  background().stopping = true;
+  background().cv.notify_all();
+}
 
 void spawn(std::function<void()> task) { workers().post(std::move(task)); }
 void spawn_blocking(std::function<void()> task) { blocking().post(std::move(task)); }

@@ -21,6 +21,13 @@ void spawn_blocking(std::function<void()> task);
 // Stops both pools at exit (see TaskPool::shutdown); later spawns are dropped.
 void stop_pools(std::chrono::milliseconds limit);
 
+// Background threads (start-up threads, timers) sleep through this, so that the exit can
+// wake and end them instead of leaving them asleep while the process tears down.
+// Answers false as soon as the exit has begun.
+bool background_sleep(std::chrono::milliseconds d);
+bool background_stopping();
+void stop_background();
+
 // The thread that runs the event loop. Set once by the shell before the loop starts.
 void mark_main_thread();
 bool on_main_thread();

@@ -1,0 +1,200 @@
+// The command bridge end to end: every command name from a real page, the bridge's own
+// error texts, raw bodies, and events between the native side and every open page.
+import assert from 'node:assert/strict';
+import { readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { Session, startDriver } from './webdriver.mjs';
+
+const [binary, outDir] = process.argv.slice(2);
+const names = JSON.parse(readFileSync(new URL('./commands.json', import.meta.url)));
+const failures = [];
+
+async function check(what, fn) {
+  try {
+    await fn();
+    console.log(`ok   ${what}`);
+  } catch (e) {
+    failures.push(`${what}: ${e.message}`);
+    console.log(`FAIL ${what}: ${e.message}`);
+  }
+}
+
+// In-page helpers (run through WebDriver, so written as sources).
+const CALL = `async (cmd, args, headers) => {
+  const b = window.__vantrixBridge;
+  const body = Array.isArray(args) ? new Uint8Array(args) : args;
+  try { return { ok: await b.invoke(cmd, body, headers || {}) }; } catch (e) { return { err: e.message }; }
+}`;
+const CALL_ALL = `async (names) => {
+  const b = window.__vantrixBridge;
+  const limit = (p) => Promise.race([p, new Promise((_, no) => setTimeout(() => no(new Error('no answer in 15 s')), 15000))]);
+  const out = {};
+  await Promise.all(names.map(async (n) => {
+    try { out[n] = { ok: await limit(b.invoke(n, {})) }; } catch (e) { out[n] = { err: e.message }; }
+  }));
+  return out;
+}`;
+const OP = `(name, args) => window.__vantrixBridge.op(name, args || {})`;
+const RECORD = `(events) => {
+  window.__got = [];
+  for (const e of events) window.__vantrixBridge.listen(e, (p) => window.__got.push([e, p]));
+  return true;
+}`;
+
+const call = (s, cmd, args = {}, headers) => s.run(CALL, cmd, args, headers);
+const op = (s, name, args) => s.run(OP, name, args);
+const bytes = (n) => Array.from({ length: n }, (_, i) => i % 256);
+
+// The program lets the driver in only with this switch.
+const { proc: driver, base } = await startDriver({ ...process.env, VANTRIX_TEST_AUTOMATION: '1' });
+let session;
+try {
+  session = await Session.create(base, binary);
+  await session.navigate('app://localhost/index.html');
+  await session.waitFor('() => !!window.__vantrixBridge', 'the bridge on the console page');
+  const [mainHandle] = await session.handles();
+
+  await check('the console window shows its page', async () => {
+    const text = await session.run('() => document.body.innerText');
+    assert.match(text, /Vantrix/);
+    assert.match(text, /立即截图/);
+    assert.equal(await op(session, 'window.label'), 'main');
+    const png = await session.screenshot();
+    assert.equal(png.subarray(1, 4).toString(), 'PNG');
+    writeFileSync(join(outDir, 'console.png'), png);
+  });
+
+  await check('wrong names get the exact not-found text', async () => {
+    for (const n of ['Start_capture', 'start_captur', 'start_capture ', 'GET_SETTINGS', 'nope']) {
+      assert.deepEqual(await call(session, n), { err: `Command ${n} not found` });
+    }
+    assert.deepEqual(await call(session, 'nope', [1, 2, 3]), { err: 'Command nope not found' });
+  });
+
+  await check('argument errors get their exact texts', async () => {
+    const cases = [
+      ['dbg_log', {}, 'invalid args `msg` for command `dbg_log`: command dbg_log missing required key msg'],
+      ['set_cursor_pos', { x: 1.5, y: 0 }, 'invalid args `x` for command `set_cursor_pos`: invalid type: floating point `1.5`, expected i32'],
+      ['set_cursor_pos', { x: '1', y: 0 }, 'invalid args `x` for command `set_cursor_pos`: invalid type: string "1", expected i32'],
+      ['set_cursor_pos', { x: 2147483648, y: 0 }, 'invalid args `x` for command `set_cursor_pos`: invalid value: integer `2147483648`, expected i32'],
+      ['set_max_restorable_pins', { count: -1 }, 'invalid args `count` for command `set_max_restorable_pins`: invalid value: integer `-1`, expected u32'],
+      ['set_distribution_kind', { kind: 'zip' }, 'invalid args `kind` for command `set_distribution_kind`: unknown variant `zip`, expected one of `nsis`, `msi`, `portable`, `store`'],
+      ['dbg_log', [1, 2], 'invalid args `msg` for command `dbg_log`: command dbg_log expected a value for key msg but the IPC call used a bytes payload'],
+      ['set_admin_autostart', {}, 'invalid args `enabled` for command `set_admin_autostart`: command set_admin_autostart missing required key enabled'],
+    ];
+    for (const [cmd, args, text] of cases) assert.deepEqual(await call(session, cmd, args), { err: text }, cmd);
+    // An optional argument sent as null is the same as an absent one.
+    assert.deepEqual(await call(session, 'stop_record', { discard: null }), await call(session, 'stop_record', {}));
+  });
+
+  await check('raw bodies get their exact texts', async () => {
+    const rgba = (w, h, n) => call(session, 'set_clipboard_image_raw', bytes(n), w === null ? { 'x-img-h': h } : { 'x-img-w': w, 'x-img-h': h });
+    assert.deepEqual(await call(session, 'set_clipboard_image_raw', {}), { err: 'set_clipboard_image_raw 需要二进制请求体(裸 RGBA)' });
+    assert.deepEqual(await rgba(null, '1', 4), { err: '缺少或非法的 header x-img-w' });
+    assert.deepEqual(await rgba('640px', '1', 4), { err: '缺少或非法的 header x-img-w' });
+    assert.deepEqual(await rgba('1', '-1', 4), { err: '缺少或非法的 header x-img-h' });
+    assert.deepEqual(await rgba('0', '7', 4), { err: '非法图像尺寸 0×7' });
+    assert.deepEqual(await rgba('1', '1', 3), { err: 'RGBA 字节数不足: 收到 3 字节，1×1 需要 4 字节' });
+    assert.deepEqual(await rgba('4294967295', '4294967295', 3), {
+      err: 'RGBA 字节数不足: 收到 3 字节，4294967295×4294967295 需要 73786976260478468100 字节',
+    });
+    // A well-formed picture passes the checks ("+" allowed) and reaches the clipboard writer.
+    const ok = await rgba('+640', '1', 640 * 4);
+    assert.ok(!('err' in ok) || !/^(缺少或非法|非法图像尺寸|RGBA 字节数不足)/.test(ok.err), JSON.stringify(ok));
+    assert.deepEqual(await call(session, 'save_pending_capture', {}), { err: 'save_pending_capture 需要二进制请求体(裸 PNG)' });
+    assert.deepEqual(await call(session, 'save_pending_capture', []), { err: 'save_pending_capture 收到空 PNG' });
+  });
+
+  await check('commands answer with their own results', async () => {
+    assert.deepEqual(await call(session, 'get_admin_autostart'), { ok: false });
+    assert.deepEqual(await call(session, 'disclaimer_needed', [9]), { ok: false });
+    assert.deepEqual(await call(session, 'restart_as_admin'), { err: '以管理员身份启动功能已暂时停用' });
+    assert.deepEqual(await call(session, 'set_max_restorable_pins', { count: 50 }), { ok: null });
+    // Read in the page: the driver's own transport does not keep the record's key order.
+    const keys = await session.run('async () => Object.keys(await window.__vantrixBridge.invoke("get_settings"))');
+    assert.equal(keys.length, 97);
+    assert.equal(keys[0], 'capture_shortcut');
+    assert.equal((await call(session, 'get_settings')).ok.max_restorable_closed_pins, 20);
+  });
+
+  const kinds = ['annotator', 'editor', 'pin-1', 'settings', 'custom-shot', 'guide', 'notify-guide', 'disclaimer'];
+  const byLabel = { main: mainHandle };
+  await check('every window kind opens with its page', async () => {
+    for (const label of kinds) await op(session, 'test.openWindow', { label });
+    const labels = await op(session, 'test.windows');
+    assert.deepEqual([...labels].sort(), ['main', ...kinds].sort());
+    let handles = [];
+    for (let i = 0; i < 100 && handles.length < kinds.length + 1; i++) {
+      handles = await session.handles();
+      await new Promise((r) => setTimeout(r, 100));
+    }
+    assert.equal(handles.length, kinds.length + 1, 'every window is a browsing context of the session');
+    for (const h of handles) {
+      await session.switchTo(h);
+      await session.waitFor('() => !!window.__vantrixBridge', `the bridge in window ${h}`);
+      byLabel[await op(session, 'window.label')] = h;
+    }
+    assert.deepEqual(Object.keys(byLabel).sort(), ['main', ...kinds].sort());
+  });
+
+  const watched = ['e2e-all', 'e2e-one', 'annotator-prefs-changed', 'language-changed', 'ui-theme-changed', 'ui-font-changed', 'uia-anim-changed'];
+  await check('native events reach every page; a window-targeted one only its window', async () => {
+    for (const h of Object.values(byLabel)) {
+      await session.switchTo(h);
+      await session.run(RECORD, watched);
+    }
+    await session.switchTo(byLabel.main);
+    await op(session, 'test.emit', { event: 'e2e-all', payload: { n: 1, text: '中文 "quoted"' } });
+    await op(session, 'test.emit', { event: 'e2e-one', payload: 'only', label: 'pin-1' });
+    // A real module's event: a capture preference setter tells every page.
+    assert.deepEqual(await call(session, 'set_shortcut_hints', { enabled: false }), { ok: null });
+    // The settings page's four broadcasts.
+    await session.switchTo(byLabel.settings);
+    const broadcasts = [
+      ['language-changed', 'ja'],
+      ['ui-theme-changed', 'dark'],
+      ['ui-font-changed', { family: 'Noto Sans', size: 15 }],
+      ['uia-anim-changed', 20],
+    ];
+    for (const [e, p] of broadcasts) await session.run('(e, p) => window.__vantrixBridge.emitAll(e, p)', e, p);
+    for (const [label, h] of Object.entries(byLabel)) {
+      await session.switchTo(h);
+      const got = await session.waitFor('() => window.__got.length >= 6 && window.__got', `events in ${label}`);
+      await new Promise((r) => setTimeout(r, 200));
+      const all = await session.run('() => window.__got');
+      const expected = [
+        ['e2e-all', { n: 1, text: '中文 "quoted"' }],
+        ['annotator-prefs-changed', null],
+        ...broadcasts,
+      ];
+      if (label === 'pin-1') expected.splice(1, 0, ['e2e-one', 'only']);
+      assert.ok(got.length > 0);
+      assert.deepEqual(all, expected, label);
+    }
+  });
+
+  await check('all 152 names are served', async () => {
+    await session.switchTo(byLabel.main);
+    const answers = await session.run(CALL_ALL, names);
+    assert.equal(Object.keys(answers).length, 152);
+    const missing = names.filter((n) => answers[n].err === `Command ${n} not found`);
+    assert.deepEqual(missing, []);
+    const silent = names.filter((n) => /no answer/.test(answers[n].err || ''));
+    assert.deepEqual(silent, []);
+    const notAvailable = names.filter((n) => (answers[n].err || '').startsWith('NOT_AVAILABLE:'));
+    writeFileSync(join(outDir, 'answers.json'), JSON.stringify(answers, null, 2));
+    console.log(`     ${notAvailable.length} of 152 answer NOT_AVAILABLE`);
+  });
+
+  await session.switchTo(byLabel.main);
+  await op(session, 'test.quit').catch(() => {});
+} finally {
+  await session?.end();
+  driver.kill();
+}
+
+if (failures.length) {
+  console.log(`\n${failures.length} check(s) failed`);
+  process.exit(1);
+}
+console.log('\nall checks passed');

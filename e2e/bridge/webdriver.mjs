@@ -1,0 +1,113 @@
+// A small WebDriver client for WebKitWebDriver: enough to start the program, run scripts in
+// its pages, switch between its windows and take screenshots.
+import { spawn } from 'node:child_process';
+import net from 'node:net';
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const srv = net.createServer();
+    srv.once('error', reject);
+    srv.listen(0, '127.0.0.1', () => {
+      const { port } = srv.address();
+      srv.close(() => resolve(port));
+    });
+  });
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+export async function startDriver(env) {
+  const port = await freePort();
+  const proc = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: ['ignore', 'inherit', 'inherit'] });
+  const base = `http://127.0.0.1:${port}`;
+  for (let i = 0; i < 100; i++) {
+    try {
+      const r = await fetch(`${base}/status`);
+      if (r.ok) break;
+    } catch {
+      await sleep(100);
+    }
+  }
+  return { proc, base };
+}
+
+export class Session {
+  constructor(base, id) {
+    this.base = base;
+    this.id = id;
+  }
+
+  static async create(base, binary, args = []) {
+    const res = await request(base, 'POST', '/session', {
+      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args } } },
+    });
+    return new Session(base, res.sessionId);
+  }
+
+  cmd(method, path, body) {
+    return request(this.base, method, `/session/${this.id}${path}`, body);
+  }
+
+  // Runs `fn` (a function source taking the arguments) in the current window's page and
+  // answers what its promise resolves to.
+  async run(fn, ...args) {
+    const script =
+      'const done = arguments[arguments.length - 1];' +
+      `Promise.resolve((${fn}).apply(null, Array.prototype.slice.call(arguments, 0, -1)))` +
+      '.then(v => done({ ok: v }), e => done({ err: String(e && e.message || e) }));';
+    const r = await this.cmd('POST', '/execute/async', { script, args });
+    if (r && 'err' in r) throw new Error(`page script failed: ${r.err}`);
+    return r.ok;
+  }
+
+  async waitFor(fn, what, timeoutMs = 20000) {
+    const until = Date.now() + timeoutMs;
+    for (;;) {
+      let v;
+      try {
+        v = await this.run(fn);
+      } catch {
+        v = false;
+      }
+      if (v) return v;
+      if (Date.now() > until) throw new Error(`timed out waiting for ${what}`);
+      await sleep(100);
+    }
+  }
+
+  handles() {
+    return this.cmd('GET', '/window/handles');
+  }
+
+  switchTo(handle) {
+    return this.cmd('POST', '/window', { handle });
+  }
+
+  navigate(url) {
+    return this.cmd('POST', '/url', { url });
+  }
+
+  async screenshot() {
+    return Buffer.from(await this.cmd('GET', '/screenshot'), 'base64');
+  }
+
+  async end() {
+    try {
+      await this.cmd('DELETE', '');
+    } catch {
+      // the program may already be gone
+    }
+  }
+}
+
+async function request(base, method, path, body) {
+  const r = await fetch(base + path, {
+    method,
+    signal: AbortSignal.timeout(60000),
+    headers: { 'content-type': 'application/json' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const json = await r.json();
+  if (json.value && json.value.error) throw new Error(`${method} ${path}: ${json.value.error} ${json.value.message}`);
+  return json.value;
+}

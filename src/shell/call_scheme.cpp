@@ -1,0 +1,153 @@
+// Raw-body calls: a page POSTs the bytes to "vantrix-ipc://localhost/<command>" with its
+// headers, because bulk pixels must not travel as JSON text. The answer is the command's
+// JSON result (status 200), its error text (422), or the not-found text (404).
+#include <gio/gio.h>
+
+#include <memory>
+
+#include <fmt/format.h>
+#include <spdlog/spdlog.h>
+
+#include "bridge/dispatcher.h"
+#include "bridge/raw_body.h"
+#include "shell/web.h"
+
+namespace shell::web {
+namespace {
+
+struct Answer {
+  int status;
+  std::string content_type;
+  std::string body;
+};
+
+void respond(WebKitURISchemeRequest* request, Answer a) {
+  auto* owned = new std::string(std::move(a.body));
+  GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
+                                             [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+  webkit_uri_scheme_response_set_status(response, static_cast<guint>(a.status), nullptr);
+  webkit_uri_scheme_response_set_content_type(response, a.content_type.c_str());
+  SoupMessageHeaders* h = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(h, "Access-Control-Allow-Origin", kPageOrigin);
+  soup_message_headers_append(h, "Access-Control-Allow-Methods", "POST");
+  soup_message_headers_append(h, "Access-Control-Allow-Headers", "x-img-w, x-img-h, content-type");
+  soup_message_headers_append(h, "Cache-Control", "no-store");
+  webkit_uri_scheme_response_set_http_headers(response, h);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+Answer error_answer(int status, const std::string& text) { return {status, "text/plain; charset=utf-8", text}; }
+
+// Holds the request until the command answers; a command that never answers still ends it.
+class PendingRequest {
+ public:
+  explicit PendingRequest(WebKitURISchemeRequest* r) : request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(r))) {}
+  ~PendingRequest() {
+    auto* r = request_;
+    bool answered = answered_;
+    deliver_on_main([r, answered] {
+      if (!answered) respond(r, error_answer(500, "命令未应答"));
+      g_object_unref(r);
+    });
+  }
+  PendingRequest(const PendingRequest&) = delete;
+  PendingRequest& operator=(const PendingRequest&) = delete;
+
+  void send(Answer a) {
+    if (answered_) return;
+    answered_ = true;
+    respond(request_, std::move(a));
+  }
+
+ private:
+  WebKitURISchemeRequest* request_;
+  bool answered_ = false;
+};
+
+// Reads at most the cap plus one byte, so that an oversized body is told apart.
+Result<std::string> read_body(WebKitURISchemeRequest* request) {
+  GInputStream* in = webkit_uri_scheme_request_get_http_body(request);
+  std::string out;
+  if (!in) return out;
+  char buf[64 * 1024];
+  for (;;) {
+    GError* err = nullptr;
+    gssize n = g_input_stream_read(in, buf, sizeof buf, nullptr, &err);
+    if (n < 0) {
+      std::string text = err ? err->message : "read failed";
+      g_clear_error(&err);
+      g_object_unref(in);
+      return Error{"读取请求体失败: " + text};
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<size_t>(n));
+    if (out.size() > bridge::kMaxRawBodyBytes) {
+      g_object_unref(in);
+      return Error{fmt::format("请求体超过上限 {} 字节", bridge::kMaxRawBodyBytes)};
+    }
+  }
+  g_object_unref(in);
+  return out;
+}
+
+}  // namespace
+
+void serve_call_scheme(WebKitURISchemeRequest* request, gpointer) {
+  const char* method_c = webkit_uri_scheme_request_get_http_method(request);
+  std::string method = method_c ? method_c : "";
+  if (method == "OPTIONS") {
+    respond(request, {204, "text/plain", ""});
+    return;
+  }
+  WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+  std::string label = view ? label_of(view) : "";
+  const char* page = view ? webkit_web_view_get_uri(view) : nullptr;
+  if (label.empty() || !page || std::string_view(page).rfind(std::string(kPageOrigin) + "/", 0) != 0) {
+    respond(request, error_answer(403, "页面不属于本程序，拒绝调用"));
+    return;
+  }
+  if (method != "POST") {
+    respond(request, error_answer(405, "只接受 POST"));
+    return;
+  }
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  char* name_c = g_uri_unescape_string(path && *path == '/' ? path + 1 : (path ? path : ""), nullptr);
+  std::string name = name_c ? name_c : "";
+  g_free(name_c);
+
+  auto body = read_body(request);
+  if (!body) {
+    spdlog::warn("[桥接] {} 的请求体被拒绝: {}", name, body.error());
+    respond(request, error_answer(413, body.error()));
+    return;
+  }
+  bridge::Call call{name, bridge::RawBytes{std::move(*body)}, {}, label};
+  if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
+    soup_message_headers_foreach(
+        headers,
+        [](const char* k, const char* v, gpointer out) {
+          static_cast<bridge::Call*>(out)->headers.emplace_back(k, v);
+        },
+        &call);
+  }
+  auto pending = std::make_shared<PendingRequest>(request);
+  auto reply = [pending](bridge::Reply r) {
+    Answer a;
+    if (!r) {
+      a = error_answer(422, r.error());
+    } else if (auto text = bridge::encode_result(*r)) {
+      a = {200, "application/json", std::move(*text)};
+    } else {
+      a = error_answer(422, text.error());
+    }
+    deliver_on_main([pending, a = std::move(a)]() mutable { pending->send(std::move(a)); });
+  };
+  if (!invoke(std::move(call), reply)) pending->send(error_answer(404, bridge::not_found_text(name)));
+}
+
+}  // namespace shell::web

@@ -1,0 +1,41 @@
+// The exit steps in their order. Steps of parts this build does not have yet are named
+// where they belong; each joins at its place when its part lands.
+#include "shell/exit_handler.h"
+
+#include <spdlog/spdlog.h>
+
+#include "events/events.h"
+#include "shell/background_threads.h"
+#include "shell/startup_steps.h"
+#include "shell/tasks.h"
+#include "shell/windows.h"
+
+namespace shell {
+
+void run_exit_steps(std::chrono::steady_clock::time_point session_start) {
+  spdlog::info("[退出] 开始退出处理");
+  // 1. Session end ("session_end", "clean_exit") through the ingest channel: with telemetry.
+  // 2. Silent install of a downloaded update, returning at once when the installer starts:
+  //    with the updates.
+  // 3. Usage counters flushed: with the usage counters.
+  // 4. "app_exited" with the session bucket through the analytics client: with telemetry.
+  const auto seconds = static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - session_start).count());
+  spdlog::info("[退出] 本次会话 {} 秒 session_bucket={}", seconds, session_bucket(seconds));
+  // 5. Analytics client flushed: with telemetry.
+  spdlog::info("[退出] 退出处理完成");
+}
+
+void tear_down(std::chrono::milliseconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  auto left = [&] {
+    return std::max(std::chrono::milliseconds(0),
+                    std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()));
+  };
+  events::set_sink(nullptr);
+  close_all_windows();
+  if (!stop_background_threads(left() / 2)) spdlog::debug("[退出] 仍有后台线程未结束，不再等待");
+  stop_pools(left());
+}
+
+}  // namespace shell

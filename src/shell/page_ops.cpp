@@ -1,0 +1,162 @@
+#include "shell/page_ops.h"
+
+#include <functional>
+#include <map>
+
+#include <fmt/format.h>
+
+#include "events/events.h"
+#include "shell/shell.h"
+#include "shell/web.h"
+#include "shell/windows.h"
+
+namespace shell {
+namespace {
+
+using bridge::Json;
+using bridge::Reply;
+
+struct OpCall {
+  const std::string& label;  // the calling window
+  const Json& args;
+};
+
+using Op = std::function<Reply(const OpCall&)>;
+
+Reply from_status(const Status& s) {
+  if (s) return Error{*s};
+  return Json(nullptr);
+}
+
+Result<std::string> text_arg(const OpCall& c, const char* key) {
+  if (c.args.is_object() && c.args.contains(key) && c.args[key].is_string()) return c.args[key].get<std::string>();
+  return Error{fmt::format("页面操作缺少文本参数 {}", key)};
+}
+
+Result<int> int_arg(const OpCall& c, const char* key) {
+  if (c.args.is_object() && c.args.contains(key) && c.args[key].is_number_integer()) {
+    auto v = c.args[key].get<int64_t>();
+    if (v >= INT32_MIN && v <= INT32_MAX) return static_cast<int>(v);
+  }
+  return Error{fmt::format("页面操作缺少整数参数 {}", key)};
+}
+
+nlohmann::json payload_of(const OpCall& c) {
+  if (!c.args.is_object() || !c.args.contains("payload")) return nullptr;
+  return nlohmann::json::parse(c.args["payload"].dump());
+}
+
+Reply emit(const OpCall& c, bool to_one) {
+  auto event = text_arg(c, "event");
+  if (!event) return Error{event.error()};
+  if (!to_one) {
+    events::emit_all(*event, payload_of(c));
+    return Json(nullptr);
+  }
+  auto label = text_arg(c, "label");
+  if (!label) return Error{label.error()};
+  events::emit_to(*label, *event, payload_of(c));
+  return Json(nullptr);
+}
+
+Op own_window(Status (*fn)(const std::string&)) {
+  return [fn](const OpCall& c) { return from_status(fn(c.label)); };
+}
+
+const std::map<std::string, Op>& page_ops() {
+  static const std::map<std::string, Op> ops = {
+      {"event.emit", [](const OpCall& c) { return emit(c, false); }},
+      {"event.emit_to", [](const OpCall& c) { return emit(c, true); }},
+      {"window.label", [](const OpCall& c) -> Reply { return Json(c.label); }},
+      {"window.close", own_window(close_window)},
+      {"window.hide", own_window(hide_window)},
+      {"window.show", own_window(show_window)},
+      {"window.setFocus", own_window(focus_window)},
+      {"window.unminimize", own_window(unminimize_window)},
+      {"window.startDragging", own_window(start_window_drag)},
+      {"window.isVisible", [](const OpCall& c) -> Reply {
+         auto v = window_visible(c.label);
+         if (!v) return Error{v.error()};
+         return Json(*v);
+       }},
+      {"window.setTitle", [](const OpCall& c) -> Reply {
+         auto t = text_arg(c, "title");
+         if (!t) return Error{t.error()};
+         return from_status(set_window_title(c.label, *t));
+       }},
+      {"window.setPosition", [](const OpCall& c) -> Reply {
+         auto x = int_arg(c, "x");
+         auto y = int_arg(c, "y");
+         if (!x || !y) return Error{!x ? x.error() : y.error()};
+         return from_status(set_window_position(c.label, *x, *y));
+       }},
+      {"window.setSize", [](const OpCall& c) -> Reply {
+         auto w = int_arg(c, "width");
+         auto h = int_arg(c, "height");
+         if (!w || !h) return Error{!w ? w.error() : h.error()};
+         return from_status(set_window_size(c.label, *w, *h));
+       }},
+      {"window.setIgnoreCursorEvents", [](const OpCall& c) -> Reply {
+         bool ignore = c.args.is_object() && c.args.value("ignore", false);
+         return from_status(set_window_click_through(c.label, ignore));
+       }},
+  };
+  return ops;
+}
+
+// Only for end-to-end runs: the driver needs to make the native side emit and to open
+// windows of every kind. Never served unless automation was allowed at start.
+const std::map<std::string, Op>& test_ops() {
+  static const std::map<std::string, Op> ops = {
+      {"test.emit", [](const OpCall& c) -> Reply {
+         auto event = text_arg(c, "event");
+         if (!event) return Error{event.error()};
+         auto label = text_arg(c, "label");
+         if (label) {
+           events::emit_to(*label, *event, payload_of(c));
+         } else {
+           events::emit_all(*event, payload_of(c));
+         }
+         return Json(nullptr);
+       }},
+      {"test.openWindow", [](const OpCall& c) -> Reply {
+         auto label = text_arg(c, "label");
+         if (!label) return Error{label.error()};
+         auto kind = window_kind(*label);
+         if (!kind) return Error{fmt::format("未知窗口类型: {}", *label)};
+         WindowOptions o = kind->options;
+         o.visible = true;
+         return from_status(open_window(*label, o));
+       }},
+      {"test.closeWindow", [](const OpCall& c) -> Reply {
+         auto label = text_arg(c, "label");
+         if (!label) return Error{label.error()};
+         return from_status(close_window(*label));
+       }},
+      {"test.windows", [](const OpCall&) -> Reply { return Json(window_labels()); }},
+      {"test.quit", [](const OpCall&) -> Reply {
+         request_exit();
+         return Json(nullptr);
+       }},
+  };
+  return ops;
+}
+
+}  // namespace
+
+void run_page_op(const std::string& label, const std::string& op, const Json& args, bridge::ReplyFn reply) {
+  OpCall call{label, args};
+  if (auto it = page_ops().find(op); it != page_ops().end()) {
+    reply(it->second(call));
+    return;
+  }
+  if (web::automation_allowed()) {
+    if (auto it = test_ops().find(op); it != test_ops().end()) {
+      reply(it->second(call));
+      return;
+    }
+  }
+  reply(Error{fmt::format("未知页面操作: {}", op)});
+}
+
+}  // namespace shell

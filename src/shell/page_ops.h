@@ -1,0 +1,13 @@
+#pragma once
+// The shell's own operations that pages call directly (bridge.ts `op`): events to other
+// pages and operations on the calling page's own window. With automation allowed (end-to-end
+// tests only) a few test operations join them.
+#include <string>
+
+#include "bridge/call.h"
+
+namespace shell {
+
+void run_page_op(const std::string& label, const std::string& op, const bridge::Json& args, bridge::ReplyFn reply);
+
+}  // namespace shell

@@ -1,0 +1,80 @@
+// The start-up hook's steps in their order. Steps of parts this build does not have yet
+// are named where they belong; each joins at its place when its part lands.
+#include "shell/startup.h"
+
+#include <gtk/gtk.h>
+
+#include <spdlog/spdlog.h>
+
+#include "platform/folders.h"
+#include "settings/settings_file.h"
+#include "shell/background_threads.h"
+#include "shell/idle_gate.h"
+#include "shell/startup_steps.h"
+#include "shell/tasks.h"
+#include "shell/windows.h"
+
+namespace shell {
+namespace {
+
+using namespace std::chrono_literals;
+
+void boot_line(const char* message) { spdlog::info("{}", message); }
+
+// Menus and dialogs of the program follow the chosen UI theme; with "system" (or anything
+// else) GTK keeps following the desktop's own theme.
+void apply_menu_theme() {
+  const std::string theme = settings::load_settings().ui_theme;
+  GtkSettings* gtk = gtk_settings_get_default();
+  if (!gtk) {
+    spdlog::warn("[主题] 无法取得 GTK 设置 (不影响功能)");
+    return;
+  }
+  if (theme == "dark" || theme == "light") {
+    g_object_set(gtk, "gtk-application-prefer-dark-theme", theme == "dark", nullptr);
+    spdlog::debug("[主题] 原生菜单主题 = {}", theme);
+  } else {
+    spdlog::debug("[主题] 原生菜单主题跟随系统");
+  }
+}
+
+// The settings window is made ahead of its first use, once the program is idle.
+void start_settings_window_warmup() {
+  start_background_thread("settings-warmup", [] {
+    if (!wait_for_idle_gate("设置窗口预热", 4s, 45s)) return;
+    auto st = run_on_main("创建设置窗口", 5s, [] {
+      auto kind = window_kind("settings");
+      WindowOptions o = kind->options;
+      o.visible = false;
+      return open_window("settings", o);
+    });
+    if (st) spdlog::warn("预热设置窗口失败: {}", *st);
+  });
+}
+
+}  // namespace
+
+void setup() {
+  boot_line("setup() 开始");
+  apply_menu_theme();
+  // UI-element worker ("uia-worker"): starts here with the capture overlay's element detection.
+  // Application identity for notifications and their logo: with the notifications.
+  consume_reinstall_marker(platform::executable_path().parent_path());
+  // Guide opener, welcome card, update timer, start-up update check, idle auto-upgrade:
+  // with the notices and updates.
+  run_feedback_version_step();
+  run_active_day_step();
+  // Feedback invitation thread: with the feedback invitation.
+  // Auto-start alignment: with the auto-start entry.
+  // The seven global hot keys: with the hot keys.
+  // Warm-ups: the overlay window task (with the capture engine), then the settings window,
+  // then the recording encoder (with recording).
+  start_settings_window_warmup();
+  // Tray with its menu, icon theme and system-theme listener: with the tray.
+  // Tray hint, start-up analytics, usage counters, session record: with telemetry.
+  signal_post_update_ready();
+  // Post-update marker and its toast: with the updates.
+  boot_line("setup() 完成");
+}
+
+}  // namespace shell

@@ -1,0 +1,48 @@
+#pragma once
+// Inside the shell: the one web context, the web views of the windows, and the two ways a
+// page calls native code (script messages with reply, and raw request bodies on the
+// "vantrix-ipc" scheme).
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <string>
+
+#include "bridge/call.h"
+
+namespace shell::web {
+
+inline constexpr const char* kPageOrigin = "app://localhost";
+inline constexpr const char* kCallScheme = "vantrix-ipc";
+
+// Answers false for a command name nobody serves (the caller then answers "not found").
+using InvokeHandler = std::function<bool(bridge::Call call, bridge::ReplyFn reply)>;
+// A shell page operation ("window.hide", "event.emit", ...) from the window `label`.
+using OpHandler =
+    std::function<void(const std::string& label, const std::string& op, const bridge::Json& args, bridge::ReplyFn reply)>;
+
+void set_invoke_handler(InvokeHandler handler);
+void set_op_handler(OpHandler handler);
+
+// Hands a call to the installed handler; false when nobody serves its name.
+bool invoke(bridge::Call call, bridge::ReplyFn reply);
+
+// The "vantrix-ipc" scheme's request handler.
+void serve_call_scheme(WebKitURISchemeRequest* request, gpointer);
+
+// Builds the web context once: website data under the data folder, the page scheme with
+// its content security policy, the call scheme and every registered scheme.
+void init_context(bool automation_allowed);
+WebKitWebContext* context();
+bool automation_allowed();
+
+// A web view for the window `label`, with its own message channel. Not yet loaded.
+WebKitWebView* create_view(const std::string& label);
+std::string page_uri(const std::string& page);
+
+// The label of a view made by create_view; empty for any other.
+std::string label_of(WebKitWebView* view);
+
+// Delivers a reply to whichever thread asked, on the main thread, exactly once.
+void deliver_on_main(std::function<void()> task);
+
+}  // namespace shell::web

@@ -1,0 +1,187 @@
+// One window's web view: its own message channel to the native side, and the rules that
+// keep it on the program's own pages.
+#include <memory>
+#include <string>
+
+#include <spdlog/spdlog.h>
+
+#include "bridge/dispatcher.h"
+#include "shell/tasks.h"
+#include "shell/web.h"
+#include "shell/window_input.h"
+
+namespace shell::web {
+namespace {
+
+InvokeHandler g_invoke;
+OpHandler g_op;
+
+bool is_own_page(const char* uri) {
+  if (!uri) return false;
+  std::string_view u(uri);
+  std::string prefix = std::string(kPageOrigin) + "/";
+  return u.rfind(prefix, 0) == 0;
+}
+
+// The page waits on a promise until this answers; it answers exactly once, on the main
+// thread, and a call that is dropped unanswered still settles the promise.
+class PendingReply {
+ public:
+  PendingReply(WebKitScriptMessageReply* reply, JSCContext* ctx)
+      : reply_(webkit_script_message_reply_ref(reply)), ctx_(JSC_CONTEXT(g_object_ref(ctx))) {}
+  ~PendingReply() {
+    auto* reply = reply_;
+    auto* ctx = ctx_;
+    bool answered = answered_;
+    deliver_on_main([reply, ctx, answered] {
+      if (!answered) webkit_script_message_reply_return_error_message(reply, "命令未应答");
+      webkit_script_message_reply_unref(reply);
+      g_object_unref(ctx);
+    });
+  }
+  PendingReply(const PendingReply&) = delete;
+  PendingReply& operator=(const PendingReply&) = delete;
+
+  // Main thread only.
+  void send(const bridge::Reply& r) {
+    if (answered_) return;
+    answered_ = true;
+    if (!r) {
+      webkit_script_message_reply_return_error_message(reply_, r.error().c_str());
+      return;
+    }
+    auto text = bridge::encode_result(*r);
+    if (!text) {
+      webkit_script_message_reply_return_error_message(reply_, text.error().c_str());
+      return;
+    }
+    JSCValue* v = jsc_value_new_string(ctx_, text->c_str());
+    webkit_script_message_reply_return_value(reply_, v);
+    g_object_unref(v);
+  }
+
+ private:
+  WebKitScriptMessageReply* reply_;
+  JSCContext* ctx_;
+  bool answered_ = false;
+};
+
+bridge::ReplyFn reply_fn(std::shared_ptr<PendingReply> pending) {
+  return [pending](bridge::Reply r) {
+    deliver_on_main([pending, r = std::move(r)] { pending->send(r); });
+  };
+}
+
+struct ViewData {
+  std::string label;
+  WebKitWebView* view = nullptr;
+};
+
+gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
+  auto* vd = static_cast<ViewData*>(data);
+  auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
+  if (!is_own_page(webkit_web_view_get_uri(vd->view))) {
+    pending->send(Error{"页面不属于本程序，拒绝调用"});
+    return TRUE;
+  }
+  char* text = jsc_value_to_json(value, 0);
+  bridge::Json msg = bridge::Json::parse(text ? text : "null", nullptr, false);
+  g_free(text);
+  const std::string kind = msg.is_object() ? msg.value("kind", "") : "";
+  bridge::Json args = msg.is_object() && msg.contains("args") ? msg["args"] : bridge::Json::object();
+  if (kind == "invoke" && msg.contains("cmd") && msg["cmd"].is_string()) {
+    std::string name = msg["cmd"].get<std::string>();
+    bridge::Call call{name, std::move(args), {}, vd->label};
+    if (!invoke(std::move(call), reply_fn(pending))) pending->send(Error{bridge::not_found_text(name)});
+  } else if (kind == "op" && msg.contains("op") && msg["op"].is_string()) {
+    if (g_op) {
+      g_op(vd->label, msg["op"].get<std::string>(), args, reply_fn(pending));
+    } else {
+      pending->send(Error{"页面操作不可用"});
+    }
+  } else {
+    pending->send(Error{"无法识别的桥接消息"});
+  }
+  return TRUE;
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+      (is_own_page(uri) || (uri && std::string_view(uri) == "about:blank"))) {
+    webkit_policy_decision_use(decision);
+  } else {
+    // Outside addresses open through the commands made for that, never inside a window.
+    spdlog::warn("[页面] 已拦截导航: {}", uri ? uri : "");
+    webkit_policy_decision_ignore(decision);
+  }
+  return TRUE;
+}
+
+gboolean on_permission(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
+  webkit_permission_request_deny(request);
+  return TRUE;
+}
+
+gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar* uri, GError* error, gpointer) {
+  spdlog::warn("[页面] {} 加载失败 {}: {}", label_of(view), uri ? uri : "", error ? error->message : "");
+  return FALSE;
+}
+
+void on_process_gone(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer) {
+  spdlog::error("[页面] {} 的网页进程已终止 (reason={})", label_of(view), static_cast<int>(reason));
+}
+
+gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer) {
+  return TRUE;  // the pages are the program's own UI: no browser menu on right click
+}
+
+}  // namespace
+
+void set_invoke_handler(InvokeHandler handler) { g_invoke = std::move(handler); }
+void set_op_handler(OpHandler handler) { g_op = std::move(handler); }
+
+bool invoke(bridge::Call call, bridge::ReplyFn reply) { return g_invoke && g_invoke(std::move(call), std::move(reply)); }
+
+void deliver_on_main(std::function<void()> task) {
+  if (on_main_thread()) {
+    task();
+  } else {
+    post_to_main(std::move(task));
+  }
+}
+
+WebKitWebView* create_view(const std::string& label) {
+  WebKitUserContentManager* ucm = webkit_user_content_manager_new();
+  webkit_user_content_manager_register_script_message_handler_with_reply(ucm, "vantrix", nullptr);
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context(), "user-content-manager", ucm,
+                                            "settings", settings, "is-controlled-by-automation",
+                                            automation_allowed() ? TRUE : FALSE, nullptr));
+  g_object_unref(settings);
+  auto* vd = new ViewData{label, view};
+  g_signal_connect_data(ucm, "script-message-with-reply-received", G_CALLBACK(on_message), vd,
+                        [](gpointer p, GClosure*) { delete static_cast<ViewData*>(p); }, GConnectFlags(0));
+  g_object_unref(ucm);  // the view holds it
+  g_object_set_data_full(G_OBJECT(view), "vantrix-label", g_strdup(label.c_str()), g_free);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+  g_signal_connect(view, "permission-request", G_CALLBACK(on_permission), nullptr);
+  g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
+  g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), nullptr);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_process_gone), nullptr);
+  track_pointer_presses(GTK_WIDGET(view));
+  return view;
+}
+
+std::string label_of(WebKitWebView* view) {
+  const char* label = static_cast<const char*>(g_object_get_data(G_OBJECT(view), "vantrix-label"));
+  return label ? label : "";
+}
+
+}  // namespace shell::web

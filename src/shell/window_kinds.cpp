@@ -1,0 +1,65 @@
+#include <cctype>
+
+#include "shell/windows.h"
+
+namespace shell {
+namespace {
+
+bool is_pin_label(std::string_view label) {
+  constexpr std::string_view prefix = "pin-";
+  if (label.size() <= prefix.size() || label.substr(0, prefix.size()) != prefix) return false;
+  for (char c : label.substr(prefix.size())) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
+}
+
+WindowOptions sized(int w, int h, const char* title = "Vantrix") {
+  WindowOptions o;
+  o.title = title;
+  o.width = w;
+  o.height = h;
+  return o;
+}
+
+}  // namespace
+
+// Defaults only: the window's owner passes its own options where it needs others.
+std::optional<WindowKind> window_kind(std::string_view label) {
+  if (label == "main") return WindowKind{"index.html", sized(460, 340, "Vantrix 控制台")};
+  if (label == "annotator") {
+    // Kept warm and hidden between captures; the capture engine places it over the desktop.
+    WindowOptions o = sized(800, 600);
+    o.visible = false;
+    o.decorated = false;
+    o.always_on_top = true;
+    o.skip_taskbar = true;
+    return WindowKind{"annotator.html", o};
+  }
+  if (label == "editor") return WindowKind{"editor.html", sized(1200, 800)};
+  if (is_pin_label(label)) {
+    WindowOptions o = sized(240, 160);
+    o.visible = false;  // placed at its picture's rectangle, then shown
+    o.decorated = false;
+    o.always_on_top = true;
+    o.skip_taskbar = true;
+    o.transparent = true;
+    return WindowKind{"pin.html", o};
+  }
+  if (label == "settings") return WindowKind{"settings.html", sized(960, 680)};
+  if (label == "custom-shot") {
+    WindowOptions o = sized(420, 560);
+    o.always_on_top = true;
+    return WindowKind{"custom-shot.html", o};
+  }
+  if (label == "guide") return WindowKind{"guide.html", sized(760, 560)};
+  if (label == "notify-guide") {
+    WindowOptions o = sized(480, 360);
+    o.always_on_top = true;
+    return WindowKind{"notify-guide.html", o};
+  }
+  if (label == "disclaimer") return WindowKind{"disclaimer.html", sized(560, 420)};
+  return std::nullopt;
+}
+
+}  // namespace shell

@@ -1,0 +1,204 @@
+// The window registry: label → GTK window with its web view.
+#include <map>
+#include <vector>
+
+#include <fmt/format.h>
+#include <spdlog/spdlog.h>
+
+#include "shell/tasks.h"
+#include "shell/web.h"
+#include "shell/window_handles.h"
+#include "shell/window_input.h"
+#include "shell/windows.h"
+
+namespace shell {
+namespace {
+
+struct Entry {
+  GtkWindow* window = nullptr;
+  WebKitWebView* view = nullptr;
+  bool focus_on_show = true;
+};
+
+std::map<std::string, Entry>& registry() {
+  static std::map<std::string, Entry> r;
+  return r;
+}
+
+std::vector<std::function<void(const std::string&)>>& observers() {
+  static std::vector<std::function<void(const std::string&)>> o;
+  return o;
+}
+
+constexpr const char* kOffMainThread = "窗口操作必须在主线程执行";
+
+std::string missing(const std::string& label) { return fmt::format("窗口 {} 不存在", label); }
+
+// Runs `op` on the window of `label`, refusing off the main thread or for a missing label.
+Status with_window(const std::string& label, const std::function<void(Entry&)>& op) {
+  if (!on_main_thread()) return std::string(kOffMainThread);
+  auto it = registry().find(label);
+  if (it == registry().end()) return missing(label);
+  op(it->second);
+  return kOk;
+}
+
+void on_destroy(GtkWidget*, gpointer data) {
+  std::string label = static_cast<const char*>(data);
+  registry().erase(label);
+  spdlog::debug("[窗口] {} 已销毁", label);
+  for (const auto& o : observers()) o(label);
+}
+
+void make_transparent(GtkWidget* window, WebKitWebView* view) {
+  GdkScreen* screen = gtk_widget_get_screen(window);
+  if (GdkVisual* rgba = gdk_screen_get_rgba_visual(screen)) gtk_widget_set_visual(window, rgba);
+  gtk_widget_set_app_paintable(window, TRUE);
+  GdkRGBA clear = {0, 0, 0, 0};
+  webkit_web_view_set_background_color(view, &clear);
+}
+
+}  // namespace
+
+Status open_window(const std::string& label) {
+  auto kind = window_kind(label);
+  if (!kind) return fmt::format("未知窗口类型: {}", label);
+  return open_window(label, kind->options);
+}
+
+Status open_window(const std::string& label, const WindowOptions& o) {
+  if (!on_main_thread()) return std::string(kOffMainThread);
+  auto kind = window_kind(label);
+  if (!kind) return fmt::format("未知窗口类型: {}", label);
+  if (registry().count(label)) return kOk;
+  if (!web::context()) return std::string("网页环境尚未建立");
+
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  auto* win = GTK_WINDOW(window);
+  gtk_window_set_title(win, o.title.c_str());
+  gtk_window_set_role(win, label.c_str());
+  gtk_window_set_default_size(win, o.width, o.height);
+  gtk_window_set_decorated(win, o.decorated);
+  gtk_window_set_resizable(win, o.resizable);
+  gtk_window_set_keep_above(win, o.always_on_top);
+  gtk_window_set_skip_taskbar_hint(win, o.skip_taskbar);
+  gtk_window_set_skip_pager_hint(win, o.skip_taskbar);
+  gtk_window_set_focus_on_map(win, o.focus_on_show);
+
+  WebKitWebView* view = web::create_view(label);
+  if (o.transparent) make_transparent(window, view);
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  gtk_widget_show(GTK_WIDGET(view));
+  track_pointer_presses(window);
+  g_signal_connect_data(window, "destroy", G_CALLBACK(on_destroy), g_strdup(label.c_str()),
+                        [](gpointer p, GClosure*) { g_free(p); }, GConnectFlags(0));
+  registry()[label] = Entry{win, view, o.focus_on_show};
+  // Realized even while hidden, so that its window-system id exists from the start.
+  gtk_widget_realize(window);
+  webkit_web_view_load_uri(view, web::page_uri(kind->page).c_str());
+  if (o.visible) gtk_window_present(win);
+  spdlog::debug("[窗口] 已创建 {} ({})", label, kind->page);
+  return kOk;
+}
+
+bool window_exists(const std::string& label) { return on_main_thread() && registry().count(label) > 0; }
+
+std::vector<std::string> window_labels() {
+  std::vector<std::string> out;
+  if (!on_main_thread()) return out;
+  for (const auto& [label, _] : registry()) out.push_back(label);
+  return out;
+}
+
+Status close_window(const std::string& label) {
+  return with_window(label, [](Entry& e) { gtk_widget_destroy(GTK_WIDGET(e.window)); });
+}
+
+Status show_window(const std::string& label) {
+  return with_window(label, [](Entry& e) {
+    gtk_widget_show(GTK_WIDGET(e.window));
+    if (e.focus_on_show) gtk_window_present(e.window);
+  });
+}
+
+Status hide_window(const std::string& label) {
+  return with_window(label, [](Entry& e) { gtk_widget_hide(GTK_WIDGET(e.window)); });
+}
+
+Status focus_window(const std::string& label) {
+  return with_window(label, [](Entry& e) { gtk_window_present(e.window); });
+}
+
+Status unminimize_window(const std::string& label) {
+  return with_window(label, [](Entry& e) { gtk_window_deiconify(e.window); });
+}
+
+Status set_window_title(const std::string& label, const std::string& title) {
+  return with_window(label, [&](Entry& e) { gtk_window_set_title(e.window, title.c_str()); });
+}
+
+Status set_window_position(const std::string& label, int x, int y) {
+  return with_window(label, [&](Entry& e) { gtk_window_move(e.window, x, y); });
+}
+
+Status set_window_size(const std::string& label, int width, int height) {
+  if (width <= 0 || height <= 0) return fmt::format("非法窗口尺寸 {}×{}", width, height);
+  return with_window(label, [&](Entry& e) { gtk_window_resize(e.window, width, height); });
+}
+
+Status set_window_click_through(const std::string& label, bool through) {
+  return with_window(label, [&](Entry& e) {
+    cairo_region_t* empty = through ? cairo_region_create() : nullptr;
+    gtk_widget_input_shape_combine_region(GTK_WIDGET(e.window), empty);
+    if (empty) cairo_region_destroy(empty);
+  });
+}
+
+Status start_window_drag(const std::string& label) {
+  Status result;
+  auto st = with_window(label, [&](Entry& e) {
+    auto press = last_pointer_press(GTK_WIDGET(e.view));
+    if (!press) press = last_pointer_press(GTK_WIDGET(e.window));
+    if (!press) {
+      result = std::string("没有可用于拖动的鼠标按下事件");
+      return;
+    }
+    gtk_window_begin_move_drag(e.window, static_cast<gint>(press->button), press->x_root, press->y_root, press->time);
+  });
+  return st ? st : result;
+}
+
+Result<bool> window_visible(const std::string& label) {
+  bool visible = false;
+  if (auto st = with_window(label, [&](Entry& e) { visible = gtk_widget_get_visible(GTK_WIDGET(e.window)); })) {
+    return Error{*st};
+  }
+  return visible;
+}
+
+Status reload_window_page(const std::string& label) {
+  return with_window(label, [](Entry& e) { webkit_web_view_reload(e.view); });
+}
+
+void on_window_destroyed(std::function<void(const std::string& label)> observer) {
+  observers().push_back(std::move(observer));
+}
+
+void close_all_windows() {
+  if (!on_main_thread()) return;
+  std::vector<GtkWidget*> all;
+  for (const auto& [_, e] : registry()) all.push_back(GTK_WIDGET(e.window));
+  for (auto* w : all) gtk_widget_destroy(w);
+}
+
+GtkWindow* gtk_window_of(const std::string& label) {
+  auto it = registry().find(label);
+  return it == registry().end() ? nullptr : it->second.window;
+}
+
+WebKitWebView* web_view_of(const std::string& label) {
+  auto it = registry().find(label);
+  return it == registry().end() ? nullptr : it->second.view;
+}
+
+}  // namespace shell

@@ -1,0 +1,67 @@
+#pragma once
+// The program's windows. Every window is created in code, holds one web view showing one
+// embedded page, and is known by its label: "main" (console), "annotator", "editor",
+// "pin-<n>", "settings", "custom-shot", "guide", "notify-guide", "disclaimer".
+// Every function here must run on the main thread; from elsewhere use call_on_main
+// (tasks.h). Called on another thread they refuse with an error text.
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/result.h"
+
+namespace shell {
+
+struct WindowOptions {
+  std::string title = "Vantrix";
+  int width = 800;
+  int height = 600;
+  bool visible = true;        // shown when created
+  bool decorated = true;      // title bar and frame
+  bool resizable = true;
+  bool always_on_top = false;
+  bool skip_taskbar = false;  // also kept out of pagers
+  bool transparent = false;   // the page's transparent parts show what lies below
+  bool focus_on_show = true;
+};
+
+// The page and default options of a label's window kind; nothing for a label the program
+// does not use.
+struct WindowKind {
+  std::string page;  // below the page root, e.g. "pin.html"
+  WindowOptions options;
+};
+std::optional<WindowKind> window_kind(std::string_view label);
+
+// Creates the window with its kind's page. A window that already exists is left as it is
+// and answers success.
+Status open_window(const std::string& label);
+Status open_window(const std::string& label, const WindowOptions& options);
+
+bool window_exists(const std::string& label);
+std::vector<std::string> window_labels();
+
+Status close_window(const std::string& label);  // destroys it
+Status show_window(const std::string& label);   // maps and raises it, focusing when asked
+Status hide_window(const std::string& label);
+Status focus_window(const std::string& label);
+Status unminimize_window(const std::string& label);
+Status set_window_title(const std::string& label, const std::string& title);
+Status set_window_position(const std::string& label, int x, int y);
+Status set_window_size(const std::string& label, int width, int height);
+// Lets the mouse through the window (true) or gives it back (false).
+Status set_window_click_through(const std::string& label, bool through);
+// Starts a window-manager move with the last mouse press inside the window.
+Status start_window_drag(const std::string& label);
+Result<bool> window_visible(const std::string& label);
+Status reload_window_page(const std::string& label);
+
+// Called on the main thread after a window has gone, with its label.
+void on_window_destroyed(std::function<void(const std::string& label)> observer);
+
+// Destroys every window (at exit).
+void close_all_windows();
+
+}  // namespace shell
