@@ -7,8 +7,12 @@
 #include <unordered_map>
 
 #include "bridge/not_available.h"
+#include "about/about.h"
+#include "admin/admin.h"
 #include "bridge/raw_body.h"
+#include "diagnostics/diagnostics.h"
 #include "i18n/commands.h"
+#include "logging/log_commands.h"
 #include "settings/settings_codec.h"
 #include "settings/settings_commands.h"
 
@@ -23,7 +27,8 @@ Reply done(const Status& s) {
   return Json(nullptr);
 }
 
-Reply answer(Result<nlohmann::json> r) {
+template <class J>
+Reply answer(Result<J> r) {
   if (!r) return Error{r.error()};
   return Json(std::move(*r));
 }
@@ -55,9 +60,6 @@ ArgSpec settings_record(const char* key, const char* name) {
   return ArgSpec{key, Record, name, std::move(check)};
 }
 
-// Starting as administrator does not exist in this program: both switches answer this.
-constexpr const char* kAdminLaunchDisabled = "以管理员身份启动功能已暂时停用";
-
 // Raw-body commands check their body and headers before their feature does its work, so a
 // malformed call gets its own text even while the feature is missing.
 Handler rgba_body_then(Feature f) {
@@ -79,18 +81,17 @@ std::vector<Command> build_table() {
   const std::vector<std::string> kDistributionKinds = {"nsis", "msi", "portable", "store"};
   return {
       // Application shell
-      {"open_log_dir", Sync, {}, later(Feature::Logging)},
-      {"export_diagnostics", Sync, {}, later(Feature::Logging)},
-      {"get_log_level", Sync, {}, later(Feature::Logging)},
-      {"set_log_level", Sync, {{"level", Text}}, later(Feature::Logging)},
-      {"dbg_log", Sync, {{"msg", Text}, {"level", OptText}}, later(Feature::Logging)},
-      {"get_about", Sync, {}, later(Feature::About)},
-      {"get_ai_capability", Sync, {}, later(Feature::About)},
-      // There is no elevated log-on task on this system, so none can exist.
-      {"get_admin_autostart", Sync, {}, [](const Invocation&) -> Reply { return Json(false); }},
-      {"set_admin_autostart", Async, {{"enabled", Flag}}, [](const Invocation&) -> Reply { return Error{kAdminLaunchDisabled}; }},
+      {"open_log_dir", Sync, {}, [](const Invocation&) { return done(logging::open_log_dir()); }},
+      {"export_diagnostics", Sync, {}, [](const Invocation&) { return answer(diagnostics::export_diagnostics()); }},
+      {"get_log_level", Sync, {}, [](const Invocation&) { return answer(logging::get_log_level()); }},
+      {"set_log_level", Sync, {{"level", Text}}, text_setter(logging::set_log_level, "level")},
+      {"dbg_log", Sync, {{"msg", Text}, {"level", OptText}}, [](const Invocation& in) { return done(logging::dbg_log(in.args.text("msg"), in.args.opt_text("level"))); }},
+      {"get_about", Sync, {}, [](const Invocation&) { return answer(about::get_about()); }},
+      {"get_ai_capability", Sync, {}, [](const Invocation&) { return answer(about::get_ai_capability()); }},
+      {"get_admin_autostart", Sync, {}, [](const Invocation&) { return answer(admin::get_admin_autostart()); }},
+      {"set_admin_autostart", Async, {{"enabled", Flag}}, [](const Invocation& in) { return done(admin::set_admin_autostart(in.args.flag("enabled"))); }},
       {"set_launch_mode", Async, {{"mode", Text}}, later(Feature::AutoStart)},
-      {"restart_as_admin", Async, {}, [](const Invocation&) -> Reply { return Error{kAdminLaunchDisabled}; }},
+      {"restart_as_admin", Async, {}, [](const Invocation&) { return done(admin::restart_as_admin()); }},
 
       // Command bridge and page foundation
       {"set_language", Sync, {{"lang", Text}}, text_setter(i18n::set_language, "lang")},

@@ -9,8 +9,6 @@ std::string not_available_text(Feature f) {
   };
   auto names = [f]() -> Names {
     switch (f) {
-      case Feature::Logging: return {"日志与诊断", "logging and diagnostics"};
-      case Feature::About: return {"关于与能力信息", "about and capability information"};
       case Feature::AutoStart: return {"开机自启", "auto-start"};
       case Feature::Links: return {"打开链接与文件", "opening links and files"};
       case Feature::SettingsWindow: return {"设置窗口", "the settings window"};

@@ -7,8 +7,6 @@
 namespace bridge {
 
 enum class Feature {
-  Logging,          // log folder, log level, page log lines, diagnostics
-  About,            // about and capability answers
   AutoStart,        // starting with the session
   Links,            // opening links, folders and files from pages
   SettingsWindow,   // the settings window

@@ -6,6 +6,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "logging/bootstrap.h"
 #include "platform/folders.h"
 #include "settings/settings_file.h"
 #include "shell/background_threads.h"
@@ -18,8 +19,6 @@ namespace shell {
 namespace {
 
 using namespace std::chrono_literals;
-
-void boot_line(const char* message) { spdlog::info("{}", message); }
 
 // Menus and dialogs of the program follow the chosen UI theme; with "system" (or anything
 // else) GTK keeps following the desktop's own theme.
@@ -55,7 +54,7 @@ void start_settings_window_warmup() {
 }  // namespace
 
 void setup() {
-  boot_line("setup() 开始");
+  logging::bootstrap_log("setup() 开始");
   apply_menu_theme();
   // UI-element worker ("uia-worker"): starts here with the capture overlay's element detection.
   // Application identity for notifications and their logo: with the notifications.
@@ -74,7 +73,7 @@ void setup() {
   // Tray hint, start-up analytics, usage counters, session record: with telemetry.
   signal_post_update_ready();
   // Post-update marker and its toast: with the updates.
-  boot_line("setup() 完成");
+  logging::bootstrap_log("setup() 完成");
 }
 
 }  // namespace shell

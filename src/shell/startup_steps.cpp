@@ -11,6 +11,7 @@
 #include <glib.h>
 #include <spdlog/spdlog.h>
 
+#include "about/build_info.h"
 #include "platform/fs.h"
 #include "settings/settings_file.h"
 
@@ -101,7 +102,7 @@ StepOutcome count_active_day(settings::Settings& s, std::string_view today) {
 
 void run_feedback_version_step() {
   const uint64_t now = unix_now();
-  run_step([now](settings::Settings& s) { return apply_feedback_version(s, kAppVersion, now); });
+  run_step([now](settings::Settings& s) { return apply_feedback_version(s, about::version(), now); });
 }
 
 void run_active_day_step() {

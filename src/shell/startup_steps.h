@@ -11,9 +11,6 @@
 
 namespace shell {
 
-// This build's version, as the feedback bookkeeping records it.
-inline constexpr std::string_view kAppVersion = "7.5.0";
-
 // Seconds in which a second major upgrade does not restart the feedback cycle (180 days).
 inline constexpr uint64_t kMajorResetCooldown = 15'552'000;
 
@@ -30,7 +27,8 @@ StepOutcome apply_feedback_version(settings::Settings& s, std::string_view versi
 // Counts `today` ("%Y-%m-%d", local) as an active day once.
 StepOutcome count_active_day(settings::Settings& s, std::string_view today);
 
-// The two steps above on the settings file: load, change, save only when changed, log.
+// The two steps above on the settings file for this build's version: load, change, save
+// only when changed, log.
 void run_feedback_version_step();
 void run_active_day_step();
 

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <limits>
 
+#include "about/build_info.h"
 #include "settings/settings_file.h"
 #include "support/log_capture.h"
 #include "support/temp_home.h"
@@ -112,7 +113,7 @@ TEST(StartupSteps, BookkeepingOnTheFileWritesOnlyWhenSomethingChanged) {
   run_feedback_version_step();
   run_active_day_step();
   auto s = settings::load_settings();
-  EXPECT_EQ(s.feedback_prompted_version, std::string(kAppVersion));
+  EXPECT_EQ(s.feedback_prompted_version, std::string(about::version()));
   EXPECT_EQ(s.feedback_first_threshold, 7u);
   EXPECT_EQ(s.feedback_days_used, 1u);
   EXPECT_EQ(log.count_containing("[反馈] 首次安装，首次体验档 7 天"), 1u);
