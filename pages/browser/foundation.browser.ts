@@ -37,8 +37,8 @@ describe.skipIf(!chromiumAvailable())('page foundation in Chromium', () => {
     await page.waitForSelector('#kit-button');
     expect(await page.evaluate(() => [document.documentElement.dir, document.documentElement.lang])).toEqual(['rtl', 'ar']);
     expect(await page.evaluate(() => getComputedStyle(document.getElementById('panel')!).direction)).toBe('rtl');
-    expect(await page.textContent('#illegal')).toBe('File name cannot contain \\ / : * ? " < > | or end with a dot/space');
-    expect(await page.textContent('#count')).toBe('History (3)');
+    expect(await page.textContent('#illegal')).toBe('لا يمكن أن يحتوي اسم الملف على \\ / : * ? " < > | أو أن ينتهي بنقطة أو مسافة');
+    expect(await page.textContent('#count')).toBe('السجل (3)');
     await shoot(page, 'fixture-ar');
     await page.context().close();
     h.pages.length = 0;

@@ -59,7 +59,7 @@ describe('startPage', () => {
       expect(document.getElementById('text')).toBeNull();
       apps.push(await pending);
       await flush();
-      expect(document.getElementById('text')?.textContent).toBe('Cancel');
+      expect(document.getElementById('text')?.textContent).toBe('إلغاء');
       expect(document.documentElement.dir).toBe('rtl');
       expect(rootVar('--ui-font-size')).toBe('16px');
       expect(rootVar('color-scheme')).toBe('light');

@@ -24,8 +24,12 @@ describe('setLocale', () => {
     expect(root().lang).toBe('en');
   });
 
-  it('switches translations at once, falling back to English for missing tables', () => {
+  // The English fallback for a language without a table is covered in lookup.test.ts.
+  it('switches translations at once', () => {
     setLocale('ar');
+    expect(translate('common.cancel')).toBe('إلغاء');
+    expect(translate('qr.history', { n: 2 })).toBe('السجل (2)');
+    setLocale('en');
     expect(translate('common.cancel')).toBe('Cancel');
     expect(translate('qr.history', { n: 2 })).toBe('History (2)');
   });

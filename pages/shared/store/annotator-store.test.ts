@@ -82,8 +82,8 @@ describe('store', () => {
   it('reads capture tips in the language current at the moment of reading', () => {
     setLocale('en');
     expect(captureTips.recStarting).toBe('Starting recording…');
-    setLocale('ar'); // no Arabic table yet: English
-    expect(captureTips.loadFail).toBe('Failed to load screenshot');
+    setLocale('ar');
+    expect(captureTips.loadFail).toBe('تعذّر تحميل لقطة الشاشة');
     setLocale('en');
   });
 });
