@@ -117,6 +117,23 @@ try {
     assert.equal((await call(session, 'get_settings')).ok.max_restorable_closed_pins, 20);
   });
 
+  await check('pages read and write files through the shell', async () => {
+    const dir = process.env.HOME;
+    const text = join(dir, 'note.txt');
+    const png = join(dir, 'saved.png');
+    assert.equal(await op(session, 'fs.exists', { path: text }), false);
+    assert.equal(await op(session, 'fs.writeTextFile', { path: text, text: '你好, Vantrix' }), null);
+    assert.equal(readFileSync(text, 'utf8'), '你好, Vantrix');
+    assert.equal(await op(session, 'fs.exists', { path: text }), true);
+    assert.equal(await op(session, 'fs.readTextFile', { path: text }), '你好, Vantrix');
+    const b64 = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0, 255]).toString('base64');
+    assert.equal(await op(session, 'fs.writeFile', { path: png, base64: b64 }), null);
+    assert.deepEqual([...readFileSync(png)], [0x89, 0x50, 0x4e, 0x47, 0, 255]);
+    assert.equal(await op(session, 'fs.readFile', { path: png }), b64);
+    await assert.rejects(op(session, 'fs.readFile', { path: join(dir, 'missing') }), /读取文件失败/);
+    await assert.rejects(op(session, 'fs.writeTextFile', { path: join(dir, 'no', 'such', 'f') , text: 'x' }), /写入文件失败/);
+  });
+
   const kinds = ['annotator', 'editor', 'pin-1', 'settings', 'custom-shot', 'guide', 'notify-guide', 'disclaimer'];
   const byLabel = { main: mainHandle };
   await check('every window kind opens with its page', async () => {

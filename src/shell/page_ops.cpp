@@ -6,6 +6,8 @@
 #include <fmt/format.h>
 
 #include "events/events.h"
+#include "shell/page_dialogs.h"
+#include "shell/page_files.h"
 #include "shell/shell.h"
 #include "shell/web.h"
 #include "shell/windows.h"
@@ -21,7 +23,20 @@ struct OpCall {
   const Json& args;
 };
 
-using Op = std::function<Reply(const OpCall&)>;
+// Most operations answer at once; dialogs and file access answer later.
+using Op = std::function<void(const OpCall&, bridge::ReplyFn)>;
+
+Op now(std::function<Reply(const OpCall&)> f) {
+  return [f = std::move(f)](const OpCall& c, bridge::ReplyFn reply) { reply(f(c)); };
+}
+
+Op later(void (*f)(const std::string&, const Json&, bridge::ReplyFn)) {
+  return [f](const OpCall& c, bridge::ReplyFn reply) { f(c.label, c.args, std::move(reply)); };
+}
+
+Op later(void (*f)(const Json&, bridge::ReplyFn)) {
+  return [f](const OpCall& c, bridge::ReplyFn reply) { f(c.args, std::move(reply)); };
+}
 
 Reply from_status(const Status& s) {
   if (s) return Error{*s};
@@ -60,46 +75,55 @@ Reply emit(const OpCall& c, bool to_one) {
 }
 
 Op own_window(Status (*fn)(const std::string&)) {
-  return [fn](const OpCall& c) { return from_status(fn(c.label)); };
+  return now([fn](const OpCall& c) { return from_status(fn(c.label)); });
 }
 
 const std::map<std::string, Op>& page_ops() {
   static const std::map<std::string, Op> ops = {
-      {"event.emit", [](const OpCall& c) { return emit(c, false); }},
-      {"event.emit_to", [](const OpCall& c) { return emit(c, true); }},
-      {"window.label", [](const OpCall& c) -> Reply { return Json(c.label); }},
+      {"event.emit", now([](const OpCall& c) { return emit(c, false); })},
+      {"event.emit_to", now([](const OpCall& c) { return emit(c, true); })},
+      {"window.label", now([](const OpCall& c) -> Reply { return Json(c.label); })},
       {"window.close", own_window(close_window)},
       {"window.hide", own_window(hide_window)},
       {"window.show", own_window(show_window)},
       {"window.setFocus", own_window(focus_window)},
       {"window.unminimize", own_window(unminimize_window)},
       {"window.startDragging", own_window(start_window_drag)},
-      {"window.isVisible", [](const OpCall& c) -> Reply {
+      {"window.isVisible", now([](const OpCall& c) -> Reply {
          auto v = window_visible(c.label);
          if (!v) return Error{v.error()};
          return Json(*v);
-       }},
-      {"window.setTitle", [](const OpCall& c) -> Reply {
+       })},
+      {"window.setTitle", now([](const OpCall& c) -> Reply {
          auto t = text_arg(c, "title");
          if (!t) return Error{t.error()};
          return from_status(set_window_title(c.label, *t));
-       }},
-      {"window.setPosition", [](const OpCall& c) -> Reply {
+       })},
+      {"window.setPosition", now([](const OpCall& c) -> Reply {
          auto x = int_arg(c, "x");
          auto y = int_arg(c, "y");
          if (!x || !y) return Error{!x ? x.error() : y.error()};
          return from_status(set_window_position(c.label, *x, *y));
-       }},
-      {"window.setSize", [](const OpCall& c) -> Reply {
+       })},
+      {"window.setSize", now([](const OpCall& c) -> Reply {
          auto w = int_arg(c, "width");
          auto h = int_arg(c, "height");
          if (!w || !h) return Error{!w ? w.error() : h.error()};
          return from_status(set_window_size(c.label, *w, *h));
-       }},
-      {"window.setIgnoreCursorEvents", [](const OpCall& c) -> Reply {
+       })},
+      {"dialog.message", later(message_dialog)},
+      {"dialog.confirm", later(confirm_dialog)},
+      {"dialog.open", later(open_dialog)},
+      {"dialog.save", later(save_dialog)},
+      {"fs.exists", later(file_exists)},
+      {"fs.readFile", later(read_file)},
+      {"fs.readTextFile", later(read_text_file)},
+      {"fs.writeFile", later(write_file)},
+      {"fs.writeTextFile", later(write_text_file)},
+      {"window.setIgnoreCursorEvents", now([](const OpCall& c) -> Reply {
          bool ignore = c.args.is_object() && c.args.value("ignore", false);
          return from_status(set_window_click_through(c.label, ignore));
-       }},
+       })},
   };
   return ops;
 }
@@ -108,7 +132,7 @@ const std::map<std::string, Op>& page_ops() {
 // windows of every kind. Never served unless automation was allowed at start.
 const std::map<std::string, Op>& test_ops() {
   static const std::map<std::string, Op> ops = {
-      {"test.emit", [](const OpCall& c) -> Reply {
+      {"test.emit", now([](const OpCall& c) -> Reply {
          auto event = text_arg(c, "event");
          if (!event) return Error{event.error()};
          auto label = text_arg(c, "label");
@@ -118,8 +142,8 @@ const std::map<std::string, Op>& test_ops() {
            events::emit_all(*event, payload_of(c));
          }
          return Json(nullptr);
-       }},
-      {"test.openWindow", [](const OpCall& c) -> Reply {
+       })},
+      {"test.openWindow", now([](const OpCall& c) -> Reply {
          auto label = text_arg(c, "label");
          if (!label) return Error{label.error()};
          auto kind = window_kind(*label);
@@ -127,17 +151,17 @@ const std::map<std::string, Op>& test_ops() {
          WindowOptions o = kind->options;
          o.visible = true;
          return from_status(open_window(*label, o));
-       }},
-      {"test.closeWindow", [](const OpCall& c) -> Reply {
+       })},
+      {"test.closeWindow", now([](const OpCall& c) -> Reply {
          auto label = text_arg(c, "label");
          if (!label) return Error{label.error()};
          return from_status(close_window(*label));
-       }},
-      {"test.windows", [](const OpCall&) -> Reply { return Json(window_labels()); }},
-      {"test.quit", [](const OpCall&) -> Reply {
+       })},
+      {"test.windows", now([](const OpCall&) -> Reply { return Json(window_labels()); })},
+      {"test.quit", now([](const OpCall&) -> Reply {
          request_exit();
          return Json(nullptr);
-       }},
+       })},
   };
   return ops;
 }
@@ -147,12 +171,12 @@ const std::map<std::string, Op>& test_ops() {
 void run_page_op(const std::string& label, const std::string& op, const Json& args, bridge::ReplyFn reply) {
   OpCall call{label, args};
   if (auto it = page_ops().find(op); it != page_ops().end()) {
-    reply(it->second(call));
+    it->second(call, std::move(reply));
     return;
   }
   if (web::automation_allowed()) {
     if (auto it = test_ops().find(op); it != test_ops().end()) {
-      reply(it->second(call));
+      it->second(call, std::move(reply));
       return;
     }
   }

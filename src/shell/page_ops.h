@@ -1,6 +1,6 @@
 #pragma once
 // The shell's own operations that pages call directly (bridge.ts `op`): events to other
-// pages and operations on the calling page's own window. With automation allowed (end-to-end
+// pages, operations on the calling page's own window, dialogs and file access. With automation allowed (end-to-end
 // tests only) a few test operations join them.
 #include <string>
 

@@ -1,0 +1,130 @@
+#include "shell/page_dialogs.h"
+
+#include <gtk/gtk.h>
+
+#include <filesystem>
+
+#include "shell/window_handles.h"
+
+namespace shell {
+namespace {
+
+using bridge::Json;
+
+std::string text_of(const Json& args, const char* key, const std::string& fallback = "") {
+  if (args.is_object() && args.contains(key) && args[key].is_string()) return args[key].get<std::string>();
+  return fallback;
+}
+
+bool flag_of(const Json& args, const char* key) {
+  return args.is_object() && args.contains(key) && args[key].is_boolean() && args[key].get<bool>();
+}
+
+GtkMessageType message_type(const std::string& kind) {
+  if (kind == "warning") return GTK_MESSAGE_WARNING;
+  if (kind == "error") return GTK_MESSAGE_ERROR;
+  return GTK_MESSAGE_INFO;
+}
+
+void run_message(const std::string& label, const Json& args, GtkButtonsType buttons,
+                 std::function<void(gint)> done) {
+  GtkWidget* dialog = gtk_message_dialog_new(gtk_window_of(label), GTK_DIALOG_MODAL, message_type(text_of(args, "kind")),
+                                             buttons, "%s", text_of(args, "message").c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), text_of(args, "title", "Vantrix").c_str());
+  auto* cb = new std::function<void(gint)>(std::move(done));
+  g_signal_connect_data(dialog, "response", G_CALLBACK(+[](GtkDialog* d, gint response, gpointer data) {
+                          (*static_cast<std::function<void(gint)>*>(data))(response);
+                          gtk_widget_destroy(GTK_WIDGET(d));
+                        }),
+                        cb, [](gpointer p, GClosure*) { delete static_cast<std::function<void(gint)>*>(p); },
+                        GConnectFlags(0));
+  gtk_widget_show(dialog);
+}
+
+void add_filters(GtkFileChooser* chooser, const Json& args) {
+  if (!args.is_object() || !args.contains("filters") || !args["filters"].is_array()) return;
+  for (const auto& f : args["filters"]) {
+    if (!f.is_object()) continue;
+    GtkFileFilter* filter = gtk_file_filter_new();
+    gtk_file_filter_set_name(filter, text_of(f, "name").c_str());
+    if (f.contains("extensions") && f["extensions"].is_array()) {
+      for (const auto& ext : f["extensions"]) {
+        if (ext.is_string()) gtk_file_filter_add_pattern(filter, ("*." + ext.get<std::string>()).c_str());
+      }
+    }
+    gtk_file_chooser_add_filter(chooser, filter);
+  }
+}
+
+// The chooser answers once; the native dialog object lives until then.
+void run_chooser(const std::string& label, const Json& args, GtkFileChooserAction action, bridge::ReplyFn reply) {
+  const bool multiple = flag_of(args, "multiple");
+  GtkFileChooserNative* native = gtk_file_chooser_native_new(text_of(args, "title", "Vantrix").c_str(),
+                                                             gtk_window_of(label), action, nullptr, nullptr);
+  auto* chooser = GTK_FILE_CHOOSER(native);
+  gtk_file_chooser_set_select_multiple(chooser, multiple && action == GTK_FILE_CHOOSER_ACTION_OPEN);
+  add_filters(chooser, args);
+  const std::string def = text_of(args, "defaultPath");
+  if (!def.empty()) {
+    std::filesystem::path p(def);
+    std::error_code ec;
+    if (std::filesystem::is_directory(p, ec)) {
+      gtk_file_chooser_set_current_folder(chooser, p.c_str());
+    } else {
+      if (p.has_parent_path()) gtk_file_chooser_set_current_folder(chooser, p.parent_path().c_str());
+      if (action == GTK_FILE_CHOOSER_ACTION_SAVE) gtk_file_chooser_set_current_name(chooser, p.filename().c_str());
+    }
+  }
+  if (action == GTK_FILE_CHOOSER_ACTION_SAVE) gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+  struct Pending {
+    bridge::ReplyFn reply;
+    bool multiple;
+  };
+  auto* pending = new Pending{std::move(reply), multiple};
+  g_signal_connect(native, "response", G_CALLBACK(+[](GtkNativeDialog* d, gint response, gpointer data) {
+                     auto* p = static_cast<Pending*>(data);
+                     Json answer = nullptr;
+                     if (response == GTK_RESPONSE_ACCEPT) {
+                       GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(d));
+                       Json list = Json::array();
+                       for (GSList* it = files; it; it = it->next) {
+                         list.push_back(static_cast<char*>(it->data));
+                         g_free(it->data);
+                       }
+                       g_slist_free(files);
+                       if (p->multiple) {
+                         answer = std::move(list);
+                       } else if (!list.empty()) {
+                         answer = list[0];
+                       }
+                     }
+                     p->reply(std::move(answer));
+                     delete p;
+                     g_object_unref(d);
+                   }),
+                   pending);
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(native), TRUE);
+  gtk_native_dialog_show(GTK_NATIVE_DIALOG(native));
+}
+
+}  // namespace
+
+void message_dialog(const std::string& label, const Json& args, bridge::ReplyFn reply) {
+  run_message(label, args, GTK_BUTTONS_OK, [reply = std::move(reply)](gint) { reply(Json(nullptr)); });
+}
+
+void confirm_dialog(const std::string& label, const Json& args, bridge::ReplyFn reply) {
+  run_message(label, args, GTK_BUTTONS_OK_CANCEL,
+              [reply = std::move(reply)](gint r) { reply(Json(r == GTK_RESPONSE_OK || r == GTK_RESPONSE_YES)); });
+}
+
+void open_dialog(const std::string& label, const Json& args, bridge::ReplyFn reply) {
+  run_chooser(label, args, flag_of(args, "directory") ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN,
+              std::move(reply));
+}
+
+void save_dialog(const std::string& label, const Json& args, bridge::ReplyFn reply) {
+  run_chooser(label, args, GTK_FILE_CHOOSER_ACTION_SAVE, std::move(reply));
+}
+
+}  // namespace shell

@@ -1,0 +1,20 @@
+#pragma once
+// Page-side file access: pages write the pictures they save and read the files the user
+// picks. Bytes travel as base64 text. The work runs on the blocking pool.
+#include "bridge/call.h"
+
+namespace shell {
+
+// {path} → whether anything exists there.
+void file_exists(const bridge::Json& args, bridge::ReplyFn reply);
+// {path} → the file's bytes as base64.
+void read_file(const bridge::Json& args, bridge::ReplyFn reply);
+// {path} → the file's text (UTF-8).
+void read_text_file(const bridge::Json& args, bridge::ReplyFn reply);
+// {path, base64} → null. The file is replaced as a whole: readers never see half of it and
+// a failed write leaves the old file in place.
+void write_file(const bridge::Json& args, bridge::ReplyFn reply);
+// {path, text} → null, replaced as above.
+void write_text_file(const bridge::Json& args, bridge::ReplyFn reply);
+
+}  // namespace shell
