@@ -10,6 +10,7 @@
 #include <spdlog/spdlog.h>
 
 #include "bridge/dispatcher.h"
+#include "instance/instance.h"
 #include "platform/folders.h"
 #include "shell/automation.h"
 #include "shell/event_delivery.h"
@@ -29,6 +30,16 @@ gboolean on_exit_signal(gpointer) {
   spdlog::info("[退出] 收到退出信号");
   request_exit();
   return G_SOURCE_CONTINUE;
+}
+
+// A second start handed over to this instance: it answers with the capture the capture
+// hot key starts, stamped with the instant the hand-over arrived. The guard's thread calls
+// this, so the work goes to a task at once.
+void on_second_instance(instance::Forward forward) {
+  spawn([received = forward.received] {
+    (void)received;  // the capture's trigger instant once the capture engine takes the request
+    spdlog::info("[单实例] 收到第二次启动的转发，请求截图 source={}（截图功能接入前仅记录）", instance::kRelaunchSource);
+  });
 }
 
 gboolean on_loop_started(gpointer) {
@@ -59,6 +70,7 @@ int run(int argc, char** argv) {
   web::set_invoke_handler(bridge::dispatch);
   web::set_op_handler(run_page_op);
   install_event_sink();
+  instance::set_forward_handler(on_second_instance);
   for (int sig : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(sig, on_exit_signal, nullptr);
 
   g_idle_add(on_loop_started, nullptr);
