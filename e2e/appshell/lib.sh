@@ -2,7 +2,11 @@
 set -euo pipefail
 
 vantrix="${1:?usage: $0 path/to/vantrix}"
-fail() { echo "FAIL: $*" >&2; exit 1; }
+fail() {
+  echo "FAIL: $*" >&2
+  if [ -n "${boot:-}" ] && [ -f "$boot" ]; then echo "--- bootstrap.log" >&2; cat "$boot" >&2; fi
+  exit 1
+}
 
 # new_home: a private home; exports HOME and the XDG folders; prints nothing.
 new_home() {

@@ -81,5 +81,7 @@ int main(int argc, char** argv) {
 
   startup::build_app_config();
   bootstrap_log("Vantrix 构建完成，进入事件循环");
-  return shell::run(argc, argv);
+  const int status = shell::run(argc, argv);
+  logging::flush(std::chrono::milliseconds(1000));
+  return status;
 }

@@ -2,21 +2,14 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "app/self_installer.h"
+#include "support/file_text.h"
 #include "support/temp_home.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 std::vector<std::string> helper(std::vector<std::string> rest) {
   rest.insert(rest.begin(), {"/usr/bin/vantrix", "--vantrix-update-helper"});
@@ -65,17 +58,17 @@ TEST(SelfInstaller, AFailureGoesToTheErrorFileAndStatusOne) {
   std::ofstream(error_file) << "an earlier, longer error text";
 
   EXPECT_EQ(startup::run_self_installer(helper({"nsis"})), 1);
-  EXPECT_EQ(slurp(error_file), "更新助手缺少包路径");
+  EXPECT_EQ(file_text(error_file), "更新助手缺少包路径");
 
   EXPECT_EQ(startup::run_self_installer(helper({"nsis", "/no/such", "/no/such", "1", "7.6.0"})), 1);
-  EXPECT_EQ(slurp(error_file), "更新包或当前程序不存在");
+  EXPECT_EQ(file_text(error_file), "更新包或当前程序不存在");
 
   // Everything checks out, but installing is not available yet: never a false success.
   fs::path pkg = home.root() / "placeholder";
   EXPECT_EQ(startup::run_self_installer(helper({"nsis", pkg.string(), pkg.string(), "1", "7.6.0"})), 1);
-  EXPECT_EQ(slurp(error_file).rfind("NOT_AVAILABLE:", 0), 0u);
+  EXPECT_EQ(file_text(error_file).rfind("NOT_AVAILABLE:", 0), 0u);
 
-  std::string log = slurp(home.root() / "vantrix" / "vantrix-update-helper.log");
+  std::string log = file_text(home.root() / "vantrix" / "vantrix-update-helper.log");
   EXPECT_NE(log.find("] ========= helper 启动 args=[\"/usr/bin/vantrix\", \"--vantrix-update-helper\", \"nsis\"]\n"),
             std::string::npos)
       << log;

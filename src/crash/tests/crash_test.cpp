@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <sstream>
 
 #include "crash/crash.h"
 #include "logging/bootstrap.h"
+#include "support/file_text.h"
 #include "support/temp_home.h"
 
 namespace fs = std::filesystem;
@@ -17,13 +17,6 @@ using logging::LocalTime;
 using logging::SafeText;
 
 namespace {
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // A folder shared by a death test's parent and child (the child runs the body again).
 fs::path shared_root() {
@@ -94,7 +87,7 @@ TEST(CrashRecord, ACrashBeforeLoggingLeavesNoteAndRecord) {
         std::_Exit(0);
       },
       died, "");
-  std::string boot = slurp(root / "vantrix" / "bootstrap.log");
+  std::string boot = file_text(root / "vantrix" / "bootstrap.log");
   EXPECT_NE(boot.find("[boot] 原生崩溃捕获已安装\n"), std::string::npos) << boot;
   EXPECT_NE(boot.find("[boot] 原生崩溃 exception_code=0xC0000005\n"), std::string::npos) << boot;
   int records = 0;
@@ -102,7 +95,7 @@ TEST(CrashRecord, ACrashBeforeLoggingLeavesNoteAndRecord) {
     std::string name = e.path().filename().string();
     if (!std::regex_match(name, std::regex(R"(crash_vantrix___\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d_C0000005\.txt)"))) continue;
     ++records;
-    std::string body = slurp(e.path());
+    std::string body = file_text(e.path());
     EXPECT_EQ(body.rfind("Vantrix 原生崩溃记录\n时间: ", 0), 0u) << body;
     EXPECT_NE(body.find("异常码: 0xC0000005 ("), std::string::npos) << body;
   }
@@ -120,7 +113,7 @@ TEST(CrashRecord, AbortIsRecordedWithItsCode) {
         std::abort();
       },
       died, "");
-  EXPECT_NE(slurp(root / "vantrix" / "bootstrap.log").find("原生崩溃 exception_code=0x40000015"), std::string::npos);
+  EXPECT_NE(file_text(root / "vantrix" / "bootstrap.log").find("原生崩溃 exception_code=0x40000015"), std::string::npos);
   drop_shared_root(root);
 }
 
@@ -131,7 +124,7 @@ TEST(CrashRecord, ASecondInstallationFailsAndSaysSo) {
         TempHome home;
         crash::install_native_capture();
         crash::install_native_capture();
-        std::string boot = slurp(logging::bootstrap_path());
+        std::string boot = file_text(logging::bootstrap_path());
         bool ok = boot.find("原生崩溃捕获已安装") != std::string::npos &&
                   boot.find("原生崩溃捕获安装失败") != std::string::npos;
         std::_Exit(ok ? 0 : 1);

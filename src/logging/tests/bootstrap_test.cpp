@@ -3,22 +3,15 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <sstream>
 
 #include "logging/bootstrap.h"
+#include "support/file_text.h"
 #include "support/temp_home.h"
 #include "support/write_failure.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // The folder is settled once per process, so each case runs in a fresh one.
 class Bootstrap : public testing::Test {
@@ -34,7 +27,7 @@ TEST_F(Bootstrap, LinesAreTimeTagAndMessage) {
         TempHome home;
         logging::bootstrap_log("run() 开始");
         logging::bootstrap_log_signal_safe("原生崩溃 exception_code=0xC0000005");
-        std::string text = slurp(home.root() / "vantrix" / "bootstrap.log");
+        std::string text = file_text(home.root() / "vantrix" / "bootstrap.log");
         std::regex line(R"(\d\d:\d\d:\d\d\.\d{3} \[boot\] run\(\) 开始
 \d\d:\d\d:\d\d\.\d{3} \[boot\] 原生崩溃 exception_code=0xC0000005
 )");
@@ -52,7 +45,7 @@ TEST_F(Bootstrap, AFileOverTheCapIsStartedAfresh) {
         logging::bootstrap_log("a");  // exactly at the cap: appended
         bool appended = fs::file_size(file) > logging::kBootstrapCapBytes;
         logging::bootstrap_log("b");  // now over it: deleted first
-        std::string text = slurp(file);
+        std::string text = file_text(file);
         bool fresh = text.size() < 40 && text.find("[boot] b\n") != std::string::npos && text.find('x') == std::string::npos;
         std::_Exit(appended && fresh ? 0 : 1);
       },
@@ -68,7 +61,7 @@ TEST_F(Bootstrap, AnUnwritableFolderLosesTheLineQuietly) {
           FailingWrites failing;
           logging::bootstrap_log("lost");
         }
-        std::_Exit(slurp(file).find("[boot] lost") == std::string::npos ? 0 : 1);
+        std::_Exit(file_text(file).find("[boot] lost") == std::string::npos ? 0 : 1);
       },
       testing::ExitedWithCode(0), "");
 }

@@ -5,26 +5,19 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <sstream>
 #include <thread>
 
 #include <spdlog/spdlog.h>
 
 #include "logging/log_dir.h"
 #include "logging/logging.h"
+#include "support/file_text.h"
 #include "support/temp_home.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 void touch(const fs::path& p, fs::file_time_type when) {
   std::ofstream(p) << "old";
@@ -51,7 +44,7 @@ void write_settings(const TempHome& home, const std::string& json) {
 
 std::string launch_log() {
   logging::flush(5s);
-  return slurp(logging::current_log_file());
+  return file_text(logging::current_log_file());
 }
 
 class LoggingInit : public testing::Test {
@@ -200,7 +193,7 @@ TEST_F(LoggingInit, AnUncaughtExceptionIsLoggedAsAPanicBeforeTheProcessEnds) {
       },
       "");
   std::string text;
-  for (const auto& e : fs::directory_iterator(root / "data" / "com.vantrix.app" / "logs")) text += slurp(e.path());
+  for (const auto& e : fs::directory_iterator(root / "data" / "com.vantrix.app" / "logs")) text += file_text(e.path());
   EXPECT_NE(text.find("ERROR PANIC at <unknown>: boom\nbacktrace:\n"), std::string::npos) << text;
   std::error_code ec;
   fs::remove_all(root, ec);

@@ -3,24 +3,13 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "logging/log_file.h"
+#include "support/file_text.h"
 #include "support/temp_home.h"
 
 namespace fs = std::filesystem;
 using logging::RotatingLogFile;
-
-namespace {
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-}  // namespace
 
 TEST(RotatingLogFile, ThePartThatReachesTheLimitStillTakesTheWholeWrite) {
   EXPECT_EQ(logging::kPartBytes, 20971520u);
@@ -38,9 +27,9 @@ TEST(RotatingLogFile, ThePartThatReachesTheLimitStillTakesTheWholeWrite) {
   ASSERT_TRUE(file->write("third"));
   EXPECT_EQ(file->part(), 3u);
 
-  EXPECT_EQ(slurp(home.root() / "vantrix_x.log"), "123456789abcdef");
-  EXPECT_EQ(slurp(home.root() / "vantrix_x.part2.log"), "secondmore!!");
-  EXPECT_EQ(slurp(home.root() / "vantrix_x.part3.log"), "third");
+  EXPECT_EQ(file_text(home.root() / "vantrix_x.log"), "123456789abcdef");
+  EXPECT_EQ(file_text(home.root() / "vantrix_x.part2.log"), "secondmore!!");
+  EXPECT_EQ(file_text(home.root() / "vantrix_x.part3.log"), "third");
 }
 
 TEST(RotatingLogFile, AnotherStartsFileOfTheSameSecondIsLeftAlone) {
@@ -49,9 +38,9 @@ TEST(RotatingLogFile, AnotherStartsFileOfTheSameSecondIsLeftAlone) {
   auto file = RotatingLogFile::create(home.root(), "vantrix_x");
   ASSERT_TRUE(file);
   file->write("ours");
-  EXPECT_EQ(slurp(home.root() / "vantrix_x.log"), "theirs");
+  EXPECT_EQ(file_text(home.root() / "vantrix_x.log"), "theirs");
   EXPECT_EQ(file->first_file(), home.root() / ("vantrix_x_" + std::to_string(getpid()) + ".log"));
-  EXPECT_EQ(slurp(file->first_file()), "ours");
+  EXPECT_EQ(file_text(file->first_file()), "ours");
 }
 
 TEST(RotatingLogFile, NoFileWhenTheFolderIsMissing) {
@@ -72,7 +61,7 @@ TEST(LogWriter, FlushWaitsUntilEveryQueuedLineIsWritten) {
     expected += line;
   }
   EXPECT_TRUE(writer.flush(std::chrono::seconds(10)));
-  EXPECT_EQ(slurp(path), expected);
+  EXPECT_EQ(file_text(path), expected);
   EXPECT_GE(writer.current_fd(), 0);
 }
 

@@ -2,9 +2,9 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "migration/migration.h"
+#include "support/file_text.h"
 #include "support/temp_home.h"
 
 namespace fs = std::filesystem;
@@ -16,12 +16,6 @@ void write(const fs::path& p, const std::string& text) {
   std::ofstream(p, std::ios::binary) << text;
 }
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 }  // namespace
 
@@ -41,16 +35,16 @@ TEST(Migration, CopiesOnlyWhatTheNewTreeLacksAndLeavesTheOldTreeAlone) {
   fs::create_directories(neu / "usage.json");  // a folder of that name: left alone too
 
   EXPECT_FALSE(migration::migrate_data_dir(old, neu));
-  EXPECT_EQ(slurp(neu / "settings.json"), "new settings");
-  EXPECT_EQ(slurp(neu / "models" / "a" / "model.onnx"), "weights");
+  EXPECT_EQ(file_text(neu / "settings.json"), "new settings");
+  EXPECT_EQ(file_text(neu / "models" / "a" / "model.onnx"), "weights");
   EXPECT_TRUE(fs::is_directory(neu / "usage.json"));
-  EXPECT_EQ(slurp(old / "settings.json"), "old settings");
-  EXPECT_EQ(slurp(old / "models" / "a" / "model.onnx"), "weights");
+  EXPECT_EQ(file_text(old / "settings.json"), "old settings");
+  EXPECT_EQ(file_text(old / "models" / "a" / "model.onnx"), "weights");
 
   // A file added to the old tree later arrives on the next run.
   write(old / "later.txt", "later");
   EXPECT_FALSE(migration::migrate_data_dir(old, neu));
-  EXPECT_EQ(slurp(neu / "later.txt"), "later");
+  EXPECT_EQ(file_text(neu / "later.txt"), "later");
 }
 
 TEST(Migration, FollowsFolderLinksButNotInCircles) {
@@ -59,7 +53,7 @@ TEST(Migration, FollowsFolderLinksButNotInCircles) {
   write(old / "sub" / "f.txt", "f");
   fs::create_directory_symlink(old, old / "sub" / "loop");
   EXPECT_FALSE(migration::migrate_data_dir(old, neu));
-  EXPECT_EQ(slurp(neu / "sub" / "f.txt"), "f");
+  EXPECT_EQ(file_text(neu / "sub" / "f.txt"), "f");
 }
 
 TEST(Migration, AnErrorStopsTheTreeAndIsAnswered) {
@@ -76,6 +70,6 @@ TEST(Migration, BothFoldersOfTheFormerProduct) {
   write(home.root() / "config" / "com.corvexa.app" / "settings.json", "cfg");
   write(home.root() / "data" / "com.corvexa.app" / "logs" / "corvexa_1.log", "log");
   migration::migrate_legacy_data();
-  EXPECT_EQ(slurp(home.config() / "settings.json"), "cfg");
-  EXPECT_EQ(slurp(home.data() / "logs" / "corvexa_1.log"), "log");
+  EXPECT_EQ(file_text(home.config() / "settings.json"), "cfg");
+  EXPECT_EQ(file_text(home.data() / "logs" / "corvexa_1.log"), "log");
 }

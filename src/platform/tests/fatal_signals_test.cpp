@@ -82,3 +82,33 @@ TEST(FatalSignalsOnce, SecondInstallationFailsAndKeepsTheFirst) {
       },
       testing::ExitedWithCode(3), "");
 }
+
+namespace {
+
+// Deep enough to run out of stack; the array keeps each frame large and the call non-tail.
+int overflow(int depth) {
+  volatile char frame[4096];
+  frame[0] = static_cast<char>(depth);
+  if (depth < 0) return 0;  // never: only keeps the compiler from calling this endless
+  return overflow(depth + 1) + frame[0];
+}
+
+}  // namespace
+
+TEST(FatalSignalsOnce, AStackOverflowStillReachesTheHandler) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  if (!getenv("VANTRIX_FATAL_MARKER_OVERFLOW")) {
+    std::string path = testing::TempDir() + "fatal-marker-" + std::to_string(getpid()) + "-overflow";
+    setenv("VANTRIX_FATAL_MARKER_OVERFLOW", path.c_str(), 1);
+  }
+  snprintf(g_marker, sizeof g_marker, "%s", getenv("VANTRIX_FATAL_MARKER_OVERFLOW"));
+  unlink(g_marker);
+  EXPECT_EXIT(
+      {
+        if (platform::install_fatal_handler(record_kind)) std::_Exit(0);
+        std::_Exit(overflow(0));
+      },
+      died, "");
+  EXPECT_EQ(read_marker(), "0");
+  unlink(g_marker);
+}
