@@ -35,6 +35,12 @@ struct HideOutcome {
   bool visible_before = false, cloaked = false, flushed = false, uncloaked = true;
 };
 
+// The reply of a main-thread hide: its error text, or how it went.
+struct HideReply {
+  Status error;
+  HideOutcome outcome;
+};
+
 // How a main-thread task ended for the waiting side.
 enum class WaitEnd { Replied, TimedOut, Closed, PostFailed };
 
@@ -83,8 +89,7 @@ class CaptureHost {
                                   std::shared_ptr<const PixelSource> pixels) = 0;
 
   virtual MainThreadReply<ShowOutcome> show_overlay(std::chrono::milliseconds deadline) = 0;
-  // value: a HideOutcome or the hide's error text
-  virtual MainThreadReply<Result<HideOutcome>> hide_overlay(std::chrono::milliseconds deadline) = 0;
+  virtual MainThreadReply<HideReply> hide_overlay(std::chrono::milliseconds deadline) = 0;
 
   virtual bool detect_ui_element() = 0;
   virtual UiaSend send_uia_prepare(std::vector<platform::WindowInfo> windows, uint64_t capture_id,

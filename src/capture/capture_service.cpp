@@ -349,8 +349,8 @@ Status CaptureService::hide_annotator(std::optional<uint64_t> capture_id) {
       case WaitEnd::Closed: return std::string("等待标注窗口隐藏任务超时: ") + wait_reason(reply.end);
       case WaitEnd::Replied: break;
     }
-    if (!reply.value) return reply.value.error();
-    const HideOutcome& h = *reply.value;
+    if (reply.value.error) return reply.value.error;
+    const HideOutcome& h = reply.value.outcome;
     spdlog::info(
         "[退出合成] capture_id={} mode={} 命令总耗时={:.1f}ms 主线程排队={:.1f}ms 主线程总计={:.1f}ms 可见前={} cloak={} "
         "cloak耗时={:.1f}ms DwmFlush={} flush耗时={:.1f}ms window.hide={:.1f}ms 可见后={} uncloak={} uncloak耗时={:.1f}ms "

@@ -50,13 +50,13 @@ struct FakeHost : CaptureHost {
     if (during_show) during_show();
     return {WaitEnd::Replied, "", ShowOutcome{kOk, 1, 2, 3, 6}, 0.5};
   }
-  MainThreadReply<Result<HideOutcome>> hide_overlay(std::chrono::milliseconds) override {
+  MainThreadReply<HideReply> hide_overlay(std::chrono::milliseconds) override {
     HideOutcome h;
     h.visible_before = visible;
     h.mode = visible ? "dwm-cloak" : "already-hidden";
     visible = false;
     if (during_hide) during_hide();
-    return {WaitEnd::Replied, "", Result<HideOutcome>(h), 0.1};
+    return {WaitEnd::Replied, "", HideReply{kOk, h}, 0.1};
   }
   bool detect_ui_element() override { return true; }
   UiaSend send_uia_prepare(std::vector<platform::WindowInfo>, uint64_t, platform::ScreenPoint, bool) override {
