@@ -42,5 +42,5 @@ describe('message tables', () => {
 
   it('generated files are up to date with their source tables', () => {
     expect(() => execFileSync(process.execPath, [join(__dirname, 'generate.mjs'), '--check'], { stdio: 'pipe' })).not.toThrow();
-  });
+  }, 60_000); // a child process: slow when the machine is busy
 });

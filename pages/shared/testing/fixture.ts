@@ -1,35 +1,6 @@
-// A page built on the page foundation for browser tests: it starts like the page named by
-// ?kind= and shows a few messages, a themed panel and a kit button.
-import { computed, defineComponent, h, onMounted } from 'vue';
-import { NButton, NConfigProvider } from 'naive-ui';
-
-import { useI18n } from '../i18n/catalog';
-import { startPage, type PageKind } from '../page-start';
-import { kitRtl, kitTheme, kitThemeOverrides } from '../theme/kit';
-import { followResolvedTheme, resolvedTheme } from '../theme/theme';
+// Entry of fixture.html: the fixture page of the kind named by ?kind=.
+import type { PageKind } from '../page-start';
+import { startFixture } from './fixture-root';
 import './fixture.css';
 
-const kind = (new URLSearchParams(location.search).get('kind') ?? 'editor') as PageKind;
-const followsTheme = kind === 'annotator' || kind === 'settings' || kind === 'custom-shot';
-
-const Root = defineComponent({
-  setup() {
-    const { t, locale } = useI18n();
-    onMounted(() => {
-      if (followsTheme) followResolvedTheme();
-    });
-    const label = computed(() => `${kind} · ${locale.value} · ${resolvedTheme.value}`);
-    return () =>
-      h(NConfigProvider, { theme: kitTheme.value, themeOverrides: kitThemeOverrides, rtl: kitRtl.value }, () =>
-        h('main', { class: 'panel', id: 'panel' }, [
-          h('h1', { id: 'title' }, t('settings.title')),
-          h('p', { id: 'label' }, label.value),
-          h('p', { id: 'illegal' }, t('recsave.illegalName')),
-          h('p', { id: 'count' }, t('qr.history', { n: 3 })),
-          h(NButton, { type: 'primary', id: 'kit-button' }, () => t('common.ok')),
-        ]),
-      );
-  },
-});
-
-void startPage({ kind, root: Root });
+void startFixture((new URLSearchParams(location.search).get('kind') ?? 'editor') as PageKind);
