@@ -22,23 +22,11 @@ struct Answer {
 };
 
 void respond(WebKitURISchemeRequest* request, Answer a) {
-  auto* owned = new std::string(std::move(a.body));
-  GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
-                                             [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
-  webkit_uri_scheme_response_set_status(response, static_cast<guint>(a.status), nullptr);
-  webkit_uri_scheme_response_set_content_type(response, a.content_type.c_str());
-  SoupMessageHeaders* h = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(h, "Access-Control-Allow-Origin", kPageOrigin);
-  soup_message_headers_append(h, "Access-Control-Allow-Methods", "POST");
-  soup_message_headers_append(h, "Access-Control-Allow-Headers", "x-img-w, x-img-h, content-type");
-  soup_message_headers_append(h, "Cache-Control", "no-store");
-  webkit_uri_scheme_response_set_http_headers(response, h);
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
-  g_bytes_unref(bytes);
+  finish_request(request, a.status, a.content_type, std::move(a.body),
+                 {{"Access-Control-Allow-Origin", kPageOrigin},
+                  {"Access-Control-Allow-Methods", "POST"},
+                  {"Access-Control-Allow-Headers", "x-img-w, x-img-h, content-type"},
+                  {"Cache-Control", "no-store"}});
 }
 
 Answer error_answer(int status, const std::string& text) { return {status, "text/plain; charset=utf-8", text}; }

@@ -6,6 +6,8 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "bridge/call.h"
 
@@ -38,6 +40,10 @@ bool automation_allowed();
 // A web view for the window `label`, with its own message channel. Not yet loaded.
 WebKitWebView* create_view(const std::string& label);
 std::string page_uri(const std::string& page);
+
+// Answers a scheme request with a body held in memory, the status and headers given.
+void finish_request(WebKitURISchemeRequest* request, int status, const std::string& content_type, std::string body,
+                    const std::vector<std::pair<std::string, std::string>>& headers);
 
 // The label of a view made by create_view; empty for any other.
 std::string label_of(WebKitWebView* view);

@@ -43,33 +43,15 @@ std::string content_security_policy() {
          "; object-src 'none'; base-uri 'none'; frame-src 'none'; form-action 'none'";
 }
 
-void finish(WebKitURISchemeRequest* request, int status, const std::string& content_type, std::string body,
-            const std::vector<std::pair<std::string, std::string>>& headers) {
-  auto* owned = new std::string(std::move(body));
-  GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
-                                             [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
-  webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), nullptr);
-  webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
-  SoupMessageHeaders* h = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  for (const auto& [k, v] : headers) soup_message_headers_append(h, k.c_str(), v.c_str());
-  webkit_uri_scheme_response_set_http_headers(response, h);  // takes the headers
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
-  g_bytes_unref(bytes);
-}
-
 void serve_app(WebKitURISchemeRequest* request, gpointer) {
   const char* path = webkit_uri_scheme_request_get_path(request);
   auto asset = assets::find(path ? path : "");
   if (!asset) {
     spdlog::warn("[页面] 找不到内嵌页面文件: {}", path ? path : "");
-    finish(request, 404, "text/plain; charset=utf-8", "not found", {});
+    web::finish_request(request, 404, "text/plain; charset=utf-8", "not found", {});
     return;
   }
-  finish(request, 200, asset->mime, std::move(asset->bytes), {{"Content-Security-Policy", content_security_policy()}});
+  web::finish_request(request, 200, asset->mime, std::move(asset->bytes), {{"Content-Security-Policy", content_security_policy()}});
 }
 
 void serve_registered(WebKitURISchemeRequest* request, gpointer) {
@@ -91,7 +73,7 @@ void serve_registered(WebKitURISchemeRequest* request, gpointer) {
   SchemeResponse res = handler ? handler(req) : SchemeResponse{404, "text/plain", "not found", {}};
   // The pages live on another origin ("app:"), so they may read these answers only when told.
   res.headers.emplace_back("Access-Control-Allow-Origin", web::kPageOrigin);
-  finish(request, res.status, res.content_type, std::move(res.body), res.headers);
+  web::finish_request(request, res.status, res.content_type, std::move(res.body), res.headers);
 }
 
 void register_with_context(const std::string& scheme) {
@@ -151,6 +133,24 @@ void init_context(bool automation_allowed) {
   }
   for (const auto& n : names) register_with_context(n);
   webkit_web_context_set_automation_allowed(g_context, automation_allowed);
+}
+
+void finish_request(WebKitURISchemeRequest* request, int status, const std::string& content_type, std::string body,
+                    const std::vector<std::pair<std::string, std::string>>& headers) {
+  auto* owned = new std::string(std::move(body));
+  GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
+                                             [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+  webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), nullptr);
+  webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
+  SoupMessageHeaders* h = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  for (const auto& [k, v] : headers) soup_message_headers_append(h, k.c_str(), v.c_str());
+  webkit_uri_scheme_response_set_http_headers(response, h);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
 }
 
 WebKitWebContext* context() { return g_context; }
