@@ -23,6 +23,7 @@
 #include "logging/safe_text.h"
 #include "platform/folders.h"
 #include "platform/fs.h"
+#include "platform/library_logs.h"
 
 namespace fs = std::filesystem;
 
@@ -76,6 +77,18 @@ struct State {
 // Set once by `init` and never freed: the writer thread runs until the process ends.
 std::atomic<State*> g_state{nullptr};
 std::mutex g_target_mu;
+
+// GLib, GTK and WebKit messages, each library part under its own target ("Gtk").
+void library_line(platform::LibrarySeverity severity, std::string_view source, std::string_view message) {
+  auto level = spdlog::level::debug;
+  switch (severity) {
+    case platform::LibrarySeverity::Error: level = spdlog::level::err; break;
+    case platform::LibrarySeverity::Warning: level = spdlog::level::warn; break;
+    case platform::LibrarySeverity::Info: level = spdlog::level::info; break;
+    case platform::LibrarySeverity::Debug: break;
+  }
+  target(std::string(source))->log(level, "{}", message);
+}
 
 std::string settings_file_text() {
   auto dir = platform::config_dir();
@@ -153,6 +166,7 @@ void init() {
     g_state.store(state);
     spdlog::set_default_logger(logger);
     apply_filter(filter);
+    platform::route_library_logs(library_line);
     install_panic_hook();
 
     for (const auto& line : banner_lines(gather_banner_facts(folder))) logger->info("{}", line);

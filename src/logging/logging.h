@@ -18,8 +18,9 @@ namespace logging {
 
 // Turns the log on: settles the log folder, deletes the program's own files there that
 // are older than 15 days, opens this launch's file, starts the writer, installs the filter
-// (SPDLOG_LEVEL when valid, else the "log_level" setting), the outputs, the default logger
-// and the panic hook, and writes the start banner. Never fails; once per process.
+// (SPDLOG_LEVEL when valid, else the "log_level" setting), the outputs, the default logger,
+// the route for the system libraries' messages and the panic hook, and writes the start
+// banner. Never fails; once per process.
 void init();
 bool initialized();
 

@@ -1,5 +1,6 @@
 // logging::init sets process-wide state once, so every case runs in a fresh process.
 #include <gtest/gtest.h>
+#include <glib.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -109,6 +110,7 @@ TEST_F(LoggingInit, StandardStartCleansTheFolderAndWritesTheBanner) {
         touch(logs / "vantrix_recent.log", fs::file_time_type::clock::now() - std::chrono::hours(24));
         logging::init();
         spdlog::info("hello {}", 1);
+        g_log("Gtk", G_LOG_LEVEL_WARNING, "from the toolkit");
         std::string text = launch_log();
         std::string name = logging::current_log_file().filename().string();
         finish({
@@ -121,6 +123,7 @@ TEST_F(LoggingInit, StandardStartCleansTheFolderAndWritesTheBanner) {
             {"name", std::regex_match(name, std::regex(R"(vantrix_\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d\.log)"))},
             {"banner first", text.find("================ Vantrix 启动 ================") != std::string::npos},
             {"banner end", text.find("=============================================\n") != std::string::npos},
+            {"library messages", text.find(" WARN from the toolkit\n") != std::string::npos},
             {"line format", std::regex_search(text, std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}  INFO hello 1\n)"))},
         });
       },
