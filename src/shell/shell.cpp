@@ -61,7 +61,10 @@ int run(int argc, char** argv) {
   mark_main_thread();
   g_set_prgname(platform::kAppId);
   g_set_application_name("Vantrix");
-  gtk_init(&argc, &argv);
+  if (!gtk_init_check(&argc, &argv)) {
+    spdlog::error("[窗口] 无法连接图形显示（DISPLAY={}），程序退出", g_getenv("DISPLAY") ? g_getenv("DISPLAY") : "");
+    return 1;
+  }
   const auto session_start = std::chrono::steady_clock::now();
 
   const bool automation = automation_requested();
