@@ -44,10 +44,21 @@ class LevelFlag final : public spdlog::custom_flag_formatter {
   std::unique_ptr<custom_flag_formatter> clone() const override { return std::make_unique<LevelFlag>(); }
 };
 
+// The message with the user-name folder of every path hidden ("/home/<user>/...").
+class RedactedMessageFlag final : public spdlog::custom_flag_formatter {
+ public:
+  void format(const spdlog::details::log_msg& msg, const std::tm&, spdlog::memory_buf_t& dest) override {
+    std::string text = redact_user_dir(std::string_view(msg.payload.data(), msg.payload.size()));
+    dest.append(text.data(), text.data() + text.size());
+  }
+  std::unique_ptr<custom_flag_formatter> clone() const override { return std::make_unique<RedactedMessageFlag>(); }
+};
+
 std::unique_ptr<spdlog::formatter> line_formatter(bool colour) {
   auto f = std::make_unique<spdlog::pattern_formatter>();
   f->add_flag<LevelFlag>('*');
-  f->set_pattern(colour ? "%Y-%m-%d %H:%M:%S.%e %^%*%$ %v" : "%Y-%m-%d %H:%M:%S.%e %* %v");
+  f->add_flag<RedactedMessageFlag>('&');
+  f->set_pattern(colour ? "%Y-%m-%d %H:%M:%S.%e %^%*%$ %&" : "%Y-%m-%d %H:%M:%S.%e %* %&");
   return f;
 }
 

@@ -2,7 +2,8 @@
 // The program's log: one file per launch in the log folder ("vantrix_<start time>.log",
 // continued in part files past 20 MiB), written by a background thread, plus a copy on
 // standard output. Everyone logs through spdlog's default logger; page lines use the
-// "frontend" target. Lines read "<local time> <LEVEL> <message>".
+// "frontend" target. Lines read "<local time> <LEVEL> <message>", with the user-name folder
+// of every path in the message hidden ("/home/<user>/...").
 #include <chrono>
 #include <ctime>
 #include <filesystem>

@@ -111,6 +111,7 @@ TEST_F(LoggingInit, StandardStartCleansTheFolderAndWritesTheBanner) {
         logging::init();
         spdlog::info("hello {}", 1);
         g_log("Gtk", G_LOG_LEVEL_WARNING, "from the toolkit");
+        spdlog::warn("file /home/ann/Pictures/a.png");
         std::string text = launch_log();
         std::string name = logging::current_log_file().filename().string();
         finish({
@@ -123,6 +124,7 @@ TEST_F(LoggingInit, StandardStartCleansTheFolderAndWritesTheBanner) {
             {"name", std::regex_match(name, std::regex(R"(vantrix_\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d\.log)"))},
             {"banner first", text.find("================ Vantrix 启动 ================") != std::string::npos},
             {"banner end", text.find("=============================================\n") != std::string::npos},
+            {"user folder hidden", text.find(" WARN file /home/<user>/Pictures/a.png\n") != std::string::npos},
             {"library messages", text.find(" WARN from the toolkit\n") != std::string::npos},
             {"line format", std::regex_search(text, std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}  INFO hello 1\n)"))},
         });
