@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include <spdlog/spdlog.h>
 
@@ -18,7 +19,10 @@ namespace {
 
 std::mutex g_mu;
 std::function<void(Forward)> g_handler;
-std::unique_ptr<platform::InstanceGuard> g_guard;
+// Held until `release`, and deliberately not torn down at exit: the system drops the lock
+// with the process, a later start replaces the socket, and nothing has to stop the listener
+// while the rest of the process is being dismantled.
+platform::InstanceGuard* g_guard = nullptr;
 
 void put_u32(std::string& out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xff);
@@ -107,7 +111,7 @@ GuardOutcome acquire_guard(const std::vector<std::string>& args) {
   }
   if (*guard) {
     std::lock_guard lock(g_mu);
-    g_guard = std::move(*guard);
+    g_guard = guard->release();
     return GuardOutcome::Holder;
   }
   // Another start holds the guard: it got past the early forward at the same moment as
@@ -130,7 +134,7 @@ void release() {
   std::unique_ptr<platform::InstanceGuard> guard;
   {
     std::lock_guard lock(g_mu);
-    guard = std::move(g_guard);
+    guard.reset(std::exchange(g_guard, nullptr));
   }
   guard.reset();  // stops the listener outside the lock: a forward in progress may need it
 }
