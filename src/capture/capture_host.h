@@ -79,9 +79,14 @@ class CaptureHost {
   // Emits an event with a JSON payload to every page.
   virtual Status emit(const std::string& event, const std::string& payload_json) = 0;
 
-  // Posts the segment (before the grab) to the page on the main thread and waits up to
-  // `deadline` for the post; the reply is the post's error text or success.
+  // Hands the segment (before the grab) to the page's process on the main thread, so that it
+  // is mapped there when the pixels arrive; waits up to `deadline` for the post. The reply is
+  // the post's error text or success.
   virtual MainThreadReply<Status> post_shared_mapped(const SharedPost& post, std::chrono::milliseconds deadline) = 0;
+  // After the grab filled that segment: tells the page's process to hand the page the frame.
+  // Without waiting; a failure on the main thread is logged there and answered with
+  // "screenshot-shared-unavailable" for the id.
+  virtual void deliver_shared_frame(const SharedPost& post) = 0;
   // Posts a private copy of the pixels (after the grab) to the page without waiting. The
   // answer is the error of posting the task; a failure on the main thread is logged there and
   // answered with "screenshot-shared-unavailable" for the id.

@@ -173,6 +173,7 @@ Status CaptureService::grab_and_announce(uint64_t id, Clock::time_point trigger,
 
   shots_.replace({std::vector<uint8_t>(tiles.size(), 0), id, pixels, width, height,
                   outcome != SharedPrepOutcome::Legacy});
+  if (outcome == SharedPrepOutcome::Mapped) host_.deliver_shared_frame({id, width, height, grabbed->segment});
   CaptureFrame frame{desk->x, desk->y, width, height};
   auto rects = window_rects_for_payload(snapshot, frame);
   ScreenshotReady payload;

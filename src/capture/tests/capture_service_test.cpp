@@ -20,6 +20,7 @@ struct FakeHost : CaptureHost {
   Status mapped_result;
   int mapped_posts = 0;
   int copy_posts = 0;
+  int frames_delivered = 0;
   std::vector<std::pair<std::string, std::string>> emits;
   std::vector<std::string> counted;
   std::vector<std::string> failures;
@@ -41,6 +42,7 @@ struct FakeHost : CaptureHost {
     ++mapped_posts;
     return {mapped_end, "", mapped_result, 0.1};
   }
+  void deliver_shared_frame(const SharedPost&) override { ++frames_delivered; }
   Status post_shared_copy(uint64_t, uint32_t, uint32_t, std::shared_ptr<const PixelSource>) override {
     ++copy_posts;
     return kOk;
@@ -181,13 +183,14 @@ TEST_F(CaptureServiceTest, SharedBufferFallbacks) {
     bool expected;
     size_t unavailable;
     int copies;
+    int frames;
   } cases[] = {
-      {"mapped", true, true, WaitEnd::Replied, kOk, true, 0, 0},
-      {"switched off", false, true, WaitEnd::Replied, kOk, false, 0, 0},
-      {"listener not ready", true, false, WaitEnd::Replied, kOk, false, 0, 0},
-      {"preparation too slow", true, true, WaitEnd::TimedOut, kOk, false, 1, 0},
-      {"preparation failed", true, true, WaitEnd::Replied, "no extension", true, 0, 1},
-      {"posting failed", true, true, WaitEnd::PostFailed, kOk, true, 0, 1},
+      {"mapped", true, true, WaitEnd::Replied, kOk, true, 0, 0, 1},
+      {"switched off", false, true, WaitEnd::Replied, kOk, false, 0, 0, 0},
+      {"listener not ready", true, false, WaitEnd::Replied, kOk, false, 0, 0, 0},
+      {"preparation too slow", true, true, WaitEnd::TimedOut, kOk, false, 1, 0, 0},
+      {"preparation failed", true, true, WaitEnd::Replied, "no extension", true, 0, 1, 0},
+      {"posting failed", true, true, WaitEnd::PostFailed, kOk, true, 0, 1, 0},
   };
   for (const auto& c : cases) {
     FakeHost h;
@@ -202,6 +205,7 @@ TEST_F(CaptureServiceTest, SharedBufferFallbacks) {
     EXPECT_EQ(static_cast<size_t>(std::count(names.begin(), names.end(), "screenshot-shared-unavailable")), c.unavailable)
         << c.what;
     EXPECT_EQ(h.copy_posts, c.copies) << c.what;
+    EXPECT_EQ(h.frames_delivered, c.frames) << c.what << ": the frame goes to the page after the grab";
     if (c.unavailable) {
       EXPECT_EQ(names.front(), "screenshot-shared-unavailable") << "told before the announcement";
     }

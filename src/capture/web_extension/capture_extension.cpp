@@ -1,13 +1,15 @@
-// Runs inside WebKit's web process. The capture engine sends a capture's pixels as a memory
-// file descriptor; this module maps it and hands the overlay page an ArrayBuffer with them.
+// Runs inside WebKit's web process. The capture engine's pixels reach the overlay page here:
 //
-// Message "vantrix-shared-frame", parameters (description JSON, generation), one descriptor.
-// The page receives globalThis.__vantrixSharedBuffer(buffer, description). A generation other
-// than 0 names the program's persistent segment: its mapping is kept and reused while the
-// generation stays the same, so a capture costs one copy inside this process and no socket
-// transfer. The copy is needed because the web process may not wrap foreign memory in an
-// ArrayBuffer (its typed-array heap is caged); the buffer is the page's own, so nothing the
-// page does reaches the program's memory.
+// "vantrix-shared-segment" (generation; one descriptor), sent before a grab: maps the
+//   program's persistent pixel segment and keeps the mapping while the generation stays.
+// "vantrix-shared-frame" (description JSON, generation; a descriptor only for a one-off
+//   copy, generation 0), sent once the pixels are in place: hands the page
+//   globalThis.__vantrixSharedBuffer(buffer, description).
+//
+// The page gets an ArrayBuffer of its own heap holding the frame: the web process may not
+// wrap foreign memory in an ArrayBuffer (its typed-array heap is caged), so this is the one
+// copy, inside the page's process, with no transfer through a socket. Nothing the page does
+// reaches the program's memory.
 #include <fcntl.h>
 #include <gio/gunixfdlist.h>
 #include <sys/mman.h>
@@ -65,30 +67,52 @@ JSCValue* page_buffer(JSCContext* ctx, const void* from, size_t length) {
   return buffer;
 }
 
+// Maps the descriptor of the message as the kept segment of `generation`, or once (0).
+bool take_mapping(WebKitUserMessage* message, uint64_t generation, Mapping& once, std::string& error) {
+  GUnixFDList* fds = webkit_user_message_get_fd_list(message);
+  if (!fds || g_unix_fd_list_get_length(fds) < 1) return error = "no descriptor", false;
+  int fd = g_unix_fd_list_get(fds, 0, nullptr);
+  if (fd < 0) return error = "no descriptor", false;
+  Mapping fresh;
+  bool ok = map_fd(fd, generation, fresh, error);
+  close(fd);
+  if (!ok) return false;
+  if (generation == 0) {
+    once = fresh;
+  } else {
+    unmap(g_kept);
+    g_kept = fresh;
+  }
+  return true;
+}
+
+std::string map_segment(WebKitUserMessage* message) {
+  GVariant* params = webkit_user_message_get_parameters(message);
+  if (!params || !g_variant_is_of_type(params, G_VARIANT_TYPE("(t)"))) return "malformed message";
+  guint64 generation = 0;
+  g_variant_get(params, "(t)", &generation);
+  if (generation == 0) return "malformed message";
+  if (g_kept.generation == generation) return "ok";
+  Mapping unused;
+  std::string error;
+  return take_mapping(message, generation, unused, error) ? "ok" : error;
+}
+
 std::string deliver(WebKitWebPage* page, WebKitUserMessage* message) {
   GVariant* params = webkit_user_message_get_parameters(message);
-  GUnixFDList* fds = webkit_user_message_get_fd_list(message);
-  if (!params || !g_variant_is_of_type(params, G_VARIANT_TYPE("(st)")) || !fds || g_unix_fd_list_get_length(fds) < 1)
-    return "malformed message";
+  if (!params || !g_variant_is_of_type(params, G_VARIANT_TYPE("(st)"))) return "malformed message";
   const char* description = nullptr;
   guint64 generation = 0;
   g_variant_get(params, "(&st)", &description, &generation);
   Mapping once;
-  Mapping* m = &g_kept;
-  if (generation == 0 || g_kept.generation != generation) {
-    int fd = g_unix_fd_list_get(fds, 0, nullptr);
-    if (fd < 0) return "no descriptor";
-    std::string error;
-    Mapping fresh;
-    bool ok = map_fd(fd, generation, fresh, error);
-    close(fd);
-    if (!ok) return error;
-    if (generation == 0) {
-      once = fresh, m = &once;
-    } else {
-      unmap(g_kept);
-      g_kept = fresh;
-    }
+  Mapping* m = &once;
+  std::string error;
+  if (generation == 0) {
+    if (!take_mapping(message, 0, once, error)) return error;
+  } else if (g_kept.generation == generation) {
+    m = &g_kept;
+  } else {
+    return "segment not mapped";
   }
   std::string result = "ok";
   size_t length = description_length(description);
@@ -121,10 +145,16 @@ std::string deliver(WebKitWebPage* page, WebKitUserMessage* message) {
 }
 
 gboolean on_user_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
-  if (g_strcmp0(webkit_user_message_get_name(message), "vantrix-shared-frame") != 0) return FALSE;
-  std::string result = deliver(page, message);
-  webkit_user_message_send_reply(message,
-                                 webkit_user_message_new("vantrix-shared-frame", g_variant_new_string(result.c_str())));
+  const char* name = webkit_user_message_get_name(message);
+  std::string result;
+  if (g_strcmp0(name, "vantrix-shared-segment") == 0) {
+    result = map_segment(message);
+  } else if (g_strcmp0(name, "vantrix-shared-frame") == 0) {
+    result = deliver(page, message);
+  } else {
+    return FALSE;
+  }
+  webkit_user_message_send_reply(message, webkit_user_message_new(name, g_variant_new_string(result.c_str())));
   return TRUE;
 }
 

@@ -87,15 +87,15 @@ class ExtensionTest : public ::testing::Test {
     if (context) g_object_unref(context);
   }
 
-  // Sends the frame and answers the extension's reply.
-  std::string send(uint64_t capture_id, uint64_t generation) {
-    std::string description = "{\"byteLength\":" + std::to_string(kBytes) + ",\"captureId\":" + std::to_string(capture_id) +
-                              ",\"format\":\"bgra8-top-down\",\"height\":4,\"stride\":32,\"width\":8}";
-    GUnixFDList* fds = g_unix_fd_list_new();
-    g_unix_fd_list_append(fds, fd, nullptr);
-    WebKitUserMessage* msg = webkit_user_message_new_with_fd_list(
-        "vantrix-shared-frame", g_variant_new("(st)", description.c_str(), static_cast<guint64>(generation)), fds);
-    g_object_unref(fds);
+  // Sends one message and answers the extension's reply.
+  std::string request(const char* name, GVariant* params, bool with_fd) {
+    GUnixFDList* fds = nullptr;
+    if (with_fd) {
+      fds = g_unix_fd_list_new();
+      g_unix_fd_list_append(fds, fd, nullptr);
+    }
+    WebKitUserMessage* msg = webkit_user_message_new_with_fd_list(name, params, fds);
+    if (fds) g_object_unref(fds);
     struct State {
       bool done = false;
       std::string reply;
@@ -114,6 +114,16 @@ class ExtensionTest : public ::testing::Test {
     spin_until([&] { return st.done; });
     return st.reply;
   }
+  std::string map_segment(uint64_t generation) {
+    return request("vantrix-shared-segment", g_variant_new("(t)", static_cast<guint64>(generation)), true);
+  }
+  // A frame of the kept segment (generation > 0) or of its own descriptor (0).
+  std::string send(uint64_t capture_id, uint64_t generation) {
+    std::string description = "{\"byteLength\":" + std::to_string(kBytes) + ",\"captureId\":" + std::to_string(capture_id) +
+                              ",\"format\":\"bgra8-top-down\",\"height\":4,\"stride\":32,\"width\":8}";
+    return request("vantrix-shared-frame", g_variant_new("(st)", description.c_str(), static_cast<guint64>(generation)),
+                   generation == 0);
+  }
 
   static constexpr size_t kBytes = 8 * 4 * 4;
   WebKitWebContext* context = nullptr;
@@ -124,21 +134,27 @@ class ExtensionTest : public ::testing::Test {
 };
 
 TEST_F(ExtensionTest, HandsThePageEachFrameOfTheKeptSegment) {
+  EXPECT_EQ(send(6, 1), "segment not mapped");
+  ASSERT_EQ(map_segment(1), "ok");
+  // The grab writes after the segment was mapped: the frame carries what is there then.
   std::memcpy(mem, "\x11\x22\x33\xff", 4);
   ASSERT_EQ(send(7, 1), "ok");
   EXPECT_EQ(evaluate(view, "report(0)"), R"({"len":128,"first":[17,34,51,255],"id":7})");
-  // The next grab writes into the same memory and names the same segment: the kept mapping
-  // serves it, and the earlier frame keeps its own pixels.
+  // The next grab writes into the same memory; the earlier frame keeps its own pixels.
   std::memcpy(mem, "\x44\x55\x66\x00", 4);
+  ASSERT_EQ(map_segment(1), "ok");
   ASSERT_EQ(send(8, 1), "ok");
   EXPECT_EQ(evaluate(view, "report(1)"), R"({"len":128,"first":[68,85,102,0],"id":8})");
   EXPECT_EQ(evaluate(view, "report(0)"), R"({"len":128,"first":[17,34,51,255],"id":7})");
   // A write by the page stays in the page.
   evaluate(view, "new Uint8Array(frames_seen[1].buffer)[0] = 9; 1");
   EXPECT_EQ(mem[0], 0x44);
+  // A one-off copy travels with its own descriptor.
+  ASSERT_EQ(send(9, 0), "ok");
+  EXPECT_EQ(evaluate(view, "report(2)"), R"({"len":128,"first":[68,85,102,0],"id":9})");
 }
 
-TEST_F(ExtensionTest, RefusesAFrameTheDescriptionDoesNotFitOrNobodyReceives) {
+TEST_F(ExtensionTest, RefusesAFrameNobodyReceives) {
   evaluate(view, "delete window.__vantrixSharedBuffer; 1");
   EXPECT_EQ(send(3, 0), "no page listener");
 }
