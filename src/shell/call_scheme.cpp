@@ -10,6 +10,7 @@
 
 #include "bridge/dispatcher.h"
 #include "bridge/raw_body.h"
+#include "shell/limited_read.h"
 #include "shell/web.h"
 
 namespace shell::web {
@@ -57,32 +58,6 @@ class PendingRequest {
   bool answered_ = false;
 };
 
-// Reads at most the cap plus one byte, so that an oversized body is told apart.
-Result<std::string> read_body(WebKitURISchemeRequest* request) {
-  GInputStream* in = webkit_uri_scheme_request_get_http_body(request);
-  std::string out;
-  if (!in) return out;
-  char buf[64 * 1024];
-  for (;;) {
-    GError* err = nullptr;
-    gssize n = g_input_stream_read(in, buf, sizeof buf, nullptr, &err);
-    if (n < 0) {
-      std::string text = err ? err->message : "read failed";
-      g_clear_error(&err);
-      g_object_unref(in);
-      return Error{"读取请求体失败: " + text};
-    }
-    if (n == 0) break;
-    out.append(buf, static_cast<size_t>(n));
-    if (out.size() > bridge::kMaxRawBodyBytes) {
-      g_object_unref(in);
-      return Error{fmt::format("请求体超过上限 {} 字节", bridge::kMaxRawBodyBytes)};
-    }
-  }
-  g_object_unref(in);
-  return out;
-}
-
 }  // namespace
 
 void serve_call_scheme(WebKitURISchemeRequest* request, gpointer) {
@@ -108,7 +83,9 @@ void serve_call_scheme(WebKitURISchemeRequest* request, gpointer) {
   std::string name = name_c ? name_c : "";
   g_free(name_c);
 
-  auto body = read_body(request);
+  GInputStream* in = webkit_uri_scheme_request_get_http_body(request);
+  auto body = read_limited(in, bridge::kMaxRawBodyBytes);
+  if (in) g_object_unref(in);
   if (!body) {
     spdlog::warn("[桥接] {} 的请求体被拒绝: {}", name, body.error());
     respond(request, error_answer(413, body.error()));
