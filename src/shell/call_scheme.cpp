@@ -5,7 +5,6 @@
 
 #include <memory>
 
-#include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
 #include "bridge/dispatcher.h"
