@@ -18,6 +18,7 @@ apt_packages=(
   webkit2gtk-driver
   chromium fonts-noto-color-emoji
   libopencv-dev libpolyclipping-dev
+  libxcb-keysyms1-dev libxcb-xkb-dev libdbusmenu-glib-dev libnotify-dev libglib2.0-bin
   tesseract-ocr tesseract-ocr-eng tesseract-ocr-chi-sim fonts-noto-cjk fonts-dejavu-core imagemagick
 )
 

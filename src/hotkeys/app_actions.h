@@ -1,0 +1,47 @@
+#pragma once
+// What hot keys and the tray can set off in the rest of the program. The shell installs the
+// real operations at start-up; an operation whose part of the program is not built answers
+// (and logs) that it is not available yet, and never pretends to succeed.
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "common/result.h"
+
+namespace actions {
+
+using Instant = std::chrono::steady_clock::time_point;
+
+struct AppActions {
+  // Starts a detached task.
+  std::function<void(std::function<void()>)> spawn;
+  // Captures carry the trigger instant and the source text ("hotkey", "tray-click", ...).
+  std::function<Status(Instant, const std::string& source)> trigger_capture;
+  std::function<Status(Instant, const std::string& source)> trigger_capture_copy;
+  std::function<void()> open_custom_shot;  // logs its own failure
+  std::function<void()> open_editor;       // logs its own failure
+  std::function<Status()> paste;
+  std::function<Status()> toggle_hide_all_pins;
+  std::function<Status()> toggle_pin_passthrough;
+  std::function<Status(bool on)> toggle_demo;
+  std::function<Status()> show_settings_window;
+  // Sets the settings window's title when that window exists; nothing otherwise.
+  std::function<void(const std::string& title)> set_settings_title;
+  std::function<void()> restart;   // releases the single-instance guard, then restarts
+  std::function<void(int code)> exit;
+  // One error record for the program's own ingest.
+  std::function<void(const std::string& kind, const std::string& module, const std::string& stage,
+                     const std::string& message)>
+      report_app_error;
+};
+
+// Installs `a`; its empty members keep their "not available yet" defaults.
+void install(AppActions a);
+
+// A copy of the installed operations.
+AppActions current();
+
+// The answer of an operation that is not built yet: starts "NOT_AVAILABLE:".
+std::string not_available_text(const std::string& what);
+
+}  // namespace actions

@@ -1,0 +1,19 @@
+#pragma once
+// What a pressed hot key does: the one handler of the global-shortcut facility, and the
+// tasks it starts.
+#include "hotkeys/app_actions.h"
+#include "hotkeys/context.h"
+
+namespace settings {
+
+// Presses only: takes the trigger instant first, logs the diagnostics, finds the slot that
+// holds the hot key and starts its action without waiting for it. A hot key that no
+// compared slot holds starts a capture. Runs on the main thread.
+void on_global_hotkey(const HotkeyContext& ctx, const platform::HotKey& hotkey, platform::KeyState state);
+
+// The detached tasks.
+void hotkey_capture_task(const actions::AppActions& a, actions::Instant t0);
+void hotkey_capture_copy_task(const actions::AppActions& a, actions::Instant t0);
+void hotkey_toggle_demo_task(const actions::AppActions& a);
+
+}  // namespace settings

@@ -1,0 +1,159 @@
+// Global hot keys against a real X server: key presses synthesised through XTest reach the
+// handler whatever lock key is on, and a combination another client grabbed is refused.
+#include "platform/global_hotkeys.h"
+
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+#include <xcb/xtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace platform {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A second client that types keys.
+class Typist {
+ public:
+  Typist() : conn_(xcb_connect(nullptr, nullptr)), syms_(xcb_key_symbols_alloc(conn_)) {}
+  ~Typist() {
+    xcb_key_symbols_free(syms_);
+    xcb_disconnect(conn_);
+  }
+
+  void tap(std::vector<xcb_keysym_t> chord) {
+    for (auto s : chord) send(XCB_KEY_PRESS, s);
+    for (auto it = chord.rbegin(); it != chord.rend(); ++it) send(XCB_KEY_RELEASE, *it);
+    free(xcb_get_input_focus_reply(conn_, xcb_get_input_focus(conn_), nullptr));  // round trip
+  }
+
+ private:
+  void send(uint8_t type, xcb_keysym_t sym) {
+    xcb_keycode_t* codes = xcb_key_symbols_get_keycode(syms_, sym);
+    ASSERT_TRUE(codes && codes[0] != XCB_NO_SYMBOL) << "no keycode for keysym " << sym;
+    xcb_test_fake_input(conn_, type, codes[0], XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    free(codes);
+  }
+
+  xcb_connection_t* conn_;
+  xcb_key_symbols_t* syms_;
+};
+
+struct Event {
+  HotKey hotkey;
+  KeyState state;
+};
+
+class Recorder {
+ public:
+  HotKeyHandler handler() {
+    return [this](const HotKey& hk, KeyState st) {
+      std::lock_guard lock(mu_);
+      events_.push_back({hk, st});
+      cv_.notify_all();
+    };
+  }
+  // Waits until `n` events arrived (or 3 s passed) and answers them all.
+  std::vector<Event> wait_for(std::size_t n) {
+    std::unique_lock lock(mu_);
+    cv_.wait_for(lock, 3s, [&] { return events_.size() >= n; });
+    return events_;
+  }
+  std::vector<Event> after_quiet() {
+    std::this_thread::sleep_for(300ms);
+    std::lock_guard lock(mu_);
+    return events_;
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::vector<Event> events_;
+};
+
+std::unique_ptr<GlobalHotkeys> open() {
+  auto r = open_global_hotkeys();
+  EXPECT_TRUE(r.ok()) << (r.ok() ? "" : r.error());
+  return r.ok() ? std::move(*r) : nullptr;
+}
+
+TEST(GlobalHotkeysX11, PressAndReleaseReachTheHandlerUnderEveryLock) {
+  auto keys = open();
+  ASSERT_TRUE(keys);
+  Recorder rec;
+  keys->set_handler(rec.handler());
+  const HotKey f1 = make_hotkey(0, Key::F1);
+  const HotKey chord = make_hotkey(kControl | kShift, Key::KeyA);
+  ASSERT_EQ(keys->register_hotkey(f1), kOk);
+  ASSERT_EQ(keys->register_hotkey(chord), kOk);
+
+  Typist typist;
+  typist.tap({XK_F1});
+  auto events = rec.wait_for(2);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].hotkey, f1);
+  EXPECT_EQ(events[0].state, KeyState::Pressed);
+  EXPECT_EQ(events[1].state, KeyState::Released);
+
+  typist.tap({XK_Control_L, XK_Shift_L, XK_a});
+  events = rec.wait_for(4);
+  ASSERT_EQ(events.size(), 4u);
+  EXPECT_EQ(events[2].hotkey, chord);
+
+  // Num Lock on, then Caps Lock on as well: still the same hot key.
+  typist.tap({XK_Num_Lock});
+  typist.tap({XK_F1});
+  typist.tap({XK_Caps_Lock});
+  typist.tap({XK_F1});
+  typist.tap({XK_Caps_Lock});
+  typist.tap({XK_Num_Lock});
+  events = rec.wait_for(8);
+  ASSERT_EQ(events.size(), 8u);
+  EXPECT_EQ(events[4].hotkey, f1);
+  EXPECT_EQ(events[6].hotkey, f1);
+
+  // Only the registered modifiers: Ctrl+F1 is not F1, and plain A is not Ctrl+Shift+A.
+  typist.tap({XK_Control_L, XK_F1});
+  typist.tap({XK_a});
+  EXPECT_EQ(rec.after_quiet().size(), 8u);
+
+  ASSERT_EQ(keys->unregister_hotkey(f1), kOk);
+  typist.tap({XK_F1});
+  EXPECT_EQ(rec.after_quiet().size(), 8u);
+  EXPECT_TRUE(keys->unregister_hotkey(f1).has_value());
+}
+
+TEST(GlobalHotkeysX11, KeyGrabbedByAnotherClientIsRefused) {
+  auto other = open();  // its own connection: another client to the server
+  auto keys = open();
+  ASSERT_TRUE(other && keys);
+  const HotKey f3 = make_hotkey(0, Key::F3);
+  ASSERT_EQ(other->register_hotkey(f3), kOk);
+  auto err = keys->register_hotkey(f3);
+  ASSERT_TRUE(err);
+  EXPECT_NE(err->find("BadAccess"), std::string::npos) << *err;
+
+  // Nothing of the refused grab is left behind: once the other client lets go, it works.
+  ASSERT_EQ(other->unregister_hotkey(f3), kOk);
+  EXPECT_EQ(keys->register_hotkey(f3), kOk);
+}
+
+TEST(GlobalHotkeysX11, SameCombinationTwiceInOneProcessIsRefused) {
+  auto keys = open();
+  ASSERT_TRUE(keys);
+  ASSERT_EQ(keys->register_hotkey(make_hotkey(kAlt, Key::KeyC)), kOk);
+  EXPECT_TRUE(keys->register_hotkey(make_hotkey(kAlt, Key::KeyC)).has_value());
+  // Two names of one physical key are one combination.
+  ASSERT_EQ(keys->register_hotkey(make_hotkey(0, Key::MediaPlay)), kOk);
+  EXPECT_TRUE(keys->register_hotkey(make_hotkey(0, Key::MediaPlayPause)).has_value());
+}
+
+}  // namespace
+}  // namespace platform
