@@ -42,7 +42,7 @@ export const initialRecSave = () => ({
 export function createAnnotatorStore() {
   return reactive({
     // Capture phase and selection
-    phase: 'select' as 'select' | 'annotate' | 'recording',
+    phase: 'select' as 'select' | 'annotate',
     tab: 'shot' as CaptureTab,
     mode: 'window' as const,
     uiaElement: false,
@@ -80,7 +80,6 @@ export function createAnnotatorStore() {
     mosaicKind: 'mosaic' as 'mosaic' | 'blur',
     mosaicVal: { mosaic: 12, blur: 10 },
     magnifier: { zoom: 2, border: 'solid' as 'solid' | 'dashed' },
-    eraserMode: 'normal' as const,
     aiEraseRegion: 'brush' as 'brush' | 'rect' | 'lasso',
     aiEraseActive: false,
     undoEmpty: true,
