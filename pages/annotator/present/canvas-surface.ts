@@ -34,8 +34,11 @@ export class CanvasSurface implements Surface {
 
   showPixels(frame: SharedFrame): void {
     if (!frame.buffer) throw new Error('无法采用已释放的 SharedBuffer');
-    const bytes = new Uint8Array(frame.buffer, 0, frame.byteLength);
-    this.context(frame.width, frame.height).putImageData(bgraToImageData(bytes, frame.width, frame.height), 0, 0);
+    const ctx = this.context(frame.width, frame.height);
+    const image = frame.format === 'rgba8-top-down'
+      ? new ImageData(new Uint8ClampedArray(frame.buffer, 0, frame.byteLength), frame.width, frame.height)
+      : bgraToImageData(new Uint8Array(frame.buffer, 0, frame.byteLength), frame.width, frame.height);
+    ctx.putImageData(image, 0, 0);
   }
 
   showTiles(tiles: LoadedTile[], width: number, height: number): void {

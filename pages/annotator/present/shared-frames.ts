@@ -101,7 +101,7 @@ export class SharedFrames {
       const fmt = typeof d?.format === 'string' ? d.format : '';
       if (!isId(id) || !isId(width) || !isId(height) || d.stride !== width * 4 ||
           d.byteLength !== width * height * 4 || buffer.byteLength < (d.byteLength as number) ||
-          fmt !== 'bgra8-top-down')
+          (fmt !== 'bgra8-top-down' && fmt !== 'rgba8-top-down'))
         throw new Error('SharedBuffer 元数据或长度异常');
       const frame: SharedFrame = {
         captureId: id, width, height, stride: width * 4, byteLength: width * height * 4, format: fmt,

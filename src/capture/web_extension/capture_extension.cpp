@@ -8,8 +8,9 @@
 //
 // The page gets an ArrayBuffer of its own heap holding the frame: the web process may not
 // wrap foreign memory in an ArrayBuffer (its typed-array heap is caged), so this is the one
-// copy, inside the page's process, with no transfer through a socket. Nothing the page does
-// reaches the program's memory.
+// copy, inside the page's process, with no transfer through a socket. The copy turns the
+// pixels into canvas order (description format "rgba8-top-down") so that the page draws them
+// as they are. Nothing the page does reaches the program's memory.
 #include <fcntl.h>
 #include <gio/gunixfdlist.h>
 #include <sys/mman.h>
@@ -51,20 +52,43 @@ size_t description_length(const char* description) {
   return at ? static_cast<size_t>(g_ascii_strtoull(at + strlen(key), nullptr, 10)) : 0;
 }
 
-// A new ArrayBuffer of the page's heap holding `length` bytes of `from`, or null.
+// The page's frame buffer, reused from capture to capture: fresh memory for every frame
+// would cost a page fault per 4 KiB on the way in, the largest share of a capture's time.
+JSCValue* g_page_buffer = nullptr;
+
+// An ArrayBuffer of the page's heap holding `length` bytes of `from` as canvas pixels, or null.
 JSCValue* page_buffer(JSCContext* ctx, const void* from, size_t length) {
-  JSCValue* ctor = jsc_context_evaluate(ctx, "ArrayBuffer", -1);
-  JSCValue* buffer = jsc_value_constructor_call(ctor, G_TYPE_DOUBLE, static_cast<double>(length), G_TYPE_NONE);
-  g_object_unref(ctor);
   gsize size = 0;
-  void* data = buffer && jsc_value_is_array_buffer(buffer) ? jsc_value_array_buffer_get_data(buffer, &size) : nullptr;
-  if (!data || size != length) {
-    if (buffer) g_object_unref(buffer);
-    jsc_context_clear_exception(ctx);
-    return nullptr;
+  void* data = nullptr;
+  if (g_page_buffer) {
+    JSCContext* owner = jsc_value_get_context(g_page_buffer);
+    data = owner == ctx ? jsc_value_array_buffer_get_data(g_page_buffer, &size) : nullptr;
+    if (!data || size != length) {
+      g_clear_object(&g_page_buffer);
+      data = nullptr;
+    }
   }
-  std::memcpy(data, from, length);
-  return buffer;
+  if (!g_page_buffer) {
+    JSCValue* ctor = jsc_context_evaluate(ctx, "ArrayBuffer", -1);
+    JSCValue* buffer = jsc_value_constructor_call(ctor, G_TYPE_DOUBLE, static_cast<double>(length), G_TYPE_NONE);
+    g_object_unref(ctor);
+    data = buffer && jsc_value_is_array_buffer(buffer) ? jsc_value_array_buffer_get_data(buffer, &size) : nullptr;
+    if (!data || size != length) {
+      if (buffer) g_object_unref(buffer);
+      jsc_context_clear_exception(ctx);
+      return nullptr;
+    }
+    g_page_buffer = buffer;
+  }
+  // bgra → rgba with an opaque fourth byte: canvas pixels, so the page draws without a pass
+  // of its own (the X server leaves the fourth byte undefined).
+  auto* src = static_cast<const uint32_t*>(from);
+  auto* dst = static_cast<uint32_t*>(data);
+  for (size_t i = 0, n = length / 4; i < n; ++i) {
+    uint32_t v = src[i];
+    dst[i] = 0xff000000u | ((v & 0xffu) << 16) | (v & 0xff00u) | ((v >> 16) & 0xffu);
+  }
+  return JSC_VALUE(g_object_ref(g_page_buffer));
 }
 
 // Maps the descriptor of the message as the kept segment of `generation`, or once (0).
@@ -127,7 +151,9 @@ std::string deliver(WebKitWebPage* page, WebKitUserMessage* message) {
     if (!jsc_value_is_function(receiver)) {
       result = "no page listener";
     } else if (JSCValue* buffer = page_buffer(ctx, m->data, length)) {
-      JSCValue* ret = jsc_value_function_call(receiver, JSC_TYPE_VALUE, buffer, G_TYPE_STRING, description, G_TYPE_NONE);
+      std::string rgba = description;
+      if (auto at = rgba.find("bgra8-top-down"); at != std::string::npos) rgba.replace(at, 4, "rgba");
+      JSCValue* ret = jsc_value_function_call(receiver, JSC_TYPE_VALUE, buffer, G_TYPE_STRING, rgba.c_str(), G_TYPE_NONE);
       if (JSCException* ex = jsc_context_get_exception(ctx)) {
         result = std::string("page listener failed: ") + jsc_exception_get_message(ex);
         jsc_context_clear_exception(ctx);

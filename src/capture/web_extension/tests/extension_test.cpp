@@ -23,7 +23,8 @@ window.report = (i) => {
   const f = window.frames_seen[i];
   if (!f) return 'none';
   const u = new Uint8Array(f.buffer);
-  return JSON.stringify({ len: f.buffer.byteLength, first: [u[0], u[1], u[2], u[3]], id: f.description.captureId });
+  return JSON.stringify({ len: f.buffer.byteLength, first: [u[0], u[1], u[2], u[3]], id: f.description.captureId,
+                          format: f.description.format });
 };
 </script>)";
 
@@ -133,25 +134,26 @@ class ExtensionTest : public ::testing::Test {
   uint8_t* mem = nullptr;
 };
 
-TEST_F(ExtensionTest, HandsThePageEachFrameOfTheKeptSegment) {
+TEST_F(ExtensionTest, HandsThePageEachFrameOfTheKeptSegmentInCanvasOrder) {
   EXPECT_EQ(send(6, 1), "segment not mapped");
   ASSERT_EQ(map_segment(1), "ok");
-  // The grab writes after the segment was mapped: the frame carries what is there then.
-  std::memcpy(mem, "\x11\x22\x33\xff", 4);
+  // The grab writes after the segment was mapped: the frame carries what is there then, as
+  // red, green, blue and an opaque fourth byte.
+  std::memcpy(mem, "\x11\x22\x33\x00", 4);
   ASSERT_EQ(send(7, 1), "ok");
-  EXPECT_EQ(evaluate(view, "report(0)"), R"({"len":128,"first":[17,34,51,255],"id":7})");
-  // The next grab writes into the same memory; the earlier frame keeps its own pixels.
+  EXPECT_EQ(evaluate(view, "report(0)"), R"({"len":128,"first":[51,34,17,255],"id":7,"format":"rgba8-top-down"})");
+  // The next grab writes into the same memory; the page's buffer is reused for it.
   std::memcpy(mem, "\x44\x55\x66\x00", 4);
   ASSERT_EQ(map_segment(1), "ok");
   ASSERT_EQ(send(8, 1), "ok");
-  EXPECT_EQ(evaluate(view, "report(1)"), R"({"len":128,"first":[68,85,102,0],"id":8})");
-  EXPECT_EQ(evaluate(view, "report(0)"), R"({"len":128,"first":[17,34,51,255],"id":7})");
+  EXPECT_EQ(evaluate(view, "report(1)"), R"({"len":128,"first":[102,85,68,255],"id":8,"format":"rgba8-top-down"})");
+  EXPECT_EQ(evaluate(view, "String(frames_seen[0].buffer === frames_seen[1].buffer)"), "true");
   // A write by the page stays in the page.
   evaluate(view, "new Uint8Array(frames_seen[1].buffer)[0] = 9; 1");
   EXPECT_EQ(mem[0], 0x44);
   // A one-off copy travels with its own descriptor.
   ASSERT_EQ(send(9, 0), "ok");
-  EXPECT_EQ(evaluate(view, "report(2)"), R"({"len":128,"first":[68,85,102,0],"id":9})");
+  EXPECT_EQ(evaluate(view, "report(2)"), R"({"len":128,"first":[102,85,68,255],"id":9,"format":"rgba8-top-down"})");
 }
 
 TEST_F(ExtensionTest, RefusesAFrameNobodyReceives) {
