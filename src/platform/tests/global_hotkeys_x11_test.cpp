@@ -2,11 +2,7 @@
 // handler whatever lock key is on, and a combination another client grabbed is refused.
 #include "platform/global_hotkeys.h"
 
-#include <X11/keysym.h>
 #include <gtest/gtest.h>
-#include <xcb/xcb.h>
-#include <xcb/xcb_keysyms.h>
-#include <xcb/xtest.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -14,37 +10,14 @@
 #include <thread>
 #include <vector>
 
+#include "typist.h"
+
 namespace platform {
 namespace {
 
 using namespace std::chrono_literals;
 
-// A second client that types keys.
-class Typist {
- public:
-  Typist() : conn_(xcb_connect(nullptr, nullptr)), syms_(xcb_key_symbols_alloc(conn_)) {}
-  ~Typist() {
-    xcb_key_symbols_free(syms_);
-    xcb_disconnect(conn_);
-  }
-
-  void tap(std::vector<xcb_keysym_t> chord) {
-    for (auto s : chord) send(XCB_KEY_PRESS, s);
-    for (auto it = chord.rbegin(); it != chord.rend(); ++it) send(XCB_KEY_RELEASE, *it);
-    free(xcb_get_input_focus_reply(conn_, xcb_get_input_focus(conn_), nullptr));  // round trip
-  }
-
- private:
-  void send(uint8_t type, xcb_keysym_t sym) {
-    xcb_keycode_t* codes = xcb_key_symbols_get_keycode(syms_, sym);
-    ASSERT_TRUE(codes && codes[0] != XCB_NO_SYMBOL) << "no keycode for keysym " << sym;
-    xcb_test_fake_input(conn_, type, codes[0], XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    free(codes);
-  }
-
-  xcb_connection_t* conn_;
-  xcb_key_symbols_t* syms_;
-};
+using testing_desktop::Typist;
 
 struct Event {
   HotKey hotkey;
