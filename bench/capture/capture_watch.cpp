@@ -1,5 +1,5 @@
 // Times a screenshot tool from the outside: starts its trigger command, then watches the X
-// server until a new top-level window is mapped and a probe pixel shows the frozen desktop
+// server until a top-level window comes on screen and a probe pixel shows the frozen desktop
 // under the tool's shade (a darker copy of the known root colour), then ends the capture
 // with Escape and waits for the desktop to come back.
 //
@@ -54,10 +54,17 @@ struct Watch {
     xcb_test_fake_input(c, XCB_KEY_RELEASE, keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     xcb_flush(c);
   }
+  // A top-level window mapped, or moved onto the screen at full size (a window kept mapped
+  // off the screen between captures).
   bool mapped_event() {
     bool mapped = false;
     while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
-      if ((e->response_type & 0x7f) == XCB_MAP_NOTIFY) mapped = true;
+      uint8_t type = e->response_type & 0x7f;
+      if (type == XCB_MAP_NOTIFY) mapped = true;
+      if (type == XCB_CONFIGURE_NOTIFY) {
+        auto* ce = reinterpret_cast<xcb_configure_notify_event_t*>(e);
+        if (ce->x >= 0 && ce->y >= 0 && ce->x < s->width_in_pixels && ce->width >= s->width_in_pixels / 2) mapped = true;
+      }
       free(e);
     }
     return mapped;

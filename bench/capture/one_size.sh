@@ -29,7 +29,7 @@ sleep 2
 "$build/bench/capture_watch" --count "$rounds" -- flameshot gui >"$work/flameshot.watch"
 
 v=$(tail -1 "$work/vantrix.watch") f=$(tail -1 "$work/flameshot.watch")
-vm=$(sed 's/.*median_ms=\([0-9.na]*\).*/\1/' <<<"$v") fm=$(sed 's/.*median_ms=\([0-9.na]*\).*/\1/' <<<"$f")
+vm=$(sed 's/^median_ms=\([0-9.na]*\).*/\1/' <<<"$v") fm=$(sed 's/^median_ms=\([0-9.na]*\).*/\1/' <<<"$f")
 echo "== $size, $rounds captures =="
 echo "Vantrix own summary (trigger→overlay visible): median=$(median <<<"$own")ms p95=$(p95 <<<"$own")ms"
 echo "Vantrix from outside (relaunch → frozen desktop on screen): $v"

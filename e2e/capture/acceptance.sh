@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# End-to-end run of the capture road under a private Xvfb (scripts/with-xvfb.sh):
+#   e2e/capture/acceptance.sh <build-dir>
+# 1. a second start opens capture 1 with source "relaunch"; on a 1920×1081 screen the four
+#    BMP strips have their exact sizes;
+# 2. a trigger during an open capture opens no second session, and the refused trigger
+#    still uses up its capture id;
+# 3. the picture on the screen is the same with and without the shared buffer.
+set -uo pipefail
+build="$1"
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+if [ -z "${DISPLAY:-}" ]; then exec "$here/../../scripts/with-xvfb.sh" --size 1920x1081 "$0" "$@"; fi
+
+work="$(mktemp -d)"
+trap 'kill $(jobs -p) 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run"
+mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+failures=0
+check() {  # check <what> <command...>
+  local what="$1"; shift
+  if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
+}
+log() { cat "$work"/run*.out 2>/dev/null; }
+wait_for() {  # wait_for <pattern> <file>: at most 20 s
+  for _ in $(seq 1 200); do grep -q "$1" "$2" 2>/dev/null && return 0; sleep 0.1; done
+  return 1
+}
+start() {  # start <name> [env...]
+  env "${@:2}" "$build/vantrix" >"$work/run-$1.out" 2>&1 &
+  wait_for "截图引擎就绪" "$work/run-$1.out"
+}
+stop() { kill %1 2>/dev/null; wait 2>/dev/null; }
+count() { grep -c "$1" "$2" 2>/dev/null || true; }
+
+xsetroot -solid '#3366cc'
+xdotool mousemove 5 5
+
+# 1 and 3a: tiles only.
+check "overlay page ready (tiles only)" start tiles VANTRIX_CAPTURE_SHARED_BUFFER=0
+"$build/vantrix"
+check "a second start opens capture 1 with source relaunch" \
+  wait_for "开始截图 capture_id=1 source=relaunch" "$work/run-tiles.out"
+check "capture 1 presented from the tiles" wait_for "截图性能汇总\] capture_id=1 来源=relaunch .*传输=bmp-fallback" "$work/run-tiles.out"
+for size in 2073654 2081334; do
+  want=$([ "$size" = 2081334 ] && echo 1 || echo 3)
+  check "$want strip(s) of $size bytes" test "$(count "BMP回退协议 kind=tile index=Some([0-3]) 状态=200 延迟生成=true bytes=$size " "$work/run-tiles.out")" = "$want"
+done
+sleep 0.3
+import -window root "$work/tiles.png"
+
+# 2: a trigger during the open capture.
+"$build/vantrix"
+sleep 0.5
+check "the trigger during the shown capture is refused" wait_for "截图会话进行中(遮罩已显示" "$work/run-tiles.out"
+check "no second session opened" test "$(count "会话开启" "$work/run-tiles.out")" -le 1
+xdotool key Escape
+sleep 0.5
+"$build/vantrix"
+check "the next capture gets id 3 (the refused trigger used up 2)" \
+  wait_for "开始截图 capture_id=3 source=relaunch" "$work/run-tiles.out"
+xdotool key Escape
+stop
+
+# 3b: the shared buffer.
+check "overlay page ready (shared buffer)" start shared
+"$build/vantrix"
+check "capture 1 presented from the shared buffer" wait_for "截图性能汇总\] capture_id=1 来源=relaunch .*传输=shared-buffer" "$work/run-shared.out"
+sleep 0.3
+import -window root "$work/shared.png"
+differing=$(compare -metric AE "$work/tiles.png" "$work/shared.png" null: 2>&1 || true)
+check "the same picture on the screen either way (differing pixels: $differing)" test "$differing" = 0
+xdotool key Escape
+stop
+[ -n "${VANTRIX_E2E_KEEP:-}" ] && cp "$work"/*.png "$VANTRIX_E2E_KEEP"/ 2>/dev/null
+echo "$((failures == 0 ? 1 : 0)) passed, $failures failed" | sed 's/^1 passed, 0 failed$/capture acceptance: all passed/'
+exit $((failures > 0))
