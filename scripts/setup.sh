@@ -20,6 +20,7 @@ apt_packages=(
   libopencv-dev libpolyclipping-dev
   libxcb-keysyms1-dev libxcb-xkb-dev libdbusmenu-glib-dev libnotify-dev libglib2.0-bin
   tesseract-ocr tesseract-ocr-eng tesseract-ocr-chi-sim fonts-noto-cjk fonts-dejavu-core imagemagick
+  openbox webp-pixbuf-loader
 )
 
 missing=()
