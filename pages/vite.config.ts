@@ -14,6 +14,8 @@ const pages = [
   'guide',
   'notify-guide',
   'disclaimer',
+  // The annotation engine on a made-up capture, for automated runs.
+  'annotate-harness',
 ];
 
 export default defineConfig({

@@ -102,7 +102,11 @@ export class Harness {
       case 'get_language': return this.native.language;
       case 'get_system_locale': return this.native.locale;
       case 'get_settings': return this.native.settings;
-      case 'dbg_log': return null;
+      case 'dbg_log':
+      case 'bump_usage':
+      case 'set_cursor_pos':
+        return null;
+      case 'get_ai_capability': return { avx2: true };
       default: throw new Error(`unknown command ${cmd}`);
     }
   }
@@ -113,8 +117,13 @@ export class Harness {
     await Promise.all(this.pages.map((p) => p.evaluate(([e, j]) => (window as any).__vantrixEvent?.(e, j), [event, json] as const)));
   }
 
-  async open(path: string, opts: { colorScheme?: 'light' | 'dark' | 'no-preference' } = {}): Promise<Page> {
-    const context = await this.browser!.newContext({ colorScheme: opts.colorScheme ?? 'light', viewport: { width: 640, height: 360 } });
+  async open(
+    path: string,
+    opts: { colorScheme?: 'light' | 'dark' | 'no-preference'; viewport?: { width: number; height: number } } = {},
+  ): Promise<Page> {
+    const context = await this.browser!.newContext({
+      colorScheme: opts.colorScheme ?? 'light', viewport: opts.viewport ?? { width: 640, height: 360 },
+    });
     const page = await context.newPage();
     page.on('pageerror', (e) => this.errors.push(`${path}: ${e.message}`));
     // Failed loads are reported by address below; the browser's own favicon probe is not ours.

@@ -1,0 +1,81 @@
+// A page of its own for the annotation engine: a made-up capture, a region from the address
+// (?region=x,y,w,h in page pixels, ?ratio=physical pixels per page pixel) and the annotate
+// phase started on it. Automated runs reach the engine through window.__annotate.
+import { defineComponent, h, markRaw, onMounted, ref, type Component } from 'vue';
+
+import AnnotateSubBar from '../shared/annotation/bars/AnnotateSubBar.vue';
+import AnnotateToolbar from '../shared/annotation/bars/AnnotateToolbar.vue';
+import { annotationEngine, startAnnotatePhase } from '../shared/annotation/annotate-phase';
+import { exportRegion } from '../shared/annotation/engine/export';
+import { redrawRegion } from '../shared/annotation/engine/region-frame';
+import { startPage } from '../shared/page-start';
+import { syntheticCapture } from './capture';
+import './harness.css';
+
+const q = new URLSearchParams(location.search);
+const ratio = Number(q.get('ratio') ?? 2);
+const [rx, ry, rw, rh] = (q.get('region') ?? '100,100,200,150').split(',').map(Number);
+
+const calls: string[] = [];
+const record = (name: string) => () => void calls.push(name);
+const engine = markRaw(annotationEngine({
+  actions: {
+    copySelection: ({ notify }) => void calls.push(notify ? 'copySelection:notify' : 'copySelection'),
+    finishCapture: record('finishCapture'),
+    abortCapture: record('abortCapture'),
+    saveAs: record('saveAs'),
+    quickSave: record('quickSave'),
+    pinSelection: record('pinSelection'),
+  },
+}));
+const capture = syntheticCapture(Math.round(window.innerWidth * ratio), Math.round(window.innerHeight * ratio));
+const ready = ref(false);
+let host: HTMLElement | null = null;
+const region = () => ({ x: rx, y: ry, w: rw, h: rh });
+
+// A new capture on the same stage, as the overlay does for every capture.
+async function restart(): Promise<void> {
+  engine.store.currentTool = null;
+  await startAnnotatePhase({
+    host: host!, background: capture, region: region(), scaleRatio: ratio, capture: { width: capture.width, height: capture.height },
+  });
+}
+
+const Root = defineComponent({
+  setup() {
+    const hostRef = ref<HTMLElement>();
+    onMounted(async () => {
+      host = hostRef.value!;
+      await restart();
+      ready.value = true;
+    });
+    const s = engine.store;
+    return () => [
+      h('div', { id: 'stage-host', ref: hostRef, 'data-ready': String(ready.value) }),
+      h(AnnotateToolbar as Component, { engine }),
+      h(AnnotateSubBar as Component, { engine }),
+      s.sizeHint.show ? h('div', { class: 'hint', id: 'size-hint', style: { left: `${s.sizeHint.left}px`, top: `${s.sizeHint.top}px` } }, s.sizeHint.text) : null,
+      s.wheelHint.show ? h('div', { class: 'hint', id: 'wheel-hint', style: { left: `${s.wheelHint.left}px`, top: `${s.wheelHint.top}px` } }, s.wheelHint.text) : null,
+    ];
+  },
+});
+
+void startPage({ kind: 'annotator', root: Root });
+
+if (navigator.webdriver) {
+  Object.assign(window, {
+    __annotate: {
+      engine, calls, capture, restart,
+      redraw: () => redrawRegion(engine),
+      exportPng: () => exportRegion(engine).toDataURL('image/png'),
+      // RGBA of the exported region at (x, y) and of the capture under it.
+      exportedPixel(x: number, y: number) {
+        const c = exportRegion(engine);
+        return [...c.getContext('2d')!.getImageData(x, y, 1, 1).data];
+      },
+      capturePixel(x: number, y: number) {
+        return [...capture.getContext('2d')!.getImageData(x, y, 1, 1).data];
+      },
+    },
+  });
+}

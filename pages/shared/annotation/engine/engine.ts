@@ -1,0 +1,338 @@
+// The annotation engine: one scene-graph stage of fixed layers over the background picture,
+// with the history, the tools, the pointer dispatch and the keys of the annotate phase.
+// One instance per page; the overlay's lives from capture to capture.
+import Konva from 'konva';
+
+import { nativeCall, type CommandCall } from '../../command';
+import { listen } from '../../events';
+import { annotatorStore, type AnnotatorStore } from '../../store/annotator-store';
+import { createPrefsLoader } from '../../store/annotator-prefs';
+import { createToolOptionSetters, type ToolOptionSetters } from '../../store/tool-setters';
+import { History } from '../history';
+import { physical } from '../geometry/region-rules';
+import type { EngineMode, Point, Rect } from '../types';
+import { backgroundReady, emptyBackground, type Background } from './background';
+import { placeBarsSoon, updateSubbarVisibility } from './bars';
+import { setCursor, strokeCursorOff, strokeCursorOn, toolDefaultCursor } from './cursor';
+import { installDrawHandlers, resetPointerState, type PointerState, newPointerState } from './dispatch';
+import { replaceArrowKind, replaceShapeKind } from './draw-tools';
+import { Keyboard } from './keyboard';
+import { allLayers, blendDifference, compactLayer, createLayers, restoreLayer, type Layers } from './layers';
+import { later } from './later';
+import { bumpTo, logTo, type Log } from './log';
+import { createOutlines, hideOutline, type Outlines } from './outlines';
+import { Polyline } from './polyline';
+import { buildRegionFrame, createShade, drawShade, type RegionFrame, type Shade } from './region-frame';
+import type { RegionProbe } from './region-gesture';
+import { configureTransformer, createTransformer, dropSelection, freezeOthers, selectedNodes } from './selection';
+import { applyToolStyle } from './style';
+import { onWheel } from './wheel';
+
+// Operations of the page around the engine: the outputs, the capture's end, and the
+// selection phase's own keys, wheel and hover. Each is optional; without it the key or
+// button that would run it does nothing.
+export interface EngineActions {
+  copySelection?(opts: { notify: boolean }): void;
+  saveAs?(): void;
+  quickSave?(): void;
+  pinSelection?(): void;
+  abortCapture?(): void;
+  finishCapture?(): void;
+  confirmAbort?(): void;
+  cancelAbort?(): void;
+  selectionKey?(e: KeyboardEvent): boolean;
+  selectionWheel?(e: WheelEvent): boolean;
+  selectionHover?(p: Point): void;
+  stopSelectionWork?(): void;
+  hideLoupe?(): void;
+  hoverAnimMs?(ms: unknown): void;
+}
+
+export interface EngineOptions {
+  mode?: EngineMode;
+  store?: AnnotatorStore;
+  call?: CommandCall;
+  actions?: EngineActions;
+}
+
+const CURSOR_PATH = 'M0 0 L0 16.8 L4.2 12.9 L7 19.6 L9.6 18.5 L6.9 12 L12.4 12 Z';
+const STAGE_EVENTS = 'pointerdown pointermove pointerup pointerenter pointerleave mousedown mousemove mouseup ' +
+  'touchstart touchmove touchend click dblclick contextmenu wheel';
+
+export class AnnotationEngine {
+  readonly mode: EngineMode;
+  readonly store: AnnotatorStore;
+  readonly call: CommandCall;
+  readonly log: Log;
+  readonly bump: (key: string) => void;
+  readonly actions: EngineActions;
+  readonly history = new History<Konva.Node>();
+  readonly polyline = new Polyline(this);
+  readonly setters: ToolOptionSetters;
+  private readonly prefsLoader: ReturnType<typeof createPrefsLoader>;
+  readonly keyboard: Keyboard;
+
+  container: HTMLElement | null = null;
+  stage: Konva.Stage | null = null;
+  layers!: Layers;
+  transformer!: Konva.Transformer;
+  outlines!: Outlines;
+  shade: Shade | null = null;
+  frame: RegionFrame | null = null;
+  endpointHandles: Konva.Rect[] = [];
+  cursorPicture: Konva.Path | null = null;
+
+  pixelRatio = 1;
+  origin: Point = { x: 0, y: 0 };
+  background: Background = emptyBackground();
+  region: Rect | null = null;
+  stepCounter = 1;
+  copyOnly = false;
+  transparency = false;
+  lastPointer: Point | null = null;
+  pointerPauseUntil = 0;
+  cursor = { stroke: false, shown: '' };
+  pointer: PointerState = newPointerState();
+  regionProbe: RegionProbe | null = null;
+  private unlisten: Array<() => void> = [];
+
+  constructor(opts: EngineOptions = {}) {
+    this.mode = opts.mode ?? 'screenshot';
+    this.store = opts.store ?? annotatorStore;
+    this.call = opts.call ?? nativeCall;
+    this.log = logTo(this.call);
+    this.bump = bumpTo(this.call);
+    this.actions = opts.actions ?? {};
+    this.prefsLoader = createPrefsLoader({
+      store: this.store, call: this.call, log: this.log, mode: this.mode, hoverAnimMs: (ms) => this.actions.hoverAnimMs?.(ms),
+    });
+    this.keyboard = new Keyboard(this);
+    this.setters = createToolOptionSetters(this.store, {
+      canChooseTool: () => this.mode !== 'editor' || backgroundReady(this),
+      endToolGestures: () => { later.endTextEdit(); this.polyline.finish(); },
+      leaveAiErase: () => later.leaveAiErase(),
+      clearToolAids: () => {
+        strokeCursorOff(this);
+        hideOutline(this.outlines.move);
+        hideOutline(this.outlines.selection);
+        later.removeStampPreview();
+        this.pointer.stampPending = false;
+      },
+      freezeAll: () => freezeOthers(this, null),
+      toolChosen: () => {
+        dropSelection(this);
+        this.layers.annotation.batchDraw();
+        later.hideAiEraseBrush();
+        updateSubbarVisibility(this);
+        setCursor(this, toolDefaultCursor(this));
+      },
+      applyToolStyle: () => applyToolStyle(this),
+      setTextFontSize: (size) => later.setTextFontSize(size),
+      setTextFontFamily: (family) => later.setTextFontFamily(family),
+      rebuildStampPreview: () => later.rebuildStampPreview(),
+      applyMosaicFilter: () => { selectedNodes(this).forEach(later.applyMosaicFilter); this.layers.annotation.batchDraw(); },
+      refitMagnifiers: () => { selectedNodes(this).forEach(later.refitMagnifier); this.layers.annotation.batchDraw(); },
+      styleMagnifierBorders: () => { selectedNodes(this).forEach(later.styleMagnifierBorder); this.layers.annotation.batchDraw(); },
+      finishPolyline: () => this.polyline.finish(),
+      replaceShapeKind: (kind) => replaceShapeKind(this, kind),
+      replaceArrowKind: (kind) => replaceArrowKind(this, kind),
+      highlighterKindChanged: () => {
+        if (this.store.currentTool !== 'highlighter' || this.store.phase !== 'annotate') return;
+        if (this.store.highlighterKind === 'brush') strokeCursorOn(this);
+        else { strokeCursorOff(this); setCursor(this, 'crosshair'); }
+      },
+      hideAiEraseBrush: () => later.hideAiEraseBrush(),
+      setStepCounter: (n) => { this.stepCounter = n; },
+      bump: this.bump,
+    });
+  }
+
+  get prefs() { return this.prefsLoader.prefs; }
+
+  loadAnnotatorPrefs(force = false): Promise<void> {
+    return this.prefsLoader.loadAnnotatorPrefs(force);
+  }
+
+  mount(container: HTMLElement): void {
+    this.container = container;
+    this.resetStage();
+    void this.loadAnnotatorPrefs();
+    const on = <K extends keyof WindowEventMap>(type: K, fn: (e: WindowEventMap[K]) => void, opts?: AddEventListenerOptions) => {
+      window.addEventListener(type, fn as EventListener, opts);
+      this.unlisten.push(() => window.removeEventListener(type, fn as EventListener, opts));
+    };
+    on('keydown', (e) => this.keyboard.onKeyDown(e));
+    on('keyup', (e) => this.keyboard.onKeyUp(e));
+    on('blur', () => this.keyboard.onWindowBlur());
+    on('wheel', (e) => onWheel(this, e), { passive: false });
+    on('pointermove', (e) => this.pointerMoved(e), { capture: true });
+    const menu = (e: Event) => e.preventDefault();
+    container.addEventListener('contextmenu', menu);
+    this.unlisten.push(() => container.removeEventListener('contextmenu', menu));
+    if (this.mode === 'editor') this.store.showToolbar = true;
+    this.unlisten.push(listen('annotator-prefs-changed', () => void this.loadAnnotatorPrefs(true)));
+  }
+
+  unmount(): void {
+    for (const off of this.unlisten.splice(0)) off();
+    this.keyboard.onWindowBlur();
+    resetPointerState(this);
+    this.actions.stopSelectionWork?.();
+    this.stage?.destroy();
+    this.stage = null;
+  }
+
+  private pointerMoved(e: PointerEvent): void {
+    if (!this.stage || performance.now() < this.pointerPauseUntil) return;
+    const box = this.stage.container().getBoundingClientRect();
+    this.setLastPointer({ x: e.clientX - box.left, y: e.clientY - box.top });
+  }
+
+  setLastPointer(p: Point): void {
+    this.lastPointer = p;
+    if (this.cursorPicture) {
+      this.cursorPicture.position(p).visible(true);
+      this.layers.cursor.batchDraw();
+    }
+  }
+
+  private viewport(): { width: number; height: number } {
+    return { width: window.innerWidth, height: window.innerHeight };
+  }
+
+  // The stage of a new capture (or a new picture in the editor): nothing of the previous
+  // one survives but the stage itself.
+  resetStage(): void {
+    resetPointerState(this);
+    this.polyline.cancel();
+    later.endTextEdit();
+    this.actions.stopSelectionWork?.();
+    const size = this.viewport();
+    if (this.stage) {
+      const st = this.stage;
+      st.off(STAGE_EVENTS);
+      if (st.width() !== size.width || st.height() !== size.height) st.size(size);
+      for (const layer of allLayers(this.layers)) {
+        layer.destroyChildren();
+        layer.clear();
+        layer.visible(true);
+        restoreLayer(layer);
+      }
+    } else {
+      try {
+        this.stage = new Konva.Stage({ container: this.container as HTMLDivElement, ...size });
+        this.layers = createLayers(this.stage, this.mode);
+        this.log(`[标注] 画布初始化成功：${this.mode} 模式 尺寸=${size.width}x${size.height}`, 'info');
+      } catch (e) {
+        this.log(`[标注] 画布初始化失败：${e instanceof Error ? e.message : String(e)}`, 'error');
+        throw e;
+      }
+    }
+    for (const n of this.history.redo) n.destroy();
+    this.background = emptyBackground();
+    this.transparency = false;
+    this.frame = null;
+    this.cursorPicture = null;
+    this.endpointHandles = [];
+    this.layers.textSelection.visible(false);
+    this.layers.caret.visible(false);
+    this.shade = this.layers.shade ? createShade(this.layers.shade) : null;
+    this.transformer = createTransformer();
+    this.layers.transformer.add(this.transformer);
+    this.outlines = createOutlines(this.layers.transformer);
+    blendDifference(this.layers.caret);
+    blendDifference(this.layers.transformer);
+    const l = this.layers;
+    for (const layer of [l.annotation, l.textSelection, l.caret, l.transformer, l.preview, l.cursor]) compactLayer(layer);
+    l.regionFrame?.listening(false);
+    if (this.store.showCursor) this.showCursorPicture(true);
+    this.history.clear();
+    this.stepCounter = this.store.stepStart;
+    this.store.phase = 'select';
+    this.region = null;
+    this.store.undoEmpty = true;
+    this.store.redoEmpty = true;
+    drawShade(this);
+  }
+
+  setRegion(r: Rect | null): void {
+    this.region = r ? { ...r } : null;
+    drawShade(this);
+  }
+
+  // Once a region is chosen in the overlay, or a picture is shown in the editor.
+  enterAnnotate(): void {
+    if (this.mode === 'screenshot' && this.copyOnly) return void this.actions.copySelection?.({ notify: false });
+    if (this.mode === 'screenshot' && this.prefs.captureDoneMode === 'notify') {
+      return void this.actions.copySelection?.({ notify: true });
+    }
+    this.actions.stopSelectionWork?.();
+    this.actions.hideLoupe?.();
+    const l = this.layers;
+    for (const layer of [l.annotation, l.textSelection, l.caret, l.transformer, l.preview]) restoreLayer(layer);
+    blendDifference(l.caret);
+    blendDifference(l.transformer);
+    l.regionFrame?.listening(true);
+    const s = this.store;
+    s.phase = 'annotate';
+    setCursor(this, toolDefaultCursor(this));
+    s.showTip = false;
+    s.showModeBar = false;
+    s.showMenu = false;
+    l.annotation.batchDraw();
+    if (this.mode === 'screenshot') {
+      buildRegionFrame(this);
+      drawShade(this);
+    }
+    placeBarsSoon(this);
+    updateSubbarVisibility(this);
+    installDrawHandlers(this);
+    if (this.mode === 'screenshot') this.autoExtractOnEnter();
+  }
+
+  private autoExtractOnEnter(): void {
+    if (!this.prefs.autoOcr) return this.log('[OCR] 跳过自动提取文字：开关关闭', 'debug');
+    const r = this.region;
+    if (!r) return this.log('[OCR] 跳过自动提取文字：进入标注但无有效选区', 'debug');
+    this.log(`[OCR] 自动提取文字：触发=进入标注 选区=${physical(r.w, this.pixelRatio)}x${physical(r.h, this.pixelRatio)}`, 'info');
+    this.bump('feature.ocr_auto');
+    // The lite text extraction itself comes with the text-extraction panel.
+  }
+
+  // The captured pointer picture at the last pointer position.
+  showCursorPicture(on: boolean): void {
+    const layer = this.layers.cursor;
+    this.cursorPicture?.destroy();
+    this.cursorPicture = null;
+    if (on) {
+      restoreLayer(layer);
+      this.cursorPicture = new Konva.Path({
+        data: CURSOR_PATH, fill: '#fff', stroke: '#000', strokeWidth: 1, lineJoin: 'round', listening: false,
+        shadowColor: 'rgba(0,0,0,0.5)', shadowBlur: 2, shadowOffset: { x: 1, y: 1 },
+        visible: !!this.lastPointer, ...(this.lastPointer ?? {}),
+      });
+      layer.add(this.cursorPicture);
+      layer.batchDraw();
+    } else {
+      layer.batchDraw();
+      compactLayer(layer);
+    }
+  }
+
+  setCursorTemporarily(cursor: string): void {
+    setCursor(this, cursor);
+  }
+
+  restoreToolCursor(): void {
+    if (this.cursor.stroke) strokeCursorOn(this);
+    else setCursor(this, toolDefaultCursor(this));
+  }
+
+  selected(): Konva.Node[] {
+    return this.transformer ? selectedNodes(this) : [];
+  }
+
+  select(nodes: Konva.Node[] | null): void {
+    configureTransformer(this, nodes);
+  }
+}

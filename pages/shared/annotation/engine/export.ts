@@ -1,0 +1,34 @@
+// A region of the stage rendered at the pixel ratio, so that the picture has the
+// background's resolution. Display aids (region frame, handles, transformer, outlines,
+// text caret and selection, the shade) are hidden for the render and come back after it;
+// the selection is emptied.
+import type Konva from 'konva';
+
+import type { Rect } from '../types';
+import { configureTransformer } from './selection';
+import type { AnnotationEngine } from './engine';
+
+function hideAids(eng: AnnotationEngine): () => void {
+  const l = eng.layers;
+  const o = eng.outlines;
+  const aids: Konva.Node[] = [l.textSelection, l.caret, o.move, o.selection, o.textHover];
+  if (l.regionFrame) aids.push(l.regionFrame);
+  // The shade is a display aid too: with rounded region corners it would carry its dark
+  // corners into the picture.
+  if (l.shade) aids.push(l.shade);
+  const before = aids.map((n) => n.visible());
+  aids.forEach((n) => n.visible(false));
+  return () => aids.forEach((n, i) => n.visible(before[i]));
+}
+
+export function exportRegion(eng: AnnotationEngine, r: Rect | null = eng.region): HTMLCanvasElement {
+  const st = eng.stage;
+  if (!st || !r) throw new Error('没有可导出的选区');
+  configureTransformer(eng, null);
+  const restore = hideAids(eng);
+  try {
+    return st.toCanvas({ x: r.x, y: r.y, width: r.w, height: r.h, pixelRatio: eng.pixelRatio });
+  } finally {
+    restore();
+  }
+}

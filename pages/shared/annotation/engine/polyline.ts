@@ -1,0 +1,79 @@
+// The click-click arrow: a line or arrow whose last point floats with the pointer; each
+// left press fixes it and adds a new one. It lives on the preview layer until it is
+// committed or discarded.
+import type Konva from 'konva';
+
+import type { Point } from '../types';
+import { strokeCursorOn } from './cursor';
+import { commitNode } from './history-ops';
+import type { AnnotationEngine } from './engine';
+
+export class Polyline {
+  private node: Konva.Shape | null = null;
+
+  constructor(private readonly eng: AnnotationEngine) {}
+
+  get active(): boolean { return this.node !== null; }
+
+  private get points(): number[] { return this.node?.getAttr('points') ?? []; }
+
+  private set points(v: number[]) { this.node?.setAttr('points', v); }
+
+  private redraw(): void { this.eng.layers.preview.batchDraw(); }
+
+  // The node's points are [press, release]; the release point floats.
+  start(node: Konva.Shape): void {
+    this.node = node;
+    strokeCursorOn(this.eng);
+    this.redraw();
+  }
+
+  move(p: Point): void {
+    if (!this.node) return;
+    const pts = this.points;
+    this.points = [...pts.slice(0, -2), p.x, p.y];
+    this.redraw();
+  }
+
+  // Only the left button adds a vertex.
+  press(button: number, p: Point): void {
+    if (!this.node || button !== 0) return;
+    const pts = this.points;
+    this.points = [...pts.slice(0, -2), p.x, p.y, p.x, p.y];
+    this.redraw();
+  }
+
+  private dropFloating(): number[] {
+    const pts = this.points.slice(0, -2);
+    this.points = pts;
+    return pts;
+  }
+
+  private end(commit: boolean): void {
+    const node = this.node!;
+    this.node = null;
+    if (commit) commitNode(this.eng, node);
+    else node.destroy();
+    this.redraw();
+  }
+
+  // A right click: whatever has two points or more stays.
+  contextMenu(): void {
+    if (!this.node) return;
+    this.end(this.dropFloating().length >= 4);
+  }
+
+  // Enter, a tool change, an arrow-kind change: two identical points are nothing.
+  finish(): void {
+    if (!this.node) return;
+    const pts = this.dropFloating();
+    const twoSame = pts.length === 4 && pts[0] === pts[2] && pts[1] === pts[3];
+    this.end(pts.length >= 4 && !twoSame);
+  }
+
+  // Escape, and a stage reset.
+  cancel(): void {
+    if (!this.node) return;
+    this.end(false);
+  }
+}
