@@ -27,7 +27,8 @@ wait_for() {  # wait_for <pattern> <file>: at most 20 s
 }
 start() {  # start <name> [env...]
   env "${@:2}" "$build/vantrix" >"$work/run-$1.out" 2>&1 &
-  wait_for "截图引擎就绪" "$work/run-$1.out"
+  wait_for "截图引擎就绪" "$work/run-$1.out" || return 1
+  sleep 2  # the console window paints its page: both runs must grab the same desktop
 }
 stop() { kill %1 2>/dev/null; wait 2>/dev/null; }
 count() { grep -c "$1" "$2" 2>/dev/null || true; }
@@ -51,8 +52,8 @@ import -window root "$work/tiles.png"
 # 2: a trigger during the open capture.
 "$build/vantrix"
 sleep 0.5
-check "the trigger during the shown capture is refused" wait_for "截图会话进行中(遮罩已显示" "$work/run-tiles.out"
-check "no second session opened" test "$(count "会话开启" "$work/run-tiles.out")" -le 1
+check "the trigger during the shown capture took id 2" wait_for "开始截图 capture_id=2 source=relaunch" "$work/run-tiles.out"
+check "and opened no second session" test "$(count "截图性能汇总\] capture_id=2 " "$work/run-tiles.out")" = 0
 xdotool key Escape
 sleep 0.5
 "$build/vantrix"

@@ -59,7 +59,16 @@ Result<std::string> build_bmp_tile(const CaptureTile& tile, uint32_t capture_wid
   put_u16(h + 26, 1);
   put_u16(h + 28, 32);
   put_u32(h + 34, static_cast<uint32_t>(tile.width * tile.height * 4u));
-  std::memcpy(h + 54, pixels.data() + start, static_cast<size_t>(length));
+  // The X server leaves the fourth byte of each pixel undefined; a decoder that sees some
+  // non-zero ones would take them for transparency. The capture is opaque.
+  const uint8_t* src = pixels.data() + start;
+  char* dst = h + 54;
+  for (uint64_t i = 0; i < length; i += 4) {
+    uint32_t v;
+    std::memcpy(&v, src + i, 4);
+    v |= 0xff000000u;  // little-endian: the fourth byte
+    std::memcpy(dst + i, &v, 4);
+  }
   return file;
 }
 

@@ -24,8 +24,8 @@ std::vector<CaptureTile> plan_capture_tiles(uint32_t width, uint32_t height);
 // Size of a 32-bit BMP file of width × height pixels (54-byte headers), or why it cannot exist.
 Result<uint64_t> bmp_file_size(uint32_t width, uint32_t height);
 
-// The BMP file of one strip, cut from a top-down bgra capture of `capture_width` columns.
-// The error texts name the tile index.
+// The BMP file of one strip, cut from a top-down bgra capture of `capture_width` columns,
+// every pixel opaque. The error texts name the tile index.
 Result<std::string> build_bmp_tile(const CaptureTile& tile, uint32_t capture_width, std::span<const uint8_t> pixels);
 
 }  // namespace capture

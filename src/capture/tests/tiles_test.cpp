@@ -98,6 +98,8 @@ TEST(BuildBmpTile, WritesTopDownHeaderAndTheStripsRows) {
   EXPECT_EQ(static_cast<uint8_t>(f[54]) | static_cast<uint8_t>(f[55]) << 8, 1080);
   size_t last = 54 + size_t{539} * W * 4;
   EXPECT_EQ(static_cast<uint8_t>(f[last]) | static_cast<uint8_t>(f[last + 1]) << 8, 1619);
+  // The fourth byte, undefined in a grab, is opaque in every pixel.
+  for (size_t off = 54 + 3; off < f.size(); off += 4 * 997) ASSERT_EQ(static_cast<uint8_t>(f[off]), 0xff) << off;
 }
 
 TEST(BuildBmpTile, RefusesAStripBeyondThePixels) {
