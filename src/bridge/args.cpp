@@ -57,6 +57,7 @@ Reason check_value(const ArgSpec& spec, const Json& v) {
     case Kind::OptI32:
       return check_i32(v);
     case Kind::U64:
+    case Kind::OptU64:
       return check_integer(v, 0, std::numeric_limits<uint64_t>::max(), "u64");
     case Kind::F64:
     case Kind::OptF64:
@@ -92,6 +93,7 @@ bool is_optional(Kind k) {
     case Kind::OptU32:
     case Kind::OptU16:
     case Kind::OptI32:
+    case Kind::OptU64:
     case Kind::OptF64:
     case Kind::OptI32List:
     case Kind::OptTextList:
@@ -166,6 +168,10 @@ uint32_t Args::u32(std::string_view key) const { return at(key).get<uint32_t>();
 std::optional<uint32_t> Args::opt_u32(std::string_view key) const {
   const auto& v = at(key);
   return v.is_null() ? std::nullopt : std::optional(v.get<uint32_t>());
+}
+std::optional<uint64_t> Args::opt_u64(std::string_view key) const {
+  const auto& v = at(key);
+  return v.is_null() ? std::nullopt : std::optional(v.get<uint64_t>());
 }
 std::optional<uint16_t> Args::opt_u16(std::string_view key) const {
   const auto& v = at(key);

@@ -18,7 +18,7 @@ enum class Kind {
   Flag, OptFlag,
   U32, OptU32, OptU16,
   I32, OptI32,
-  U64,
+  U64, OptU64,
   F64, OptF64,
   OptI32List, OptTextList,
   Object, OptObject,
@@ -54,6 +54,7 @@ class Args {
   int32_t i32(std::string_view key) const;
   std::optional<int32_t> opt_i32(std::string_view key) const;
   uint64_t u64(std::string_view key) const;
+  std::optional<uint64_t> opt_u64(std::string_view key) const;
   double f64(std::string_view key) const;
   std::optional<double> opt_f64(std::string_view key) const;
   std::optional<std::vector<int32_t>> opt_i32_list(std::string_view key) const;

@@ -10,6 +10,7 @@
 #include "about/about.h"
 #include "admin/admin.h"
 #include "bridge/raw_body.h"
+#include "capture/commands.h"
 #include "diagnostics/diagnostics.h"
 #include "i18n/commands.h"
 #include "logging/log_commands.h"
@@ -132,12 +133,23 @@ std::vector<Command> build_table() {
       {"open_folder", Sync, {{"dir", Text}}, later(Feature::Links)},
 
       // Screen capture and capture overlay
-      {"start_capture", Async, {}, later(Feature::Capture)},
-      {"start_capture_copy", Async, {}, later(Feature::Capture)},
-      {"annotator_ready", Sync, {{"prewarmMs", OptF64}}, later(Feature::Capture)},
-      {"show_annotator", Async, {{"captureId", U64}}, later(Feature::Capture)},
-      {"capture_presented", Sync, {{"captureId", U64}, {"timing", Record, "FrontendCaptureTiming"}}, later(Feature::Capture)},
-      {"hide_annotator", Async, {}, later(Feature::Capture)},
+      {"start_capture", Async, {}, [](const Invocation&) { return done(capture::start_capture_command(false)); }},
+      {"start_capture_copy", Async, {}, [](const Invocation&) { return done(capture::start_capture_command(true)); }},
+      {"annotator_ready", Sync, {{"prewarmMs", OptF64}},
+       [](const Invocation& in) { return done(capture::annotator_ready_command(in.args.opt_f64("prewarmMs"))); }},
+      {"show_annotator", Async, {{"captureId", U64}},
+       [](const Invocation& in) -> Reply {
+         auto t = capture::show_annotator_command(in.args.u64("captureId"));
+         if (!t) return Error{t.error()};
+         return Json::parse(*t);
+       }},
+      {"capture_presented", Sync, {{"captureId", U64}, {"timing", Record, "FrontendCaptureTiming", capture::check_timing}},
+       [](const Invocation& in) {
+         return done(capture::capture_presented_command(in.args.u64("captureId"), in.args.value("timing")));
+       }},
+      // The page names the capture it hides, so that a late hide never ends a newer capture.
+      {"hide_annotator", Async, {{"captureId", OptU64}},
+       [](const Invocation& in) { return done(capture::hide_annotator_command(in.args.opt_u64("captureId"))); }},
       {"set_cursor_pos", Sync, {{"x", I32}, {"y", I32}}, later(Feature::Capture)},
       {"ui_element_from_point", Async, {{"captureId", U64}, {"mouseX", I32}, {"mouseY", I32}, {"originX", I32}, {"originY", I32}}, later(Feature::Capture)},
       {"open_custom_shot", Async, {}, later(Feature::Capture)},

@@ -10,6 +10,8 @@
 #include <spdlog/spdlog.h>
 
 #include "bridge/dispatcher.h"
+#include "capture/capture_service.h"
+#include "capture/commands.h"
 #include "instance/instance.h"
 #include "platform/folders.h"
 #include "shell/automation.h"
@@ -37,8 +39,10 @@ gboolean on_exit_signal(gpointer) {
 // this, so the work goes to a task at once.
 void on_second_instance(instance::Forward forward) {
   spawn([received = forward.received] {
-    (void)received;  // the capture's trigger instant once the capture engine takes the request
-    spdlog::info("[单实例] 收到第二次启动的转发，请求截图 source={}（截图功能接入前仅记录）", instance::kRelaunchSource);
+    capture::CaptureService* engine = capture::engine();
+    if (!engine) return spdlog::warn("[单实例] 收到第二次启动的转发，但截图引擎尚未启动");
+    if (auto err = engine->trigger_capture(instance::kRelaunchSource, received))
+      spdlog::warn("[截图] 来源={} 的截图失败: {}", instance::kRelaunchSource, *err);
   });
 }
 

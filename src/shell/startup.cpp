@@ -10,6 +10,7 @@
 #include "platform/folders.h"
 #include "settings/settings_file.h"
 #include "shell/background_threads.h"
+#include "shell/capture_engine.h"
 #include "shell/idle_gate.h"
 #include "shell/startup_steps.h"
 #include "shell/tasks.h"
@@ -55,6 +56,8 @@ void start_settings_window_warmup() {
 
 void setup() {
   logging::bootstrap_log("setup() 开始");
+  // Before the first window: the engine registers its scheme and the web-process extension.
+  start_capture_engine();
   apply_menu_theme();
   // UI-element worker ("uia-worker"): starts here with the capture overlay's element detection.
   // Application identity for notifications and their logo: with the notifications.
@@ -68,6 +71,7 @@ void setup() {
   // The seven global hot keys: with the hot keys.
   // Warm-ups: the overlay window task (with the capture engine), then the settings window,
   // then the recording encoder (with recording).
+  warm_up_overlay();
   start_settings_window_warmup();
   // Tray with its menu, icon theme and system-theme listener: with the tray.
   // Tray hint, start-up analytics, usage counters, session record: with telemetry.
