@@ -33,9 +33,10 @@ const ready = ref(false);
 let host: HTMLElement | null = null;
 const region = () => ({ x: rx, y: ry, w: rw, h: rh });
 
-// A new capture on the same stage, as the overlay does for every capture.
+// A new capture on the same stage, after the overlay's reset of the capture's tool state.
 async function restart(): Promise<void> {
-  engine.store.currentTool = null;
+  Object.assign(engine.store, { currentTool: null, aiEraseActive: false, showToolbar: false, showSubbar: false });
+  engine.store.wheelHint.show = false;
   await startAnnotatePhase({
     host: host!, background: capture, region: region(), scaleRatio: ratio, capture: { width: capture.width, height: capture.height },
   });

@@ -44,7 +44,7 @@ describe.skipIf(!chromiumAvailable())('annotation engine in Chromium', () => {
   afterAll(() => h.stop());
   beforeEach(async () => {
     await inPage(`Object.assign(a.engine.store, { shapeKind: 'rect', arrowKind: 'single', highlighterKind: 'rect', curFill: false });
-      Object.assign(a.engine.store.widths, { shape: 3, arrow: 3, pen: 3, highlighter: 3 }); a.calls.length = 0; return a.restart();`);
+      Object.assign(a.engine.store.widths, { shape: 3, arrow: 3, pen: 3, highlighter: 3, eraser: 30 }); a.calls.length = 0; return a.restart();`);
     h.native.calls.length = 0;
   });
 
@@ -147,6 +147,312 @@ describe.skipIf(!chromiumAvailable())('annotation engine in Chromium', () => {
       expect((await state()).nodes).toEqual(['Rect', 'Line']);
       expect(await inPage('return a.engine.layers.annotation.getChildren().map((n) => [n.draggable(), n.listening()]);'))
         .toEqual([[false, false], [true, true]]);
+    });
+  });
+
+  // RGBA of the annotation layer's own canvas at a stage point (device pixel ratio 1).
+  const inked = async (x: number, y: number) => {
+    const px = await inPage<number[]>(`return [...a.engine.layers.annotation.getNativeCanvasElement().getContext('2d').getImageData(${x}, ${y}, 1, 1).data];`);
+    return px[3] > 200 && px[0] > 200 && px[1] < 80;
+  };
+  const points = () => inPage<number[][]>(`return a.engine.layers.annotation.getChildren().map((n) => n.getAttr('points'));`);
+  const click = (x: number, y: number, button: 'left' | 'right' | 'middle' = 'left') => page.mouse.click(x, y, { button });
+
+  describe('arrows', () => {
+    it('draws the double arrow of the worked example: flat shaft, heads at both ends with their notch', async () => {
+      await useTool('Alt+2', 'arrow');
+      await page.click('[data-arrow=double]');
+      await drag(400, 450, 500, 450);
+      expect((await state()).nodes).toEqual(['double']);
+      expect(await points()).toEqual([[400, 450, 500, 450]]);
+      await page.waitForTimeout(50);
+      expect(await inked(450, 450)).toBe(true); // shaft
+      expect(await inked(450, 452)).toBe(false); // the shaft is 3 px wide
+      expect(await inked(415, 456)).toBe(true); // start head, outside its notch
+      expect(await inked(415, 452)).toBe(false); // inside the notch
+      expect(await inked(485, 444)).toBe(true); // end head
+    });
+
+    it.each([
+      { name: 'a click within 4 px, then Enter, leaves nothing', steps: async () => { await drag(400, 450, 403, 452); await page.keyboard.press('Enter'); }, expected: [] },
+      { name: 'a click, a click at a second place, then Enter, gives a two-point arrow', steps: async () => { await click(400, 450); await click(500, 470); await page.keyboard.press('Enter'); }, expected: [[400, 450, 500, 470]] },
+      { name: 'a click exactly at the first point, then Enter, leaves nothing', steps: async () => { await click(400, 450); await click(400, 450); await page.keyboard.press('Enter'); }, expected: [] },
+      { name: 'the same with a right click leaves a dot', steps: async () => { await click(400, 450); await click(400, 450); await click(400, 450, 'right'); }, expected: [[400, 450, 400, 450]] },
+      { name: 'a right click without movement leaves nothing', steps: async () => { await click(400, 450, 'right'); }, expected: [] },
+      { name: 'a middle press adds no vertex', steps: async () => { await click(400, 450); await click(450, 480, 'middle'); await click(500, 470); await page.keyboard.press('Enter'); }, expected: [[400, 450, 500, 470]] },
+      { name: 'Escape discards it', steps: async () => { await click(400, 450); await click(500, 470); await page.keyboard.press('Escape'); }, expected: [] },
+      { name: 'choosing another tool commits it', steps: async () => { await click(400, 450); await click(500, 470); await page.keyboard.press('b'); }, expected: [[400, 450, 500, 470]] },
+    ])('click-click: $name', async ({ steps, expected }) => {
+      await useTool('Alt+2', 'arrow');
+      await steps();
+      expect(await points()).toEqual(expected);
+      expect(await inPage('return a.engine.layers.preview.getChildren().length;')).toBe(0);
+      expect(await inPage('return a.engine.polyline.active;')).toBe(false);
+      expect((await state()).undoEmpty).toBe(expected.length === 0);
+      expect(await inPage('return a.calls;')).toEqual([]);
+    });
+
+    it('a right click commits the dot of the stroke width', async () => {
+      await useTool('Alt+2', 'arrow');
+      await click(400, 450);
+      await click(400, 450);
+      await click(400, 450, 'right');
+      await page.waitForTimeout(50);
+      expect(await inked(400, 450)).toBe(true);
+      expect(await inked(403, 450)).toBe(false);
+    });
+
+    it('after a double click the head points along +x', async () => {
+      await useTool('Alt+2', 'arrow');
+      await click(400, 420);
+      await page.mouse.dblclick(500, 520);
+      await page.keyboard.press('Enter');
+      expect(await points()).toEqual([[400, 420, 500, 520, 500, 520]]);
+      await page.waitForTimeout(50);
+      expect(await inked(490, 520)).toBe(true);
+      expect(await inked(500, 510)).toBe(false);
+    });
+
+    it('an arrow dragged by its body and given another kind stays where it was dragged', async () => {
+      await useTool('Alt+2', 'arrow');
+      await drag(400, 450, 500, 450);
+      await drag(450, 450, 470, 480); // the selected arrow moves by its body
+      expect(await inPage('return a.engine.layers.annotation.getChildren()[0].position();')).toEqual({ x: 20, y: 30 });
+      await page.click('[data-arrow=line]');
+      expect((await state()).nodes).toEqual(['Line']);
+      expect(await inPage('const n = a.engine.layers.annotation.getChildren()[0]; return [n.position(), n.points(), n.getAttr("_endpoints")];'))
+        .toEqual([{ x: 20, y: 30 }, [400, 450, 500, 450], true]);
+      expect((await state()).depth).toBe(1);
+    });
+  });
+
+  const cursor = () => inPage<string>('return a.engine.stage.container().style.cursor;');
+  const region = () => inPage<{ x: number; y: number; w: number; h: number }>('return a.engine.region;');
+
+  describe('pointer dispatch', () => {
+    it('picking another arrow kind during a click-click arrow commits it and rebuilds it in that kind', async () => {
+      await useTool('Alt+2', 'arrow');
+      await click(400, 450);
+      await click(500, 470);
+      await page.click('[data-arrow=plain]');
+      expect((await state()).nodes).toEqual(['plain']);
+      expect(await points()).toEqual([[400, 450, 500, 470]]);
+    });
+
+    it.each([
+      { name: 'no tool, inside the region', tool: null, at: [200, 175], cursor: 'move' },
+      { name: 'no tool, on the left edge', tool: null, at: [104, 175], cursor: 'ew-resize' },
+      { name: 'no tool, far outside at the top left', tool: null, at: [30, 40], cursor: 'nwse-resize' },
+      { name: 'shape, on the region handle', tool: ['Alt+1', 'shape'], at: [300, 250], cursor: 'nwse-resize' },
+      { name: 'shape, anywhere else', tool: ['Alt+1', 'shape'], at: [500, 500], cursor: 'crosshair' },
+      { name: 'highlighter rectangle', tool: ['Alt+4', 'highlighter'], at: [500, 500], cursor: 'crosshair' },
+      { name: 'pen', tool: ['b', 'pen'], at: [500, 500], cursor: /^url\("data:image\/svg\+xml,.*"\) 14 14, crosshair$/ },
+      { name: 'eraser', tool: ['e', 'eraser'], at: [500, 500], cursor: /^url\("data:image\/svg\+xml,.*"\) 2 22, pointer$/ },
+    ] as const)('hover cursor: $name', async ({ tool, at, cursor: expected }) => {
+      if (tool) await useTool(tool[0], tool[1]);
+      await page.mouse.move(at[0] - 5, at[1] - 5);
+      await page.mouse.move(at[0], at[1]);
+      if (typeof expected === 'string') expect(await cursor()).toBe(expected);
+      else expect(await cursor()).toMatch(expected);
+    });
+
+    it('the pen shows the move cursor over its selected stroke and the stroke cursor elsewhere', async () => {
+      await useTool('b', 'pen');
+      await drag(420, 420, 520, 420);
+      await page.waitForTimeout(50); // the hit canvas is redrawn on the next frame
+      await page.mouse.move(470, 421);
+      expect(await cursor()).toBe('move');
+      await page.mouse.move(470, 520);
+      expect(await cursor()).toMatch(/^url\(/);
+    });
+
+    it('a press 50 px left of the region makes the left side jump to the pointer, then follow it', async () => {
+      await drag(50, 175, 70, 180);
+      expect(await region()).toEqual({ x: 70, y: 100, w: 230, h: 150 });
+      await expect.poll(() => logs('选区拖曳探针')[0] ?? '').toMatch(/^\[选区拖曳探针\] 标签=resize:w:jump /);
+      expect(await page.textContent('#size-hint')).toBe('460 × 300');
+    });
+
+    it('moving the region is clamped at the stage edges and keeps its size', async () => {
+      await drag(200, 175, 0, 599);
+      expect(await region()).toEqual({ x: 0, y: 450, w: 200, h: 150 });
+    });
+
+    it('a region handle drags the region toward the pointer, also with a tool chosen', async () => {
+      await useTool('b', 'pen');
+      await drag(300, 250, 360, 320);
+      expect(await region()).toEqual({ x: 100, y: 100, w: 260, h: 220 });
+      expect(await inPage(`return a.engine.layers.regionFrame.find('.sel-handle').map((n) => [n.x(), n.y()]);`))
+        .toEqual([[100, 100], [230, 100], [360, 100], [360, 210], [360, 320], [230, 320], [100, 320], [100, 210]]);
+      expect((await state()).nodes).toEqual([]);
+    });
+
+    it('hides the handles of a small region, which still answer a drag', async () => {
+      await drag(300, 250, 140, 140);
+      expect(await region()).toEqual({ x: 100, y: 100, w: 40, h: 40 });
+      expect(await inPage(`return a.engine.layers.regionFrame.find('.sel-handle').map((n) => n.opacity());`)).toEqual(Array(8).fill(0));
+      await drag(140, 140, 200, 200);
+      expect(await region()).toEqual({ x: 100, y: 100, w: 100, h: 100 });
+    });
+
+    it('never lets the context menu open on the stage', async () => {
+      const prevented = await page.evaluate(() => {
+        const canvas = document.querySelector('#stage-host canvas')!;
+        const e = new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: 400, clientY: 400 });
+        canvas.dispatchEvent(e);
+        return e.defaultPrevented;
+      });
+      expect(prevented).toBe(true);
+    });
+
+    it('the eraser removes one node under the pointer; a line only near its segments', async () => {
+      await useTool('Alt+2', 'arrow');
+      await page.click('[data-arrow=line]');
+      await drag(400, 400, 600, 600);
+      await useTool('Alt+1', 'shape');
+      await drag(620, 400, 700, 450);
+      await useTool('e', 'eraser');
+      await click(560, 420); // inside the line's box, far from the line
+      expect((await state()).nodes).toEqual(['Line', 'Rect']);
+      await click(508, 500); // within max(2w, 20) / 2 of the line
+      expect((await state()).nodes).toEqual(['Rect']);
+      expect((await state()).redoEmpty).toBe(false);
+    });
+  });
+
+  const selectedAttrs = (names: string[]) =>
+    inPage<unknown[]>(`const n = a.engine.transformer.nodes()[0]; return ${JSON.stringify(names)}.map((k) => n.getAttr(k));`);
+  const wheel = async (dy: number, at: [number, number] = [500, 500]) => {
+    await page.mouse.move(at[0], at[1]);
+    await page.mouse.wheel(0, dy);
+    await page.waitForTimeout(30);
+  };
+  const hint = () => page.locator('#wheel-hint').textContent({ timeout: 1000 }).catch(() => null);
+
+  describe('keys and wheel', () => {
+    it('B twice leaves no tool chosen; Alt+digit picks by tool order', async () => {
+      await page.keyboard.press('b');
+      await page.keyboard.press('Shift+B');
+      expect((await state()).tool).toBeNull();
+      await page.keyboard.press('Alt+4');
+      expect((await state()).tool).toBe('highlighter');
+      await page.keyboard.press('Alt+0');
+      expect((await state()).tool).toBe('eraser');
+      expect(await page.locator('#subbar').isVisible()).toBe(false);
+    });
+
+    it.each([
+      { name: '→ moves the region by 1', key: 'ArrowRight', from: { x: 100, y: 100, w: 200, h: 150 }, to: { x: 101, y: 100, w: 200, h: 150 } },
+      { name: 'Ctrl+← at the left edge does not move it', key: 'Control+ArrowLeft', from: { x: 0, y: 100, w: 200, h: 150 }, to: { x: 0, y: 100, w: 200, h: 150 } },
+      { name: 'Ctrl+↓ grows it downward', key: 'Control+ArrowDown', from: { x: 100, y: 100, w: 200, h: 150 }, to: { x: 100, y: 100, w: 200, h: 151 } },
+      { name: 'Shift+→ on a region 8 px wide leaves it 8 px wide', key: 'Shift+ArrowRight', from: { x: 100, y: 100, w: 8, h: 150 }, to: { x: 100, y: 100, w: 8, h: 150 } },
+      { name: 'Ctrl+Shift+→ grows it: Ctrl wins', key: 'Control+Shift+ArrowRight', from: { x: 100, y: 100, w: 200, h: 150 }, to: { x: 100, y: 100, w: 201, h: 150 } },
+    ])('$name', async ({ key, from, to }) => {
+      await inPage(`a.engine.region = ${JSON.stringify(from)}; return a.redraw();`);
+      await page.keyboard.press(key);
+      expect(await region()).toEqual(to);
+    });
+
+    it.each([
+      { key: 'Enter', call: 'copySelection' },
+      { key: 'Escape', call: 'abortCapture' },
+      { key: 'Control+s', call: 'saveAs' },
+      { key: 'Control+Shift+S', call: 'quickSave' },
+      { key: 'Alt+t', call: 'pinSelection' },
+    ])('$key runs $call', async ({ key, call }) => {
+      await page.keyboard.press(key);
+      expect(await inPage('return a.calls;')).toEqual([call]);
+    });
+
+    it('W moves the system pointer by one physical pixel from the last pointer position', async () => {
+      await page.mouse.move(300, 200);
+      await page.keyboard.press('w');
+      await expect.poll(() => h.native.calls.filter((c) => c.cmd === 'set_cursor_pos').map((c) => c.args)).toEqual([{ x: 600, y: 399 }]);
+      expect(await inPage('return a.engine.lastPointer;')).toEqual({ x: 300, y: 199.5 });
+    });
+
+    it('the backquote shows the captured pointer picture, which an export carries', async () => {
+      await page.mouse.move(150, 150);
+      await page.keyboard.press('`');
+      expect(await inPage('return [a.engine.store.showCursor, a.engine.cursorPicture.visible(), a.engine.cursorPicture.position()];'))
+        .toEqual([true, true, { x: 150, y: 150 }]);
+      expect(await inPage('return a.exportedPixel(102, 110);')).toEqual([255, 255, 255, 255]);
+      await page.keyboard.press('`');
+      expect(await inPage('return [a.engine.store.showCursor, a.engine.cursorPicture];')).toEqual([false, null]);
+    });
+
+    it.each([
+      { name: 'pen width up', tool: ['b', 'pen'], dy: -100, text: '粗细 4 px', check: 'return a.engine.store.widths.pen;', value: 4 },
+      { name: 'mosaic at 50 stays 50', tool: ['Alt+5', 'mosaic'], setup: 'a.engine.store.mosaicVal.mosaic = 50;', dy: -100, text: '马赛克 50', check: 'return a.engine.store.mosaicVal.mosaic;', value: 50 },
+      { name: 'blur at 1 going down stays 1', tool: ['Alt+5', 'mosaic'], setup: "a.engine.store.mosaicKind = 'blur'; a.engine.store.mosaicVal.blur = 1;", dy: 100, text: '模糊 1', check: 'return a.engine.store.mosaicVal.blur;', value: 1 },
+      { name: 'magnifier zoom', tool: ['Alt+9', 'magnifier'], dy: -100, text: '放大 2.1×', check: 'return a.engine.store.magnifier.zoom;', value: 2.1 },
+      { name: 'text size', tool: ['t', 'text'], dy: 100, text: '字号 23 px', check: 'return a.engine.store.curFontSize;', value: 23 },
+      { name: 'step scale', tool: ['Alt+7', 'step'], dy: -100, text: '大小 110%', check: 'return a.engine.store.scales.step;', value: 1.1 },
+      { name: 'eraser brush', tool: ['e', 'eraser'], dy: -100, text: '笔刷 31 px', check: 'return a.engine.store.widths.eraser;', value: 31 },
+    ])('wheel: $name', async ({ tool, setup, dy, text, check, value }) => {
+      await inPage(`Object.assign(a.engine.store, { mosaicKind: 'mosaic', curFontSize: 24 }); Object.assign(a.engine.store.mosaicVal, { mosaic: 12, blur: 10 });
+        a.engine.store.magnifier.zoom = 2; a.engine.store.scales.step = 1; a.engine.store.widths.eraser = 30; ${setup ?? ''} return 0;`);
+      await useTool(tool[0], tool[1]);
+      await wheel(dy);
+      expect(await hint()).toBe(text);
+      expect(await inPage(check)).toBeCloseTo(value, 5);
+    });
+
+    it('with no tool the wheel does nothing', async () => {
+      await wheel(-100);
+      expect(await page.locator('#wheel-hint').count()).toBe(0);
+      expect(await inPage('return a.engine.store.widths;')).toEqual({ shape: 3, arrow: 3, pen: 3, highlighter: 3, step: 3, eraser: 30 });
+    });
+
+    it('the wheel restyles the selected rectangle', async () => {
+      await useTool('Alt+1', 'shape');
+      await drag(400, 400, 500, 480);
+      await wheel(-100);
+      await wheel(-100);
+      expect(await selectedAttrs(['strokeWidth', 'hitStrokeWidth'])).toEqual([5, 16]);
+    });
+  });
+
+  describe('restyling from the option bar', () => {
+    it('a highlighter brush of width 3 strokes 9; the width slider at 10 makes it 30', async () => {
+      await useTool('Alt+4', 'highlighter');
+      await page.click('[data-highlighter=brush]');
+      await drag(400, 400, 500, 450);
+      expect(await selectedAttrs(['strokeWidth', 'opacity', 'globalCompositeOperation', '_wMul', '_noHandles'])).toEqual([9, 0.4, 'multiply', 3, true]);
+      await page.locator('[data-option=width]').evaluate((el: HTMLInputElement) => {
+        el.value = '10';
+        el.dispatchEvent(new Event('input', { bubbles: true }));
+      });
+      expect(await selectedAttrs(['strokeWidth'])).toEqual([30]);
+    });
+
+    it('colour and fill reach the selected rectangle; a highlight rectangle takes the colour as its fill', async () => {
+      await useTool('Alt+1', 'shape');
+      await drag(400, 400, 500, 480);
+      await page.click('[data-colour="#22B14C"]');
+      await page.click('[data-option=fill]');
+      expect(await selectedAttrs(['stroke', 'fill', 'fillEnabled'])).toEqual(['#22B14C', '#22B14C', true]);
+      await page.click('[data-option=fill]');
+      expect(await selectedAttrs(['fill', 'fillEnabled'])).toEqual([undefined, false]);
+      await useTool('Alt+4', 'highlighter');
+      await drag(520, 400, 600, 480);
+      await page.click('[data-colour="#FFF200"]');
+      expect(await selectedAttrs(['fill', 'stroke', '_hlRect'])).toEqual(['#FFF200', undefined, true]);
+    });
+
+    it('switching a rectangle to an ellipse keeps its box without growing by the stroke', async () => {
+      await useTool('Alt+1', 'shape');
+      await drag(400, 400, 500, 480);
+      await page.click('[data-shape=ellipse]');
+      await page.click('[data-shape=rect]');
+      expect(await selectedAttrs(['x', 'y', 'width', 'height'])).toEqual([400, 400, 100, 80]);
+    });
+
+    it('a new capture starts the step count at the start value', async () => {
+      await inPage('a.engine.setters.setStepStart(5); return 0;');
+      await inPage('return a.restart();');
+      expect(await inPage('return a.engine.stepCounter;')).toBe(5);
+      await inPage('a.engine.setters.setStepStart(1); return 0;');
     });
   });
 });
