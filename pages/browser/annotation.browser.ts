@@ -6,7 +6,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
 import type { Page } from 'playwright-core';
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 
 import { chromiumAvailable, Harness } from './harness';
 
@@ -42,6 +42,7 @@ describe.skipIf(!chromiumAvailable())('annotation engine in Chromium', () => {
     await page.waitForSelector('#stage-host[data-ready=true]');
   }, 180_000);
   afterAll(() => h.stop());
+  afterEach(() => expect(h.errors).toEqual([]));
   beforeEach(async () => {
     await inPage(`Object.assign(a.engine.store, { shapeKind: 'rect', arrowKind: 'single', highlighterKind: 'rect', curFill: false });
       Object.assign(a.engine.store.widths, { shape: 3, arrow: 3, pen: 3, highlighter: 3, eraser: 30 }); a.calls.length = 0; return a.restart();`);

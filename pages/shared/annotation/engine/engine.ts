@@ -36,10 +36,18 @@ export interface EngineActions {
   saveAs?(): void;
   quickSave?(): void;
   pinSelection?(): void;
+  // The selection phase's quick-save target (the window or element under the pointer).
+  copyQuickTarget?(): void;
+  saveAsQuickTarget?(): void;
+  pinQuickTarget?(): void;
   abortCapture?(): void;
   finishCapture?(): void;
   confirmAbort?(): void;
   cancelAbort?(): void;
+  closeRecordingSaveDialog?(): void;
+  stopRecording?(discard: boolean): void;
+  closeOcrResults?(): void;
+  showToast?(text: string, kind?: 'info' | 'success'): void;
   selectionKey?(e: KeyboardEvent): boolean;
   selectionWheel?(e: WheelEvent): boolean;
   selectionHover?(p: Point): void;

@@ -1,5 +1,6 @@
 // The window's key handlers: the decision of key-order carried out, the held-key motion of
 // the region and of the keyboard pointer, and the first-key log of each capture.
+import { translate } from '../../i18n/catalog';
 import { advanceHeldKey, frameDt, heldKey, type HeldKey } from '../held-motion';
 import { decideKey, type KeyAct, type KeyPress } from '../key-order';
 import { nudgeRegion, type NudgeAction } from '../geometry/region-rules';
@@ -61,10 +62,10 @@ export class Keyboard {
       case 'copyOcrText': {
         const text = window.getSelection()?.toString() ?? '';
         if (text) eng.call('set_clipboard_text', { text }).catch(() => undefined);
-        return;
+        return a.showToast?.(translate('toast.copied'));
       }
       case 'chooseTool': return eng.setters.chooseTool(act.tool);
-      case 'pin': return annotate ? a.pinSelection?.() : undefined;
+      case 'pin': return annotate ? a.pinSelection?.() : a.pinQuickTarget?.();
       case 'confirmAbort': return a.confirmAbort?.();
       case 'cancelAbort': return a.cancelAbort?.();
       case 'toggleCursor':
@@ -77,16 +78,18 @@ export class Keyboard {
       case 'cancelPolyline': return eng.polyline.cancel();
       case 'finishPolyline': return eng.polyline.finish();
       case 'endTextEdit': return later.endTextEdit();
+      case 'closeRecSave': return a.closeRecordingSaveDialog?.();
+      case 'stopRecording': return a.stopRecording?.(true);
       case 'leaveAiErase': return later.leaveAiErase();
+      case 'closeOcr': return a.closeOcrResults?.();
       case 'abort': return a.abortCapture?.();
       case 'undo': return undoLast(eng);
       case 'redo': return redoLast(eng);
       case 'quickSave': return a.quickSave?.();
-      case 'saveAs': return annotate ? a.saveAs?.() : undefined;
+      case 'saveAs': return annotate ? a.saveAs?.() : a.saveAsQuickTarget?.();
       case 'copy': return a.copySelection?.({ notify: false });
+      case 'copyQuickTarget': return a.copyQuickTarget?.();
       case 'delete': return deleteSelected(eng);
-      // The recording dialogs, the text-extraction results and the selection phase's own
-      // targets belong to their own parts of the overlay.
       default: return;
     }
   }

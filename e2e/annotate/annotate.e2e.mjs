@@ -1,0 +1,125 @@
+// The annotation engine in the real program: the harness page (a made-up capture at twice
+// the page's size) in a window of its own, drawn on with real pointer and key input through
+// WebKitWebDriver. Checks the handles, the bars, the export size and the history's depth
+// lines in the program's log, and leaves a screenshot of the annotate phase.
+import assert from 'node:assert/strict';
+import { mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+
+import { Session, startDriver } from '../bridge/webdriver.mjs';
+
+const [binary, outDir] = process.argv.slice(2);
+const failures = [];
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+async function check(what, fn) {
+  try {
+    await fn();
+    console.log(`ok   ${what}`);
+  } catch (e) {
+    failures.push(`${what}: ${e.message}`);
+    console.log(`FAIL ${what}: ${e.message}`);
+  }
+}
+
+// Debug lines reach the log, and the region goes to annotation rather than straight to the clipboard.
+const config = join(process.env.XDG_CONFIG_HOME, 'com.vantrix.app');
+mkdirSync(config, { recursive: true });
+writeFileSync(join(config, 'settings.json'), JSON.stringify({ log_level: 'verbose', capture_done_mode: 'annotate' }));
+mkdirSync(outDir, { recursive: true });
+
+const REGION = { x: 160, y: 120, w: 420, h: 260 };
+const API = (body) => `() => { const a = window.__annotate; ${body} }`;
+const KEY = { alt: '\uE00A', control: '\uE009' };
+
+const { proc: driver, base } = await startDriver({ ...process.env, VANTRIX_TEST_AUTOMATION: '1' });
+let session;
+try {
+  session = await Session.create(base, binary);
+  await session.navigate('app://localhost/index.html');
+  await session.waitFor('() => !!window.__vantrixBridge', 'the bridge on the console page');
+  await session.run(`() => window.__vantrixBridge.op('window.setSize', { width: 800, height: 600 })`);
+  await sleep(300);
+  await session.navigate(`app://localhost/annotate-harness.html?ratio=2&region=${REGION.x},${REGION.y},${REGION.w},${REGION.h}`);
+  await session.waitFor(`() => document.querySelector('#stage-host')?.dataset.ready === 'true'`, 'the annotate phase');
+
+  const pointer = (steps) => session.cmd('POST', '/actions', {
+    actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: steps }],
+  });
+  const drag = (x1, y1, x2, y2) => pointer([
+    { type: 'pointerMove', x: x1, y: y1, origin: 'viewport', duration: 0 },
+    { type: 'pointerDown', button: 0 },
+    { type: 'pointerMove', x: Math.round((x1 + x2) / 2), y: Math.round((y1 + y2) / 2), origin: 'viewport', duration: 80 },
+    { type: 'pointerMove', x: x2, y: y2, origin: 'viewport', duration: 80 },
+    { type: 'pointerUp', button: 0 },
+  ]);
+  const keys = (...values) => session.cmd('POST', '/actions', {
+    actions: [{
+      type: 'key', id: 'keyboard',
+      actions: [...values.map((value) => ({ type: 'keyDown', value })), ...values.reverse().map((value) => ({ type: 'keyUp', value }))],
+    }],
+  });
+
+  await check('drawing with real input commits each node and selects it', async () => {
+    await keys(KEY.alt, '2');
+    await drag(220, 330, 330, 210);
+    await keys(KEY.alt, '1');
+    await drag(360, 160, 540, 250);
+    await sleep(200);
+    const s = await session.run(API(`const e = a.engine; return { tool: e.store.currentTool, depth: e.history.depth,
+      nodes: e.layers.annotation.getChildren().map((n) => n.getAttr('_arrowKind') ?? n.getClassName()),
+      selected: e.transformer.nodes().length, anchors: e.transformer.enabledAnchors().length };`));
+    assert.deepEqual(s, { tool: 'shape', depth: 2, nodes: ['single', 'Rect'], selected: 1, anchors: 8 });
+  });
+
+  await check('eight handles on the region, the bars right-aligned just below it', async () => {
+    const frame = await session.run(API(`return a.engine.layers.regionFrame.find('.sel-handle').map((n) => [n.x(), n.y(), n.opacity()]);`));
+    const { x, y, w, h } = REGION;
+    assert.deepEqual(frame, [[x, y, 1], [x + w / 2, y, 1], [x + w, y, 1], [x + w, y + h / 2, 1],
+      [x + w, y + h, 1], [x + w / 2, y + h, 1], [x, y + h, 1], [x, y + h / 2, 1]]);
+    const bars = await session.run(`() => ['toolbar', 'subbar'].map((id) => { const r = document.getElementById(id).getBoundingClientRect(); return [r.left, r.top, r.right, r.bottom]; })`);
+    assert.equal(Math.round(bars[0][1]), y + h + 8);
+    assert.equal(Math.round(Math.max(bars[0][2], bars[1][2])), x + w);
+    assert.equal(Math.round(bars[1][1]), Math.round(bars[0][3] + 8));
+    writeFileSync(join(outDir, 'annotate-phase.png'), await session.screenshot());
+  });
+
+  await check('undo and redo from the keyboard', async () => {
+    await keys(KEY.control, 'z');
+    assert.deepEqual(await session.run(API('return [a.engine.history.depth, a.engine.store.redoEmpty];')), [1, false]);
+    await keys(KEY.control, 'y');
+    assert.deepEqual(await session.run(API('return [a.engine.history.depth, a.engine.store.redoEmpty];')), [2, true]);
+  });
+
+  await check('the export has the capture ratio and no frame, handles or transformer', async () => {
+    const png = await session.run(API('return a.exportPng();'));
+    const bytes = Buffer.from(png.split(',')[1], 'base64');
+    assert.deepEqual([bytes.readUInt32BE(16), bytes.readUInt32BE(20)], [REGION.w * 2, REGION.h * 2]);
+    writeFileSync(join(outDir, 'export.png'), bytes);
+    for (const [px, py] of [[0, 0], [REGION.w, 0], [REGION.w * 2 - 1, REGION.h * 2 - 1], [0, REGION.h]]) {
+      const got = await session.run(API(`return a.exportedPixel(${px}, ${py});`));
+      const want = await session.run(API(`return a.capturePixel(${REGION.x * 2 + px}, ${REGION.y * 2 + py});`));
+      assert.deepEqual(got, want, `pixel ${px},${py}`);
+    }
+  });
+
+  await session.run(`() => window.__vantrixBridge.op('test.quit')`).catch(() => {});
+} finally {
+  await session?.end();
+  driver.kill();
+}
+
+await sleep(500);
+await check('the history depth lines reached the program log', async () => {
+  const logs = join(process.env.XDG_DATA_HOME, 'com.vantrix.app', 'logs');
+  const text = readdirSync(logs).filter((f) => f.endsWith('.log')).map((f) => readFileSync(join(logs, f), 'utf8')).join('\n');
+  for (const line of ['[标注] 画布初始化成功：screenshot 模式 尺寸=', '[标注] 撤销栈提交：当前深度=1', '[标注] 撤销栈提交：当前深度=2', '[标注] 绘制完成：工具=shape 节点数=2']) {
+    assert.ok(text.includes(line), `missing: ${line}`);
+  }
+});
+
+if (failures.length) {
+  console.log(`\n${failures.length} check(s) failed`);
+  process.exit(1);
+}
+console.log('\nall checks passed');
