@@ -6,14 +6,18 @@
 
 #include <unordered_map>
 
+#include <spdlog/spdlog.h>
+
 #include "bridge/not_available.h"
 #include "about/about.h"
 #include "admin/admin.h"
 #include "bridge/raw_body.h"
 #include "capture/commands.h"
+#include "clipboard/writer.h"
 #include "diagnostics/diagnostics.h"
 #include "i18n/commands.h"
 #include "logging/log_commands.h"
+#include "platform/pointer.h"
 #include "settings/settings_codec.h"
 #include "settings/settings_commands.h"
 
@@ -61,15 +65,25 @@ ArgSpec settings_record(const char* key, const char* name) {
   return ArgSpec{key, Record, name, std::move(check)};
 }
 
-// Raw-body commands check their body and headers before their feature does its work, so a
-// malformed call gets its own text even while the feature is missing.
-Handler rgba_body_then(Feature f) {
-  return [f](const Invocation& in) -> Reply {
-    auto pic = read_rgba_body(in.call);
-    if (!pic) return Error{pic.error()};
-    return Error{not_available_text(f)};
-  };
+// The body and headers are checked before the feature's work, which then owns the pixels' view.
+Reply set_clipboard_image_raw(const Invocation& in) {
+  auto pic = read_rgba_body(in.call);
+  if (!pic) return Error{pic.error()};
+  const size_t received = std::get<RawBytes>(in.call.body).bytes.size();
+  return done(clipboard::set_clipboard_image(pic->pixels, pic->width, pic->height, received));
 }
+
+// The page ignores a failure; the log keeps why the pointer did not move.
+Reply set_cursor_pos(int32_t x, int32_t y) {
+  if (auto err = platform::warp_pointer(x, y)) {
+    spdlog::warn("[截图] 移动鼠标指针失败: {}", *err);
+    return Error{"SetCursorPos 失败"};
+  }
+  return Json(nullptr);
+}
+
+// A raw-body command checks its body before its feature does its work, so a malformed call
+// gets its own text even while the feature is missing.
 Handler png_body_then(Feature f) {
   return [f](const Invocation& in) -> Reply {
     auto png = read_png_body(in.call);
@@ -150,7 +164,7 @@ std::vector<Command> build_table() {
       // The page names the capture it hides, so that a late hide never ends a newer capture.
       {"hide_annotator", Async, {{"captureId", OptU64}},
        [](const Invocation& in) { return done(capture::hide_annotator_command(in.args.opt_u64("captureId"))); }},
-      {"set_cursor_pos", Sync, {{"x", I32}, {"y", I32}}, later(Feature::Capture)},
+      {"set_cursor_pos", Sync, {{"x", I32}, {"y", I32}}, [](const Invocation& in) -> Reply { return set_cursor_pos(in.args.i32("x"), in.args.i32("y")); }},
       {"ui_element_from_point", Async, {{"captureId", U64}, {"mouseX", I32}, {"mouseY", I32}, {"originX", I32}, {"originY", I32}}, later(Feature::Capture)},
       {"open_custom_shot", Async, {}, later(Feature::Capture)},
       {"custom_shot_ready", Async, {}, later(Feature::Capture)},
@@ -178,8 +192,8 @@ std::vector<Command> build_table() {
       {"toggle_pin_passthrough", Sync, {}, later(Feature::Pins)},
       {"get_color_card_expanded", Sync, {}, later(Feature::Pins)},
       {"set_color_card_expanded", Sync, {{"expanded", Flag}}, later(Feature::Pins)},
-      {"set_clipboard_text", Sync, {{"text", Text}}, later(Feature::Pins)},
-      {"set_clipboard_image_raw", Async, {}, rgba_body_then(Feature::Pins)},
+      {"set_clipboard_text", Sync, {{"text", Text}}, [](const Invocation& in) { return done(clipboard::set_clipboard_text(in.args.text("text"))); }},
+      {"set_clipboard_image_raw", Async, {}, set_clipboard_image_raw},
 
       // Hot keys, tray and presentation mode
       {"set_capture_shortcut", Sync, {{"shortcut", Text}}, later(Feature::HotKeys)},

@@ -74,6 +74,20 @@ Reply emit(const OpCall& c, bool to_one) {
   return Json(nullptr);
 }
 
+Json monitor_list() {
+  Json list = Json::array();
+  GdkDisplay* display = gdk_display_get_default();
+  const int n = display ? gdk_display_get_n_monitors(display) : 0;
+  for (int i = 0; i < n; ++i) {
+    GdkMonitor* m = gdk_display_get_monitor(display, i);
+    GdkRectangle g;
+    gdk_monitor_get_geometry(m, &g);
+    const int k = gdk_monitor_get_scale_factor(m);
+    list.push_back(Json{{"x", g.x * k}, {"y", g.y * k}, {"w", g.width * k}, {"h", g.height * k}});
+  }
+  return list;
+}
+
 Op own_window(Status (*fn)(const std::string&)) {
   return now([fn](const OpCall& c) { return from_status(fn(c.label)); });
 }
@@ -120,6 +134,8 @@ const std::map<std::string, Op>& page_ops() {
       {"fs.readTextFile", later(read_text_file)},
       {"fs.writeFile", later(write_file)},
       {"fs.writeTextFile", later(write_text_file)},
+      // Every monitor in physical pixels, for the overlay's monitor of the pointer.
+      {"window.monitors", now([](const OpCall&) -> Reply { return monitor_list(); })},
       {"window.setIgnoreCursorEvents", now([](const OpCall& c) -> Reply {
          bool ignore = c.args.is_object() && c.args.value("ignore", false);
          return from_status(set_window_click_through(c.label, ignore));

@@ -112,14 +112,14 @@ TEST(Dispatcher, ManyAsyncCallsEachGetTheirOwnReply) {
 }
 
 TEST(Dispatcher, LaterFeaturesAnswerNotAvailableAndRawChecksComeFirst) {
-  auto text = error_of(Call{"set_cursor_pos", Json{{"x", 1}, {"y", 2}}, {}, "annotator"});
+  auto text = error_of(Call{"stop_record", Json::object(), {}, "annotator"});
   EXPECT_EQ(text.rfind("NOT_AVAILABLE:", 0), 0u) << text;
   EXPECT_EQ(error_of(Call{"set_cursor_pos", Json{{"x", 1.5}, {"y", 2}}, {}, "annotator"}),
             "invalid args `x` for command `set_cursor_pos`: invalid type: floating point `1.5`, expected i32");
   EXPECT_EQ(error_of(Call{"set_clipboard_image_raw", Json::object(), {}, "pin-1"}),
             "set_clipboard_image_raw 需要二进制请求体(裸 RGBA)");
   EXPECT_EQ(error_of(Call{"save_pending_capture", RawBytes{}, {}, "annotator"}), "save_pending_capture 收到空 PNG");
-  auto ok_body = error_of(Call{"set_clipboard_image_raw", RawBytes{"abcd"}, {{"x-img-w", "1"}, {"x-img-h", "1"}}, "pin-1"});
+  auto ok_body = error_of(Call{"save_pending_capture", RawBytes{"\x89PNG"}, {}, "annotator"});
   EXPECT_EQ(ok_body.rfind("NOT_AVAILABLE:", 0), 0u) << ok_body;
 }
 
