@@ -1,8 +1,6 @@
 // The overlay page: kept loaded in the hidden overlay window, it turns each capture into the
-// frozen desktop on the screen.
-import { mountPresenter } from './present/mount';
+// frozen desktop on the screen and lets the user choose and annotate a region of it.
+import { startPage } from '../shared/page-start';
+import OverlayApp from './shell/OverlayApp.vue';
 
-const root = document.getElementById('app') ?? document.body;
-document.documentElement.style.cssText = 'margin:0;overflow:hidden;background:transparent';
-document.body.style.cssText = 'margin:0;overflow:hidden;background:transparent';
-mountPresenter(root);
+void startPage({ kind: 'annotator', root: OverlayApp });

@@ -12,8 +12,12 @@ interface SharedHook {
 
 export const SCHEME_BASE = 'screenshot://localhost';
 
-export function mountPresenter(root: HTMLElement, surface: Surface = new CanvasSurface(root)): Presenter {
-  const started = performance.now();
+// `warmUp` runs before the ready report and answers its duration in milliseconds.
+export function mountPresenter(
+  root: HTMLElement,
+  surface: Surface = new CanvasSurface(root),
+  warmUp: () => Promise<number> = async () => 0,
+): Presenter {
   const log = (msg: string) => void invoke('dbg_log', { msg }).catch(() => {});
   const presenter = new Presenter({
     call: (cmd, args) => invoke(cmd, args),
@@ -31,9 +35,8 @@ export function mountPresenter(root: HTMLElement, surface: Surface = new CanvasS
   listen<number>('screenshot-shared-unavailable', (id) => presenter.onSharedUnavailable(id));
   listen<Record<string, unknown>>('screenshot-ready', (p) => void presenter.onScreenshotReady(p));
   window.addEventListener('pointermove', (e) => presenter.pointerMoved({ x: e.clientX, y: e.clientY }));
-  window.addEventListener('keydown', (e) => {
-    if (e.key === 'Escape' && presenter.captureId) void presenter.finish().catch((err) => log(`[截图前端] 隐藏失败: ${err}`));
-  });
-  void invoke('annotator_ready', { prewarmMs: performance.now() - started }).catch(() => {});
+  void warmUp()
+    .then((prewarmMs) => invoke('annotator_ready', { prewarmMs }))
+    .catch((err) => log(`[截图引擎预热] annotator_ready 握手失败: ${err instanceof Error ? err.message : String(err)}`));
   return presenter;
 }

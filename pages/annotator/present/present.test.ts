@@ -22,7 +22,7 @@ function setup(opts: { showFails?: boolean; onShow?: () => void } = {}) {
   let visible = false;
   const surface: Surface = {
     reset: () => drawn.push('reset'),
-    showPixels: (f) => drawn.push(`pixels:${f.captureId}`),
+    showPixels: (f) => void drawn.push(`pixels:${f.captureId}`),
     showTiles: (t) => drawn.push(`tiles:${t.length}`),
     drawBackground: () => drawn.push('background'),
     firstSelection: (p, w) => drawn.push(`select:${p?.x},${p?.y}:${w.length}`),

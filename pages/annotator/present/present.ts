@@ -12,14 +12,19 @@ export interface Point { x: number; y: number }
 
 // What the page's drawing side offers the road (CSS pixels unless named physical).
 export interface Surface {
+  // A capture was accepted: its payload and the physical pixels per CSS pixel.
+  prepare?(payload: Record<string, unknown>, scaleRatio: number): void;
   reset(): void;
-  showPixels(frame: SharedFrame): void;
+  // May answer the renderer's figures for the report.
+  showPixels(frame: SharedFrame): Partial<FrontendCaptureTiming> | void;
   showTiles(tiles: LoadedTile[], width: number, height: number): void;
   drawBackground(): void;
   // The first selection: the window under the point, or everything shaded.
   firstSelection(point: Point | null, windows: Rect[]): void;
   applyPreset(rect: Rect): void;
   clear(): void;
+  // The capture is on the screen and reported: the selection follows the pointer from now on.
+  presented?(): void;
 }
 
 export interface PresentDeps {
@@ -110,6 +115,7 @@ export class Presenter {
     if (preset && !(Number.isFinite(preset.w) && Number.isFinite(preset.h) && preset.w >= 1 && preset.h >= 1)) preset = null;
     if (typeof p.cursor_x === 'number' && typeof p.cursor_y === 'number')
       this.lastPointer = { x: p.cursor_x / s, y: p.cursor_y / s };
+    this.d.surface.prepare?.(p, s);
     await this.present(p.tiles, width, height, id, t, arrival, wait, preset, windows);
   }
 
@@ -127,11 +133,12 @@ export class Presenter {
     if (shared.frame) {
       try {
         const composeStart = this.d.now();
-        this.d.surface.showPixels(shared.frame);
+        const rendered = this.d.surface.showPixels(shared.frame);
         this.frames.adopt(shared.frame);
         t.sharedRenderMs = t.composeMs = this.d.now() - composeStart;
         t.sharedRendererMode = 'canvas-2d';
         t.sharedTextureMode = 'image-data';
+        if (rendered) Object.assign(t, rendered);
         t.sharedBytes = shared.frame.byteLength;
         t.transport = 'shared-buffer';
         this.frames.failed.delete(id);
@@ -187,6 +194,7 @@ export class Presenter {
     await this.d.call('capture_presented', { captureId: id, timing: t }).catch(() => {});
     if (this.captureId !== id) return;
     this.presenting = false;
+    this.d.surface.presented?.();
   }
 
   private async frameOrTimeout(): Promise<{ waitMs: number; timedOut: boolean }> {

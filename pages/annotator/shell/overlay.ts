@@ -1,0 +1,486 @@
+// The overlay page's engine: the annotation stage (kept from capture to capture), the
+// presenting road, the selection phase with its loupe and keys, the GPU renderer, and the
+// end of a capture (Esc with its confirmation, finishing and the reset).
+import { annotationEngine } from '../../shared/annotation/annotate-phase';
+import { setBackgroundPicture, setBackgroundStrips } from '../../shared/annotation/engine/background';
+import type { AnnotationEngine, EngineActions } from '../../shared/annotation/engine/engine';
+import { exportRegion } from '../../shared/annotation/engine/export';
+import { nativeCall, type CommandCall } from '../../shared/command';
+import { listen } from '../../shared/events';
+import { translate } from '../../shared/i18n/catalog';
+import { op } from '../../shared/bridge';
+import { annotatorStore, initialEscConfirm, initialOcr, initialRecSave, type AnnotatorStore } from '../../shared/store/annotator-store';
+import { Loupe } from '../loupe/loupe';
+import { copySelection, rawInvoke } from '../output/copy-selection';
+import { mountPresenter } from '../present/mount';
+import type { Presenter, Surface } from '../present/present';
+import type { SharedFrame } from '../present/shared-frames';
+import type { LoadedTile } from '../present/tiles';
+import { GpuRenderers } from '../renderer-webgl/gpu-renderer';
+import { hoverAnimFrom, HOVER_ANIM_MS } from '../selection/highlight-motion';
+import { monitorAt, scaleRect, type MonitorBox, type Point, type Rect } from '../selection/rect-rules';
+import { SelectionPhase, type CaptureData } from '../selection/selection-phase';
+import { StageSelectionDrawing } from '../selection/stage-drawing';
+import { escCentre } from './esc-centre';
+
+type Level = 'debug' | 'info' | 'warn' | 'error';
+
+export interface OverlayElements {
+  stage: HTMLElement;
+  loupe: HTMLCanvasElement;
+  repaint: HTMLElement;
+}
+
+const FINISH_FRAME_MS = 80;
+const WARMUP_FRAME_MS = 160;
+const TOAST_MS = 1600;
+const one = (v: number) => v.toFixed(1);
+
+const rectOf = (v: unknown): Rect | null => {
+  const o = v as Record<string, unknown> | null;
+  return o && [o.x, o.y, o.w, o.h].every((n) => typeof n === 'number' && Number.isFinite(n))
+    ? { x: o.x as number, y: o.y as number, w: o.w as number, h: o.h as number } : null;
+};
+const rectList = (v: unknown): Rect[] => (Array.isArray(v) ? v.map(rectOf).filter((r): r is Rect => !!r) : []);
+const toMonitor = (r: Rect): MonitorBox => ({ left: r.x, top: r.y, width: r.w, height: r.h });
+
+export function waitFrame(limitMs: number): Promise<{ waitMs: number; timedOut: boolean }> {
+  const start = performance.now();
+  return new Promise((resolve) => {
+    let done = false;
+    const end = (timedOut: boolean) => {
+      if (done) return;
+      done = true;
+      resolve({ waitMs: performance.now() - start, timedOut });
+    };
+    requestAnimationFrame(() => end(false));
+    setTimeout(() => end(true), limitMs);
+  });
+}
+
+export class Overlay implements Surface {
+  readonly store: AnnotatorStore;
+  readonly call: CommandCall;
+  readonly engine: AnnotationEngine;
+  readonly selection: SelectionPhase;
+  readonly loupe: Loupe;
+  readonly renderers: GpuRenderers;
+  presenter: Presenter | null = null;
+  drawing!: StageSelectionDrawing;
+  finishing = false;
+  mounted = false;
+  hoverMs = HOVER_ANIM_MS;
+  captureSize: { width: number; height: number } | null = null;
+  private firstPoint: Point | null = null;
+  private els: OverlayElements | null = null;
+  private repaintFlip = false;
+  private toastTimer: ReturnType<typeof setTimeout> | null = null;
+  private unlisten: Array<() => void> = [];
+
+  constructor(opts: { store?: AnnotatorStore; call?: CommandCall } = {}) {
+    this.store = opts.store ?? annotatorStore;
+    this.call = opts.call ?? nativeCall;
+    this.engine = annotationEngine({ call: this.call, actions: this.actions() });
+    this.selection = new SelectionPhase({
+      store: this.store,
+      call: this.call,
+      log: (m, level) => this.log(m, level),
+      drawing: { show: (r) => this.drawing.show(r), clear: (k) => this.drawing.clear(k), setCursor: (c) => this.drawing.setCursor(c) },
+      viewport: () => ({ width: window.innerWidth, height: window.innerHeight }),
+      now: () => performance.now(),
+      frame: (cb) => requestAnimationFrame(() => cb()),
+      cancelFrame: (id) => cancelAnimationFrame(id),
+      setTimer: (fn, ms) => setTimeout(fn, ms),
+      clearTimer: (t) => clearTimeout(t),
+      captureId: () => this.presenter?.captureId ?? 0,
+      presenting: () => this.presenter?.presenting ?? false,
+      hoverAnimMs: () => this.hoverMs,
+      pointerPausedUntil: () => this.engine.pointerPauseUntil,
+      stagePointer: () => this.engine.stage?.getPointerPosition() ?? null,
+      updateLoupe: (p) => this.loupe.update(p),
+      hideLoupe: () => this.loupe.hide(),
+      releaseSharedView: () => this.presenter?.frames.releaseView(),
+      repaint: () => this.repaint(),
+      handOver: (r) => this.handOver(r),
+    });
+    this.loupe = new Loupe({
+      store: this.store,
+      call: this.call,
+      canvas: () => this.els?.loupe ?? null,
+      viewport: () => ({ width: window.innerWidth, height: window.innerHeight }),
+      captureSize: () => this.captureSize,
+      pixels: () => this.sharedPixels(),
+      picture: () => this.engine.background.picture,
+      strips: () => this.engine.background.strips,
+    });
+    this.renderers = new GpuRenderers({
+      createCanvas: () => document.createElement('canvas'),
+      now: () => performance.now(),
+      log: (m) => this.log(m),
+      viewport: () => ({ width: window.innerWidth, height: window.innerHeight }),
+      dpr: () => window.devicePixelRatio || 1,
+      mounted: () => this.mounted,
+    });
+  }
+
+  log(msg: string, level?: Level): void {
+    this.call('dbg_log', level ? { msg, level } : { msg }).catch(() => undefined);
+  }
+
+  // ---- the engine's hooks into the page -------------------------------------------------
+
+  private actions(): EngineActions {
+    return {
+      copySelection: ({ notify }) => this.copy(this.engine.region, notify),
+      copyQuickTarget: () => {
+        const r = this.selection.quickTarget();
+        if (r) this.copy(r, false);
+      },
+      finishCapture: () => void this.finishCapture(),
+      abortCapture: () => this.escapePressed(),
+      confirmAbort: () => this.confirmEsc(),
+      cancelAbort: () => this.cancelEsc(),
+      showToast: (text, kind) => this.showToast(text, kind),
+      selectionKey: (e) => this.selectionKey(e),
+      selectionWheel: (e) => {
+        if (!this.selection.wheel(e.deltaY)) return false;
+        e.preventDefault();
+        return true;
+      },
+      selectionHover: (p) => this.selection.queuePointer(p),
+      stopSelectionWork: () => {
+        this.selection.cancelPointerWork();
+        this.selection.newProbeEpoch();
+        this.presenter?.frames.releaseView();
+      },
+      hideLoupe: () => this.loupe.hide(),
+      hoverAnimMs: (v) => { this.hoverMs = hoverAnimFrom(v); },
+    };
+  }
+
+  private selectionKey(e: KeyboardEvent): boolean {
+    if (e.key === 'Tab') {
+      e.preventDefault();
+      this.selection.toggleDetection();
+      this.showToast(translate(this.store.uiaElement ? 'toast.detectElement' : 'toast.detectWindow'));
+      return true;
+    }
+    if (e.key === 'Shift') return this.loupe.cycleFormat();
+    if (e.key.toLowerCase() === 'c' && !e.ctrlKey && !e.altKey && !e.metaKey) return this.loupe.copy();
+    return false;
+  }
+
+  private sharedPixels() {
+    const f = this.presenter?.frames.view;
+    const size = this.captureSize;
+    if (!f || f.released || !f.bytes || !size || f.captureId !== this.presenter?.captureId ||
+        f.width !== size.width || f.height !== size.height)
+      return null;
+    return { bytes: f.bytes, width: f.width, height: f.height, stride: f.stride, order: f.format === 'bgra8-top-down' ? 'bgra' as const : 'rgba' as const };
+  }
+
+  // ---- mount ------------------------------------------------------------------------------
+
+  mount(els: OverlayElements): void {
+    this.els = els;
+    this.drawing = new StageSelectionDrawing(this.engine);
+    this.engine.mount(els.stage);
+    this.mounted = true;
+    this.installStageHandlers();
+    this.unlisten.push(listen<unknown>('uia-anim-changed', (v) => { this.hoverMs = hoverAnimFrom(v); }));
+    this.presenter = mountPresenter(els.stage, this, () => this.warmUp());
+  }
+
+  unmount(): void {
+    this.mounted = false;
+    for (const off of this.unlisten.splice(0)) off();
+    this.selection.cancelPointerWork();
+    this.presenter?.frames.releaseView();
+    this.renderers.dispose(this.renderers.cached, true);
+    this.engine.unmount();
+  }
+
+  // Stage handlers of the selection phase; a stage reset removes them with every other one.
+  private installStageHandlers(): void {
+    const st = this.engine.stage;
+    if (!st) return;
+    const at = (evt: Event): Point | null => {
+      st.setPointersPositions(evt);
+      return st.getPointerPosition();
+    };
+    st.on('pointerdown.select', (e) => {
+      if (this.store.phase !== 'select' || (e.evt as PointerEvent).button !== 0) return;
+      const p = at(e.evt);
+      if (p) this.selection.press(p);
+    });
+    st.on('pointermove.select', (e) => {
+      if (this.store.phase !== 'select') return;
+      const p = at(e.evt);
+      if (p) this.selection.move(p, e.evt);
+    });
+    st.on('pointerup.select', (e) => {
+      if (this.store.phase !== 'select') return;
+      this.selection.release(at(e.evt));
+    });
+  }
+
+  // ---- the presenting road's surface ----------------------------------------------------
+
+  prepare(p: Record<string, unknown>, scaleRatio: number): void {
+    const id = this.presenter?.captureId ?? 0;
+    if (this.drawing.drawn) {
+      const t0 = performance.now();
+      this.selection.clearSelectionLayers();
+      this.repaint();
+      this.log(`[选区缓存清理] capture_id=${id} 新截图前兜底清理旧选区=${one(performance.now() - t0)}ms`);
+    }
+    this.engine.keyboard.rearmFirstKeyLog();
+    const children = Array.isArray(p.native_children_by_window) ? p.native_children_by_window : [];
+    const windows = rectList(p.windows).map((r) => scaleRect(r, scaleRatio));
+    const cursor = typeof p.cursor_x === 'number' && typeof p.cursor_y === 'number'
+      ? { x: p.cursor_x / scaleRatio, y: p.cursor_y / scaleRatio } : null;
+    const data: CaptureData = {
+      scaleRatio,
+      originX: typeof p.origin_x === 'number' ? p.origin_x : 0,
+      originY: typeof p.origin_y === 'number' ? p.origin_y : 0,
+      snapshot: { windows, children: windows.map((_, i) => rectList(children[i]).map((r) => scaleRect(r, scaleRatio))) },
+      copyOnly: p.copy_only === true,
+      cursor,
+    };
+    this.firstPoint = cursor;
+    this.selection.prepare(data);
+    const eng = this.engine;
+    eng.pixelRatio = scaleRatio;
+    eng.origin = { x: data.originX, y: data.originY };
+    eng.copyOnly = data.copyOnly;
+    const active = rectOf(p.active_monitor);
+    this.store.activeMonitor = active ? toMonitor(scaleRect(active, scaleRatio)) : null;
+    void this.loadMonitors(data);
+  }
+
+  private async loadMonitors(c: CaptureData): Promise<void> {
+    let list: Rect[] = [];
+    try {
+      list = rectList(await op<unknown>('window.monitors'));
+    } catch {
+      /* an empty list: the payload's active monitor stays the only one known */
+    }
+    this.store.monitors = list.map((m) => toMonitor(scaleRect({ ...m, x: m.x - c.originX, y: m.y - c.originY }, c.scaleRatio)));
+  }
+
+  reset(): void {
+    this.resetOverlay(true);
+    this.engine.resetStage();
+    this.installStageHandlers();
+  }
+
+  showPixels(frame: SharedFrame) {
+    const size = { width: frame.width, height: frame.height };
+    const r = this.renderers.renderSharedFrame(frame, size, (f) => this.presenter?.frames.releaseFrame(f));
+    setBackgroundPicture(this.engine, r.canvas, size);
+    this.captureSize = size;
+    return {
+      sharedRendererMode: r.rendererMode, sharedTextureMode: r.textureMode, sharedSetupMs: r.setupMs,
+      sharedResizeMs: r.resizeMs, sharedTextureAllocMs: r.textureAllocMs, sharedUploadMs: r.uploadMs, sharedRenderMs: r.renderMs,
+    };
+  }
+
+  showTiles(tiles: LoadedTile[], width: number, height: number): void {
+    setBackgroundStrips(this.engine, tiles.map((t) => ({ y: t.tile.y, width: t.tile.width, height: t.tile.height, image: t.image })), { width, height });
+    this.captureSize = { width, height };
+  }
+
+  drawBackground(): void {
+    this.engine.layers.background.draw();
+  }
+
+  firstSelection(point: Point | null): void {
+    this.firstPoint = point;
+    this.selection.firstFrame(point);
+  }
+
+  applyPreset(rect: Rect): void {
+    this.selection.applyPreset(rect);
+  }
+
+  clear(): void {
+    this.selection.clearSelectionLayers();
+  }
+
+  presented(): void {
+    this.selection.presented(this.firstPoint);
+  }
+
+  // ---- the end of the selection ---------------------------------------------------------
+
+  private handOver(selection: Rect): void {
+    const tab = this.store.tab;
+    if (tab === 'qrcode' || tab === 'rec' || tab === 'gif') {
+      // The QR reader and the recorder take the selection once they exist.
+      this.log(`[截图] 选区已选定，${tab} 标签的后续处理尚未提供`, 'warn');
+      return;
+    }
+    this.enterAnnotatePhase(selection);
+  }
+
+  enterAnnotatePhase(selection: Rect): void {
+    this.engine.setRegion(selection);
+    this.engine.enterAnnotate();
+  }
+
+  private copy(region: Rect | null, openEditor: boolean): void {
+    if (!region) return;
+    void copySelection({
+      call: this.call,
+      raw: rawInvoke,
+      log: (m, level) => this.log(m, level),
+      now: () => performance.now(),
+      render: () => exportRegion(this.engine, region),
+      finish: () => void this.finishCapture(),
+      showError: (message) => void op('dialog.message', { message, title: translate('dlg.errorTitle'), kind: 'error' }).catch(() => undefined),
+    }, openEditor);
+  }
+
+  // ---- Esc ---------------------------------------------------------------------------------
+
+  escapePressed(): void {
+    if (this.store.escConfirmDisabled) return void this.finishCapture();
+    const s = this.store;
+    const p = this.selection.lastPointer;
+    s.escConfirm = {
+      show: true, dontAsk: false,
+      center: escCentre(p ? monitorAt(p, s.monitors) : null, s.activeMonitor, { width: window.innerWidth, height: window.innerHeight }),
+    };
+  }
+
+  confirmEsc(): void {
+    const s = this.store;
+    if (s.escConfirm.dontAsk) {
+      s.escConfirmDisabled = true;
+      this.call('set_esc_confirm_disabled', { disabled: true }).catch(() => undefined);
+    }
+    s.escConfirm = initialEscConfirm();
+    void this.finishCapture();
+  }
+
+  cancelEsc(): void {
+    this.store.escConfirm = initialEscConfirm();
+  }
+
+  // ---- finishing and the reset ----------------------------------------------------------
+
+  async finishCapture(): Promise<void> {
+    if (this.finishing || !this.presenter) return;
+    if (this.engine.mode === 'editor') return this.log('[编辑器] 截图语义的 finish() 被忽略', 'warn');
+    const presenter = this.presenter;
+    this.finishing = true;
+    presenter.presenting = true;
+    const id = presenter.captureId;
+    const start = performance.now();
+    try {
+      await this.call('hide_annotator', { captureId: id });
+      const hideMs = performance.now() - start;
+      if (presenter.captureId !== id) return;
+      const resetStart = performance.now();
+      this.resetOverlay(false);
+      this.selection.clearSelectionLayers();
+      const resetMs = performance.now() - resetStart;
+      this.setDocumentVisible(false);
+      this.repaint();
+      const f1 = await waitFrame(FINISH_FRAME_MS);
+      const f2 = await waitFrame(FINISH_FRAME_MS);
+      this.log(`[选区缓存清理] capture_id=${id} 原生先隐藏=true hide=${one(hideMs)}ms 清理=${one(resetMs)}ms 透明空帧=true ` +
+        `隐藏态双rAF提交等待=${one(f1.waitMs + f2.waitMs)}ms 超时数=${Number(f1.timedOut) + Number(f2.timedOut)}`);
+    } catch (e) {
+      // The window is still up: it must not stay blank and deaf over the desktop.
+      this.setDocumentVisible(true);
+      if (presenter.captureId === id) presenter.presenting = false;
+      this.log(`[选区缓存清理] capture_id=${id} 原生隐藏失败: ${e instanceof Error ? e.message : String(e)}`);
+    } finally {
+      this.finishing = false;
+    }
+  }
+
+  resetOverlay(showModeBar = true): void {
+    const s = this.store;
+    const eng = this.engine;
+    this.selection.cancelPointerWork();
+    this.presenter?.frames.releaseView();
+    this.selection.newProbeEpoch();
+    this.selection.snapChain = [];
+    this.selection.chainSource = 'none';
+    this.selection.shownRect = null;
+    this.selection.dragging = false;
+    if (eng.stage) {
+      eng.select(null);
+      eng.setCursorTemporarily('default');
+    }
+    s.showToolbar = false;
+    s.showSubbar = false;
+    s.sizeHint.show = false;
+    s.showTip = true;
+    s.tipCorner = false;
+    s.aiCutout.resultB64 = '';
+    s.aiEraseActive = false;
+    this.loupe.hide();
+    s.currentTool = null;
+    s.wheelHint.show = false;
+    eng.stepCounter = s.stepStart;
+    s.activeMonitor = null;
+    s.recording = false;
+    s.recPaused = false;
+    s.countdown = 0;
+    s.recPhase = 'idle';
+    s.recRegion = null;
+    s.recTime = '00:00:00';
+    s.recSave = initialRecSave();
+    s.escConfirm = initialEscConfirm();
+    s.ocr = { ...initialOcr(), showLineNos: s.ocr.showLineNos };
+    s.translate.processing = false;
+    s.tab = 'shot';
+    if (showModeBar) requestAnimationFrame(() => { s.showModeBar = true; });
+    else s.showModeBar = false;
+  }
+
+  private setDocumentVisible(visible: boolean): void {
+    document.documentElement.style.visibility = visible ? '' : 'hidden';
+  }
+
+  // The transparent window is composed again after stage changes.
+  repaint(): void {
+    const el = this.els?.repaint;
+    if (!el) return;
+    this.repaintFlip = !this.repaintFlip;
+    el.style.background = this.repaintFlip ? 'rgba(0,0,0,0.004)' : 'rgba(0,0,0,0.008)';
+  }
+
+  showToast(text: string, kind: 'info' | 'success' = 'info'): void {
+    const s = this.store;
+    s.toast = text;
+    s.toastKind = kind;
+    s.showToast = true;
+    if (this.toastTimer) clearTimeout(this.toastTimer);
+    this.toastTimer = setTimeout(() => { s.showToast = false; }, TOAST_MS);
+  }
+
+  // ---- warm-up --------------------------------------------------------------------------
+
+  async warmUp(): Promise<number> {
+    const start = performance.now();
+    this.engine.resetStage();
+    this.installStageHandlers();
+    const w = window.innerWidth, h = window.innerHeight;
+    const side = Math.min(32, w, h);
+    this.drawing.show({ x: Math.max(0, Math.floor(w / 2) - 16), y: Math.max(0, Math.floor(h / 2) - 16), w: side, h: side });
+    this.selection.clearSelectionLayers();
+    this.repaint();
+    const stageMs = performance.now() - start;
+    const webgl = this.renderers.prewarmRenderer();
+    const frame = await waitFrame(WARMUP_FRAME_MS);
+    const totalMs = performance.now() - start;
+    this.log(`[截图引擎预热] total=${one(totalMs)}ms Stage复用+首绘=${one(stageMs)}ms WebGL=${one(webgl.totalMs)}ms ` +
+      `真实上传=${one(webgl.dataUploadMs)}ms GPU完成=${one(webgl.gpuWarmupMs)}ms rAF=${one(frame.waitMs)}ms ` +
+      `rAF超时=${frame.timedOut} WebGL成功=${webgl.success}`);
+    return totalMs;
+  }
+}
