@@ -15,6 +15,7 @@
 #include "capture/commands.h"
 #include "clipboard/writer.h"
 #include "diagnostics/diagnostics.h"
+#include "hotkeys/commands.h"
 #include "i18n/commands.h"
 #include "logging/log_commands.h"
 #include "platform/pointer.h"
@@ -196,15 +197,15 @@ std::vector<Command> build_table() {
       {"set_clipboard_image_raw", Async, {}, set_clipboard_image_raw},
 
       // Hot keys, tray and presentation mode
-      {"set_capture_shortcut", Sync, {{"shortcut", Text}}, later(Feature::HotKeys)},
-      {"set_capture_copy_hotkey", Sync, {{"shortcut", Text}}, later(Feature::HotKeys)},
-      {"set_custom_shot_hotkey", Sync, {{"shortcut", Text}}, later(Feature::HotKeys)},
-      {"set_paste_hotkey", Sync, {{"shortcut", Text}}, later(Feature::HotKeys)},
-      {"set_hide_all_hotkey", Sync, {{"shortcut", Text}}, later(Feature::HotKeys)},
-      {"set_passthrough_hotkey", Sync, {{"shortcut", Text}}, later(Feature::HotKeys)},
-      {"set_demo_hotkey", Sync, {{"shortcut", Text}}, later(Feature::HotKeys)},
-      {"get_shortcut_status", Sync, {}, later(Feature::HotKeys)},
-      {"reset_hotkeys", Sync, {}, later(Feature::HotKeys)},
+      {"set_capture_shortcut", Sync, {{"shortcut", Text}}, text_setter(settings::set_capture_shortcut, "shortcut")},
+      {"set_capture_copy_hotkey", Sync, {{"shortcut", Text}}, text_setter(settings::set_capture_copy_hotkey, "shortcut")},
+      {"set_custom_shot_hotkey", Sync, {{"shortcut", Text}}, text_setter(settings::set_custom_shot_hotkey, "shortcut")},
+      {"set_paste_hotkey", Sync, {{"shortcut", Text}}, text_setter(settings::set_paste_hotkey, "shortcut")},
+      {"set_hide_all_hotkey", Sync, {{"shortcut", Text}}, text_setter(settings::set_hide_all_hotkey, "shortcut")},
+      {"set_passthrough_hotkey", Sync, {{"shortcut", Text}}, text_setter(settings::set_passthrough_hotkey, "shortcut")},
+      {"set_demo_hotkey", Sync, {{"shortcut", Text}}, text_setter(settings::set_demo_hotkey, "shortcut")},
+      {"get_shortcut_status", Sync, {}, [](const Invocation&) { return answer(settings::get_shortcut_status()); }},
+      {"reset_hotkeys", Sync, {}, [](const Invocation&) { return answer(settings::reset_hotkeys()); }},
       {"desktop_get_state", Sync, {}, later(Feature::Presentation)},
       {"desktop_get_demo", Sync, {}, later(Feature::Presentation)},
       {"desktop_set_icons_hidden", Sync, {{"hidden", Flag}}, later(Feature::Presentation)},

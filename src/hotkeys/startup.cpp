@@ -93,12 +93,16 @@ std::optional<FailureNotice> failure_notice(const std::vector<FailureEntry>& fai
 }
 
 void hotkey_failure_toast(const std::string& title, const std::string& body) {
-  const std::string logo(tray::icon_png(tray::IconPicture::Default));
-  auto rich = platform::show_notification({title, body, logo});
+  platform::Notification note;
+  note.title = title;
+  note.body = body;
+  note.logo_png = std::string(tray::icon_png(tray::IconPicture::Default));
+  auto rich = platform::show_notification(note);
   if (!rich) return;
   const std::string why = "显示富文本通知失败: " + *rich;
   spdlog::warn("[快捷键] 富文本失败通知发送失败，回退通知插件: {}", why);
-  if (auto plain = platform::show_notification({title, body, ""})) {
+  note.logo_png.clear();
+  if (auto plain = platform::show_notification(note)) {
     spdlog::warn("[快捷键] 发送注册失败通知失败(忽略): {}", *plain);
   }
 }

@@ -20,6 +20,7 @@
 #include "shell/page_ops.h"
 #include "shell/startup.h"
 #include "shell/tasks.h"
+#include "shell/tray_hotkeys.h"
 #include "shell/web.h"
 #include "shell/windows.h"
 
@@ -48,14 +49,6 @@ void on_second_instance(instance::Forward forward) {
 
 gboolean on_loop_started(gpointer) {
   setup();
-  // Until the tray exists the console is the program's only surface, so it opens at start
-  // and closing it ends the program.
-  if (!web::automation_allowed()) {
-    if (auto err = open_window("main")) spdlog::error("[窗口] 无法打开控制台窗口: {}", *err);
-    on_window_destroyed([](const std::string& label) {
-      if (label == "main") request_exit();
-    });
-  }
   return G_SOURCE_REMOVE;
 }
 
@@ -78,6 +71,7 @@ int run(int argc, char** argv) {
   web::set_op_handler(run_page_op);
   install_event_sink();
   instance::set_forward_handler(on_second_instance);
+  install_hotkeys_and_tray();
   for (int sig : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(sig, on_exit_signal, nullptr);
 
   g_idle_add(on_loop_started, nullptr);

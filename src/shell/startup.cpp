@@ -12,8 +12,10 @@
 #include "shell/background_threads.h"
 #include "shell/capture_engine.h"
 #include "shell/idle_gate.h"
+#include "shell/shell.h"
 #include "shell/startup_steps.h"
 #include "shell/tasks.h"
+#include "shell/tray_hotkeys.h"
 #include "shell/windows.h"
 
 namespace shell {
@@ -68,12 +70,16 @@ void setup() {
   run_active_day_step();
   // Feedback invitation thread: with the feedback invitation.
   // Auto-start alignment: with the auto-start entry.
-  // The seven global hot keys: with the hot keys.
+  const settings::StartupHotkeys hotkeys = startup_hotkeys();
   // Warm-ups: the overlay window task (with the capture engine), then the settings window,
   // then the recording encoder (with recording).
   warm_up_overlay();
   start_settings_window_warmup();
-  // Tray with its menu, icon theme and system-theme listener: with the tray.
+  if (auto err = startup_tray(hotkeys)) {
+    // A program without its tray cannot be reached or quit: the start fails.
+    spdlog::error("[托盘] 创建托盘失败，程序退出: {}", *err);
+    request_exit();
+  }
   // Tray hint, start-up analytics, usage counters, session record: with telemetry.
   signal_post_update_ready();
   // Post-update marker and its toast: with the updates.

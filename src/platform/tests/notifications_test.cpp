@@ -11,6 +11,14 @@ namespace {
 
 using testing_desktop::FakeDesktop;
 
+Notification note(std::string title, std::string body, std::string logo = "") {
+  Notification n;
+  n.title = std::move(title);
+  n.body = std::move(body);
+  n.logo_png = std::move(logo);
+  return n;
+}
+
 // The notification library follows a server that replaced another through the main
 // context, as the program's event loop does.
 void follow_the_bus() {
@@ -34,8 +42,8 @@ TEST(Notifications, TitleBodyAndLogoArrive) {
   o.watcher = false;
   FakeDesktop desktop(o);
   ASSERT_TRUE(desktop.start());
-  ASSERT_EQ(show_notification({"Failed to register shortcut", "Paste: F3\nMay be in use by another app", kPng}), kOk);
-  ASSERT_EQ(show_notification({"Plain", "<b>&", ""}), kOk);
+  ASSERT_EQ(show_notification(note("Failed to register shortcut", "Paste: F3\nMay be in use by another app", kPng)), kOk);
+  ASSERT_EQ(show_notification(note("Plain", "<b>&")), kOk);
   auto notes = desktop.notifications();
   ASSERT_EQ(notes.size(), 2u);
   EXPECT_EQ(notes[0].summary, "Failed to register shortcut");
@@ -52,14 +60,14 @@ TEST(Notifications, MarkupServersGetTheTextEscaped) {
   FakeDesktop desktop(o);
   ASSERT_TRUE(desktop.start());
   follow_the_bus();
-  ASSERT_EQ(show_notification({"t", "Ctrl+<: a&b", ""}), kOk);
+  ASSERT_EQ(show_notification(note("t", "Ctrl+<: a&b")), kOk);
   ASSERT_EQ(desktop.notifications().size(), 1u);
   EXPECT_EQ(desktop.notifications()[0].body, "Ctrl+&lt;: a&amp;b");
 }
 
 TEST(Notifications, NoServerIsAnError) {
   // No fake desktop on this bus: nothing owns the name, and none can be activated.
-  EXPECT_TRUE(show_notification({"t", "b", ""}).has_value());
+  EXPECT_TRUE(show_notification(note("t", "b")).has_value());
 }
 
 }  // namespace
