@@ -150,6 +150,19 @@ describe('selection phase: windows', () => {
     expect(s.phase.shownRect).toEqual(WIN);
   });
 
+  it('Tab switches element detection, stores the choice and snaps again under the pointer', () => {
+    const s = setup();
+    s.phase.firstFrame({ x: 120, y: 115 });
+    expect(s.phase.shownRect).toEqual(WIN);
+    s.phase.toggleDetection();
+    expect(s.store.uiaElement).toBe(true);
+    expect(s.calls).toContainEqual(['set_detect_ui_element', { enabled: true }]);
+    expect(s.phase.shownRect).toEqual(BUTTON);
+    s.phase.toggleDetection();
+    expect(s.calls.at(-1)).toEqual(['set_detect_ui_element', { enabled: false }]);
+    expect(s.phase.shownRect).toEqual(WIN);
+  });
+
   it('pointer moves while the capture is presented are not followed', () => {
     const s = setup();
     s.phase.firstFrame({ x: 10, y: 10 });

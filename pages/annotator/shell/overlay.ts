@@ -18,10 +18,10 @@ import type { SharedFrame } from '../present/shared-frames';
 import type { LoadedTile } from '../present/tiles';
 import { GpuRenderers } from '../renderer-webgl/gpu-renderer';
 import { hoverAnimFrom, HOVER_ANIM_MS } from '../selection/highlight-motion';
-import { monitorAt, scaleRect, type MonitorBox, type Point, type Rect } from '../selection/rect-rules';
+import { scaleRect, type MonitorBox, type Point, type Rect } from '../selection/rect-rules';
 import { SelectionPhase, type CaptureData } from '../selection/selection-phase';
 import { StageSelectionDrawing } from '../selection/stage-drawing';
-import { escCentre } from './esc-centre';
+import { CaptureEnd } from './capture-end';
 
 type Level = 'debug' | 'info' | 'warn' | 'error';
 
@@ -31,7 +31,6 @@ export interface OverlayElements {
   repaint: HTMLElement;
 }
 
-const FINISH_FRAME_MS = 80;
 const WARMUP_FRAME_MS = 160;
 const TOAST_MS = 1600;
 const one = (v: number) => v.toFixed(1);
@@ -67,7 +66,7 @@ export class Overlay implements Surface {
   readonly renderers: GpuRenderers;
   presenter: Presenter | null = null;
   drawing!: StageSelectionDrawing;
-  finishing = false;
+  readonly end: CaptureEnd;
   mounted = false;
   hoverMs = HOVER_ANIM_MS;
   captureSize: { width: number; height: number } | null = null;
@@ -120,6 +119,23 @@ export class Overlay implements Surface {
       viewport: () => ({ width: window.innerWidth, height: window.innerHeight }),
       dpr: () => window.devicePixelRatio || 1,
       mounted: () => this.mounted,
+    });
+    this.end = new CaptureEnd({
+      store: this.store,
+      call: this.call,
+      log: (m, level) => this.log(m, level),
+      capture: () => this.presenter,
+      editor: this.engine.mode === 'editor',
+      lastPointer: () => this.selection.lastPointer,
+      viewport: () => ({ width: window.innerWidth, height: window.innerHeight }),
+      now: () => performance.now(),
+      clearPage: () => {
+        this.resetOverlay(false);
+        this.selection.clearSelectionLayers();
+      },
+      setDocumentVisible: (v) => this.setDocumentVisible(v),
+      repaint: () => this.repaint(),
+      waitFrame,
     });
   }
 
@@ -341,64 +357,22 @@ export class Overlay implements Surface {
     }, openEditor);
   }
 
-  // ---- Esc ---------------------------------------------------------------------------------
+  // ---- the end of a capture ---------------------------------------------------------------
+
+  finishCapture(): Promise<void> {
+    return this.end.finishCapture();
+  }
 
   escapePressed(): void {
-    if (this.store.escConfirmDisabled) return void this.finishCapture();
-    const s = this.store;
-    const p = this.selection.lastPointer;
-    s.escConfirm = {
-      show: true, dontAsk: false,
-      center: escCentre(p ? monitorAt(p, s.monitors) : null, s.activeMonitor, { width: window.innerWidth, height: window.innerHeight }),
-    };
+    this.end.escapePressed();
   }
 
   confirmEsc(): void {
-    const s = this.store;
-    if (s.escConfirm.dontAsk) {
-      s.escConfirmDisabled = true;
-      this.call('set_esc_confirm_disabled', { disabled: true }).catch(() => undefined);
-    }
-    s.escConfirm = initialEscConfirm();
-    void this.finishCapture();
+    this.end.confirmEsc();
   }
 
   cancelEsc(): void {
-    this.store.escConfirm = initialEscConfirm();
-  }
-
-  // ---- finishing and the reset ----------------------------------------------------------
-
-  async finishCapture(): Promise<void> {
-    if (this.finishing || !this.presenter) return;
-    if (this.engine.mode === 'editor') return this.log('[编辑器] 截图语义的 finish() 被忽略', 'warn');
-    const presenter = this.presenter;
-    this.finishing = true;
-    presenter.presenting = true;
-    const id = presenter.captureId;
-    const start = performance.now();
-    try {
-      await this.call('hide_annotator', { captureId: id });
-      const hideMs = performance.now() - start;
-      if (presenter.captureId !== id) return;
-      const resetStart = performance.now();
-      this.resetOverlay(false);
-      this.selection.clearSelectionLayers();
-      const resetMs = performance.now() - resetStart;
-      this.setDocumentVisible(false);
-      this.repaint();
-      const f1 = await waitFrame(FINISH_FRAME_MS);
-      const f2 = await waitFrame(FINISH_FRAME_MS);
-      this.log(`[选区缓存清理] capture_id=${id} 原生先隐藏=true hide=${one(hideMs)}ms 清理=${one(resetMs)}ms 透明空帧=true ` +
-        `隐藏态双rAF提交等待=${one(f1.waitMs + f2.waitMs)}ms 超时数=${Number(f1.timedOut) + Number(f2.timedOut)}`);
-    } catch (e) {
-      // The window is still up: it must not stay blank and deaf over the desktop.
-      this.setDocumentVisible(true);
-      if (presenter.captureId === id) presenter.presenting = false;
-      this.log(`[选区缓存清理] capture_id=${id} 原生隐藏失败: ${e instanceof Error ? e.message : String(e)}`);
-    } finally {
-      this.finishing = false;
-    }
+    this.end.cancelEsc();
   }
 
   resetOverlay(showModeBar = true): void {
