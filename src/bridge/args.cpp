@@ -40,8 +40,8 @@ Reason check_list(const Json& v, Reason (*item)(const Json&)) {
   return std::nullopt;
 }
 
-Reason check_value(const ArgSpec& spec, const Json& v) {
-  switch (spec.kind) {
+Reason check_value(const ArgSpec& arg, const Json& v) {
+  switch (arg.kind) {
     case Kind::Text:
     case Kind::OptText:
       return check_text(v);
@@ -70,16 +70,16 @@ Reason check_value(const ArgSpec& spec, const Json& v) {
     case Kind::OptObject:
       return v.is_object() ? Reason() : invalid_type(v, "a map");
     case Kind::Record:
-      if (spec.check) return spec.check(v);
-      return v.is_object() ? Reason() : invalid_type(v, "struct " + spec.record);
+      if (arg.check) return arg.check(v);
+      return v.is_object() ? Reason() : invalid_type(v, "struct " + arg.record);
     case Kind::OneOf: {
       if (!v.is_string()) return invalid_type(v, "a string");
       const auto& s = v.get_ref<const std::string&>();
-      for (const auto& c : spec.choices) {
+      for (const auto& c : arg.choices) {
         if (c == s) return std::nullopt;
       }
       std::string expected;
-      for (const auto& c : spec.choices) expected += (expected.empty() ? "`" : ", `") + c + "`";
+      for (const auto& c : arg.choices) expected += (expected.empty() ? "`" : ", `") + c + "`";
       return "unknown variant `" + s + "`, expected one of " + expected;
     }
   }
@@ -128,26 +128,26 @@ Result<Args> decode_args(const std::string& command, const std::vector<ArgSpec>&
   if (specs.empty()) return Args();
   const Json* body = std::get_if<Json>(&call.body);
   Json values = Json::object();
-  for (const auto& spec : specs) {
+  for (const auto& arg : specs) {
     if (!body) {
-      return Error{frame(spec.key, command,
-                         "command " + command + " expected a value for key " + spec.key +
+      return Error{frame(arg.key, command,
+                         "command " + command + " expected a value for key " + arg.key +
                              " but the IPC call used a bytes payload")};
     }
     const Json* v = nullptr;
     if (body->is_object()) {
-      auto it = body->find(spec.key);
+      auto it = body->find(arg.key);
       if (it != body->end()) v = &*it;
     }
     if (!v || v->is_null()) {
-      if (is_optional(spec.kind)) {
-        values[spec.key] = nullptr;
+      if (is_optional(arg.kind)) {
+        values[arg.key] = nullptr;
         continue;
       }
-      return Error{frame(spec.key, command, "command " + command + " missing required key " + spec.key)};
+      return Error{frame(arg.key, command, "command " + command + " missing required key " + arg.key)};
     }
-    if (auto reason = check_value(spec, *v)) return Error{frame(spec.key, command, *reason)};
-    values[spec.key] = *v;
+    if (auto reason = check_value(arg, *v)) return Error{frame(arg.key, command, *reason)};
+    values[arg.key] = *v;
   }
   return Args(std::move(values));
 }
