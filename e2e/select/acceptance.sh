@@ -7,7 +7,8 @@
 #    picture of exactly the dragged size;
 # 3. each arrow key moves the real pointer one pixel; C copies the loupe's colour, Shift
 #    switches its format;
-# 4. hovering a test window highlights its frame rectangle exactly.
+# 4. hovering a test window highlights its frame rectangle exactly;
+# 5. drawn from the BMP strips, the loupe reads the same colours.
 set -uo pipefail
 build="$1"
 keep="${2:-}"
@@ -48,6 +49,7 @@ sleep 0.5
 xsetroot -solid '#3366cc'
 xdotool mousemove 300 300
 "$build/vantrix" >"$out" 2>&1 &
+app=$!
 check "overlay page ready" wait_for "截图引擎就绪"
 sleep 1.5
 # A first capture, ended at once, so that the overlay has been shown and put away once.
@@ -134,6 +136,23 @@ check "and not 3 px outside it" not_blue $((fx - 3)) $((fy + fh / 2))
 check "nor 3 px inside it" not_blue $((fx + 3)) $((fy + fh / 2))
 xdotool key Escape
 
-if [ -n "$keep" ]; then mkdir -p "$keep" && cp "$work"/*.png "$out" "$keep"/; fi
+# 5. From the BMP strips instead of the shared buffer, the loupe reads the same colour.
+kill "$app" 2>/dev/null; wait "$app" 2>/dev/null
+out="$work/run-tiles.out"
+VANTRIX_CAPTURE_SHARED_BUFFER=0 "$build/vantrix" >"$out" 2>&1 &
+check "overlay page ready (strips only)" wait_for "截图引擎就绪"
+sleep 1.5
+capture 1 && xdotool key Escape && wait_for "原生先隐藏=true"
+xdotool mousemove 300 500
+check "capture 2 shown from the strips" capture 2
+check "drawn from the strips" grep -q "capture_id=2 .*传输=bmp-fallback" "$out"
+xdotool mousemove 302 502
+sleep 0.3
+xdotool key c
+sleep 0.3
+check "C copies the colour read from the strips ($(clip_text))" test "$(clip_text)" = "#3366CC"
+xdotool key Escape
+
+if [ -n "$keep" ]; then mkdir -p "$keep" && cp "$work"/*.png "$work"/*.out "$keep"/; fi
 echo "selection acceptance: $((failures == 0 ? 1 : 0)) run, $failures failed" | sed 's/1 run, 0 failed/all passed/'
 exit $((failures > 0))
