@@ -16,6 +16,12 @@ Result<std::string> read_file(const std::filesystem::path& path);
 // or the new content, never a partial write. `mode` is applied to the new file.
 Status write_file_atomic(const std::filesystem::path& path, std::string_view bytes, unsigned mode = 0600);
 
+// Writes a new file and never replaces one: when `path` is taken, the first free name of
+// "stem_1.ext", "stem_2.ext", ... is used. The file appears whole or not at all. Answers the
+// path written.
+Result<std::filesystem::path> write_new_file(const std::filesystem::path& path, std::string_view bytes,
+                                             unsigned mode = 0600);
+
 // Creates a folder with its missing parents; `mode` applies to the folders made here.
 Status create_dirs(const std::filesystem::path& path, unsigned mode = 0700);
 

@@ -66,16 +66,33 @@ Reply write_bytes(const std::string& path, std::string_view bytes) {
   return Json(nullptr);
 }
 
-Reply do_write(const Json& args) {
-  auto path = text_arg(args, "path");
-  if (!path) return Error{path.error()};
+// The "base64" argument as bytes.
+Result<std::string> bytes_arg(const Json& args) {
   auto data = text_arg(args, "base64");
   if (!data) return Error{data.error()};
   gsize len = 0;
   guchar* raw = g_base64_decode(data->c_str(), &len);
-  Reply r = write_bytes(*path, std::string_view(reinterpret_cast<const char*>(raw), len));
+  std::string out(reinterpret_cast<const char*>(raw), len);
   g_free(raw);
-  return r;
+  return out;
+}
+
+Reply do_write(const Json& args) {
+  auto path = text_arg(args, "path");
+  if (!path) return Error{path.error()};
+  auto bytes = bytes_arg(args);
+  if (!bytes) return Error{bytes.error()};
+  return write_bytes(*path, *bytes);
+}
+
+Reply do_write_new(const Json& args) {
+  auto path = text_arg(args, "path");
+  if (!path) return Error{path.error()};
+  auto bytes = bytes_arg(args);
+  if (!bytes) return Error{bytes.error()};
+  auto written = platform::write_new_file(*path, *bytes, document_mode());
+  if (!written) return Error{fmt::format("写入文件失败: {}", written.error())};
+  return Json(written->string());
 }
 
 Reply do_write_text(const Json& args) {
@@ -92,6 +109,7 @@ void file_exists(const Json& args, bridge::ReplyFn reply) { on_blocking(args, st
 void read_file(const Json& args, bridge::ReplyFn reply) { on_blocking(args, std::move(reply), do_read); }
 void read_text_file(const Json& args, bridge::ReplyFn reply) { on_blocking(args, std::move(reply), do_read_text); }
 void write_file(const Json& args, bridge::ReplyFn reply) { on_blocking(args, std::move(reply), do_write); }
+void write_new_file(const Json& args, bridge::ReplyFn reply) { on_blocking(args, std::move(reply), do_write_new); }
 void write_text_file(const Json& args, bridge::ReplyFn reply) { on_blocking(args, std::move(reply), do_write_text); }
 
 }  // namespace shell

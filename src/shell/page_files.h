@@ -14,6 +14,9 @@ void read_text_file(const bridge::Json& args, bridge::ReplyFn reply);
 // {path, base64} → null. The file is replaced as a whole: readers never see half of it and
 // a failed write leaves the old file in place.
 void write_file(const bridge::Json& args, bridge::ReplyFn reply);
+// {path, base64} → the path written. Never replaces a file: when the name is taken, a
+// counter goes before the extension ("a.png", "a_1.png", "a_2.png", ...).
+void write_new_file(const bridge::Json& args, bridge::ReplyFn reply);
 // {path, text} → null, replaced as above.
 void write_text_file(const bridge::Json& args, bridge::ReplyFn reply);
 

@@ -108,6 +108,16 @@ const std::map<std::string, Op>& page_ops() {
          if (!v) return Error{v.error()};
          return Json(*v);
        })},
+      {"window.scaleFactor", now([](const OpCall& c) -> Reply {
+         auto v = window_scale_factor(c.label);
+         if (!v) return Error{v.error()};
+         return Json(*v);
+       })},
+      {"window.outerPosition", now([](const OpCall& c) -> Reply {
+         auto p = window_outer_position(c.label);
+         if (!p) return Error{p.error()};
+         return Json{{"x", p->x}, {"y", p->y}};
+       })},
       {"window.setTitle", now([](const OpCall& c) -> Reply {
          auto t = text_arg(c, "title");
          if (!t) return Error{t.error()};
@@ -134,6 +144,7 @@ const std::map<std::string, Op>& page_ops() {
       {"fs.readTextFile", later(read_text_file)},
       {"fs.writeFile", later(write_file)},
       {"fs.writeTextFile", later(write_text_file)},
+      {"fs.writeNewFile", later(write_new_file)},
       // Every monitor in physical pixels, for the overlay's monitor of the pointer.
       {"window.monitors", now([](const OpCall&) -> Reply { return monitor_list(); })},
       {"window.setIgnoreCursorEvents", now([](const OpCall& c) -> Reply {

@@ -39,11 +39,14 @@ std::optional<WindowKind> window_kind(std::string_view label) {
   if (label == "editor") return WindowKind{"editor.html", sized(1200, 800)};
   if (is_pin_label(label)) {
     WindowOptions o = sized(240, 160);
+    o.title = "Pin";
     o.visible = false;  // placed at its picture's rectangle, then shown
     o.decorated = false;
+    o.resizable = false;  // the page sizes it
     o.always_on_top = true;
     o.skip_taskbar = true;
     o.transparent = true;
+    o.focus_on_show = false;  // showing all pins again leaves the focus where it is
     return WindowKind{"pin.html", o};
   }
   if (label == "settings") return WindowKind{"settings.html", sized(960, 680)};

@@ -1,4 +1,5 @@
 // The window registry: label → GTK window with its web view.
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -95,7 +96,9 @@ Status open_window(const std::string& label, const WindowOptions& o) {
   registry()[label] = Entry{win, view, o.focus_on_show};
   // Realized even while hidden, so that its window-system id exists from the start.
   gtk_widget_realize(window);
-  webkit_web_view_load_uri(view, web::page_uri(kind->page).c_str());
+  std::string uri = web::page_uri(kind->page);
+  if (!o.page_query.empty()) uri += "?" + o.page_query;
+  webkit_web_view_load_uri(view, uri.c_str());
   if (o.visible) gtk_window_present(win);
   spdlog::debug("[窗口] 已创建 {} ({})", label, kind->page);
   return kOk;
@@ -178,6 +181,118 @@ Result<bool> window_visible(const std::string& label) {
 
 Status reload_window_page(const std::string& label) {
   return with_window(label, [](Entry& e) { webkit_web_view_reload(e.view); });
+}
+
+Result<int> window_scale_factor(const std::string& label) {
+  int scale = 1;
+  if (auto st = with_window(label, [&](Entry& e) { scale = gtk_widget_get_scale_factor(GTK_WIDGET(e.window)); })) {
+    return Error{*st};
+  }
+  return std::max(scale, 1);
+}
+
+namespace {
+
+// The window's frame rectangle in logical pixels, and its scale factor.
+Result<std::pair<GdkRectangle, int>> frame_of(const std::string& label) {
+  GdkRectangle r{};
+  int scale = 1;
+  bool realized = false;
+  auto st = with_window(label, [&](Entry& e) {
+    GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(e.window));
+    if (!gw) return;
+    realized = true;
+    gdk_window_get_frame_extents(gw, &r);
+    scale = std::max(gdk_window_get_scale_factor(gw), 1);
+  });
+  if (st) return Error{*st};
+  if (!realized) return Error{fmt::format("窗口 {} 尚未实现", label)};
+  return std::make_pair(r, scale);
+}
+
+int root_scale() {
+  GdkWindow* root = gdk_get_default_root_window();
+  return root ? std::max(gdk_window_get_scale_factor(root), 1) : 1;
+}
+
+}  // namespace
+
+Result<PhysicalPoint> window_outer_position(const std::string& label) {
+  auto f = frame_of(label);
+  if (!f) return Error{f.error()};
+  return PhysicalPoint{f->first.x * f->second, f->first.y * f->second};
+}
+
+Result<PhysicalSize> window_outer_size(const std::string& label) {
+  auto f = frame_of(label);
+  if (!f) return Error{f.error()};
+  return PhysicalSize{f->first.width * f->second, f->first.height * f->second};
+}
+
+Result<PhysicalPoint> window_inner_position(const std::string& label) {
+  PhysicalPoint p;
+  bool realized = false;
+  auto st = with_window(label, [&](Entry& e) {
+    GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(e.window));
+    if (!gw) return;
+    realized = true;
+    gdk_window_get_origin(gw, &p.x, &p.y);
+    const int scale = std::max(gdk_window_get_scale_factor(gw), 1);
+    p.x *= scale;
+    p.y *= scale;
+  });
+  if (st) return Error{*st};
+  if (!realized) return Error{fmt::format("窗口 {} 尚未实现", label)};
+  return p;
+}
+
+Status set_window_physical_position(const std::string& label, int x, int y) {
+  return with_window(label, [&](Entry& e) {
+    const int scale = std::max(gtk_widget_get_scale_factor(GTK_WIDGET(e.window)), 1);
+    gtk_window_move(e.window, x / scale, y / scale);
+  });
+}
+
+Status set_window_physical_size(const std::string& label, int width, int height) {
+  if (width <= 0 || height <= 0) return fmt::format("非法窗口尺寸 {}×{}", width, height);
+  return with_window(label, [&](Entry& e) {
+    const int scale = std::max(gtk_widget_get_scale_factor(GTK_WIDGET(e.window)), 1);
+    gtk_window_resize(e.window, std::max(width / scale, 1), std::max(height / scale, 1));
+  });
+}
+
+std::vector<PhysicalRect> monitor_rects() {
+  std::vector<PhysicalRect> out;
+  GdkDisplay* display = on_main_thread() ? gdk_display_get_default() : nullptr;
+  if (!display) return out;
+  const int scale = root_scale();
+  for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
+    GdkRectangle g{};
+    gdk_monitor_get_geometry(gdk_display_get_monitor(display, i), &g);
+    out.push_back({g.x * scale, g.y * scale, g.width * scale, g.height * scale});
+  }
+  return out;
+}
+
+std::optional<PhysicalRect> primary_monitor_rect() {
+  GdkDisplay* display = on_main_thread() ? gdk_display_get_default() : nullptr;
+  GdkMonitor* m = display ? gdk_display_get_primary_monitor(display) : nullptr;
+  if (!m) return std::nullopt;
+  GdkRectangle g{};
+  gdk_monitor_get_geometry(m, &g);
+  const int scale = root_scale();
+  return PhysicalRect{g.x * scale, g.y * scale, g.width * scale, g.height * scale};
+}
+
+std::optional<PhysicalPoint> pointer_position() {
+  GdkDisplay* display = on_main_thread() ? gdk_display_get_default() : nullptr;
+  GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
+  GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+  if (!pointer) return std::nullopt;
+  PhysicalPoint p;
+  gdk_device_get_position(pointer, nullptr, &p.x, &p.y);
+  const int scale = root_scale();
+  return PhysicalPoint{p.x * scale, p.y * scale};
 }
 
 void on_window_destroyed(std::function<void(const std::string& label)> observer) {

@@ -25,6 +25,7 @@ struct WindowOptions {
   bool skip_taskbar = false;  // also kept out of pagers
   bool transparent = false;   // the page's transparent parts show what lies below
   bool focus_on_show = true;
+  std::string page_query;     // appended to the page's address after "?"
 };
 
 // The page and default options of a label's window kind; nothing for a label the program
@@ -57,6 +58,37 @@ Status set_window_click_through(const std::string& label, bool through);
 Status start_window_drag(const std::string& label);
 Result<bool> window_visible(const std::string& label);
 Status reload_window_page(const std::string& label);
+
+// Geometry in physical pixels: GTK's logical pixels times the scale factor.
+struct PhysicalPoint {
+  int x = 0;
+  int y = 0;
+};
+struct PhysicalSize {
+  int width = 0;
+  int height = 0;
+};
+struct PhysicalRect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+
+Result<int> window_scale_factor(const std::string& label);
+// The frame's top-left corner and size (the content's where the window has no frame).
+Result<PhysicalPoint> window_outer_position(const std::string& label);
+Result<PhysicalSize> window_outer_size(const std::string& label);
+// The content area's top-left corner.
+Result<PhysicalPoint> window_inner_position(const std::string& label);
+Status set_window_physical_position(const std::string& label, int x, int y);
+// The content area's size.
+Status set_window_physical_size(const std::string& label, int width, int height);
+
+// The monitors of the display and the mouse pointer, in physical pixels.
+std::vector<PhysicalRect> monitor_rects();
+std::optional<PhysicalRect> primary_monitor_rect();
+std::optional<PhysicalPoint> pointer_position();
 
 // Called on the main thread after a window has gone, with its label.
 void on_window_destroyed(std::function<void(const std::string& label)> observer);

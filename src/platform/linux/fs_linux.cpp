@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <stdio.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -38,44 +40,97 @@ Result<std::string> read_file(const fs::path& path) {
   return out;
 }
 
-Status write_file_atomic(const fs::path& path, std::string_view bytes, unsigned mode) {
+namespace {
+
+// A complete, flushed temporary file beside `path`; its name, or the error.
+Result<std::string> write_temp_beside(const fs::path& path, std::string_view bytes, unsigned mode) {
   fs::path dir = path.parent_path();
   if (dir.empty()) dir = ".";
   std::string tmpl = (dir / ("." + path.filename().string() + ".tmp-XXXXXX")).string();
   int fd = mkostemp(tmpl.data(), O_CLOEXEC);
-  if (fd < 0) return errno_text(errno);
-  auto fail = [&](int e) -> Status {
+  if (fd < 0) return Error{errno_text(errno)};
+  auto fail = [&](int e) -> Result<std::string> {
     close(fd);
     unlink(tmpl.c_str());
-    return errno_text(e);
+    return Error{errno_text(e)};
   };
   if (fchmod(fd, mode) != 0) return fail(errno);
-  size_t done = 0;
-  while (done < bytes.size()) {
+  for (size_t done = 0; done < bytes.size();) {
     ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(errno);
-    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return fail(errno);
     done += static_cast<size_t>(n);
   }
   if (fsync(fd) != 0) return fail(errno);
   if (close(fd) != 0) {
     int e = errno;
     unlink(tmpl.c_str());
-    return errno_text(e);
+    return Error{errno_text(e)};
   }
-  if (rename(tmpl.c_str(), path.c_str()) != 0) {
-    int e = errno;
-    unlink(tmpl.c_str());
-    return errno_text(e);
-  }
-  // The rename itself must survive a power cut too.
+  return tmpl;
+}
+
+// A rename or a new name must survive a power cut too.
+void sync_folder_of(const fs::path& path) {
+  fs::path dir = path.parent_path().empty() ? fs::path(".") : path.parent_path();
   if (int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
     fsync(dfd);
     close(dfd);
   }
+}
+
+fs::path numbered(const fs::path& path, int n) {
+  if (n == 0) return path;
+  fs::path name = path.stem();
+  name += "_" + std::to_string(n);
+  name += path.extension();
+  return path.parent_path() / name;
+}
+
+// Gives the finished temporary file its name unless that name is taken: errno EEXIST then.
+int claim_name(const std::string& tmp, const fs::path& target) {
+  if (renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  // File systems without that rename: a hard link is just as exclusive.
+  if (link(tmp.c_str(), target.c_str()) == 0) {
+    unlink(tmp.c_str());
+    return 0;
+  }
+  return errno;
+}
+
+}  // namespace
+
+Status write_file_atomic(const fs::path& path, std::string_view bytes, unsigned mode) {
+  auto tmp = write_temp_beside(path, bytes, mode);
+  if (!tmp) return tmp.error();
+  if (rename(tmp->c_str(), path.c_str()) != 0) {
+    int e = errno;
+    unlink(tmp->c_str());
+    return errno_text(e);
+  }
+  sync_folder_of(path);
   return kOk;
+}
+
+Result<fs::path> write_new_file(const fs::path& path, std::string_view bytes, unsigned mode) {
+  auto tmp = write_temp_beside(path, bytes, mode);
+  if (!tmp) return Error{tmp.error()};
+  constexpr int kMaxCounter = 9999;
+  for (int n = 0; n <= kMaxCounter; ++n) {
+    const fs::path target = numbered(path, n);
+    const int err = claim_name(*tmp, target);
+    if (err == 0) {
+      sync_folder_of(path);
+      return target;
+    }
+    if (err != EEXIST) {
+      unlink(tmp->c_str());
+      return Error{errno_text(err)};
+    }
+  }
+  unlink(tmp->c_str());
+  return Error{"没有可用的文件名: " + path.string()};
 }
 
 Status create_dirs(const fs::path& path, unsigned mode) {
