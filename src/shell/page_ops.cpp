@@ -76,15 +76,7 @@ Reply emit(const OpCall& c, bool to_one) {
 
 Json monitor_list() {
   Json list = Json::array();
-  GdkDisplay* display = gdk_display_get_default();
-  const int n = display ? gdk_display_get_n_monitors(display) : 0;
-  for (int i = 0; i < n; ++i) {
-    GdkMonitor* m = gdk_display_get_monitor(display, i);
-    GdkRectangle g;
-    gdk_monitor_get_geometry(m, &g);
-    const int k = gdk_monitor_get_scale_factor(m);
-    list.push_back(Json{{"x", g.x * k}, {"y", g.y * k}, {"w", g.width * k}, {"h", g.height * k}});
-  }
+  for (const auto& m : monitor_rects()) list.push_back(Json{{"x", m.x}, {"y", m.y}, {"w", m.width}, {"h", m.height}});
   return list;
 }
 
