@@ -27,6 +27,11 @@ if ! read -r -t 15 display <"$fifo_dir/display"; then
   exit 1
 fi
 export DISPLAY=":$display"
+# GUI runs host GTK and WebKit, whose own allocations and type information the sanitizer
+# build cannot judge: leaks in system libraries are not ours, and WebKit's shared-pointer
+# releases trip the vptr check (see the suppression file). Unit tests keep both checks.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-suppressions=$(cd "$(dirname "$0")/.." && pwd)/e2e/hotkeys/ubsan.supp:print_stacktrace=1}"
 unset WAYLAND_DISPLAY
 set +e
 "$@"
