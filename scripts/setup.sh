@@ -13,15 +13,18 @@ apt_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libarchive-dev libssl-dev libcurl4-openssl-dev
   libx11-dev libxext-dev libxrandr-dev libxfixes-dev libxtst-dev libxcb1-dev libxcb-shm0-dev libxcb-randr0-dev libxcb-xtest0-dev
-  flameshot
   xvfb xauth x11-utils x11-xserver-utils xdotool xclip dbus dbus-x11 xdg-utils
   webkit2gtk-driver
   chromium fonts-noto-color-emoji
   libopencv-dev libpolyclipping-dev
   libxcb-keysyms1-dev libxcb-xkb-dev libdbusmenu-glib-dev libnotify-dev libglib2.0-bin
-  tesseract-ocr tesseract-ocr-eng tesseract-ocr-chi-sim fonts-noto-cjk fonts-dejavu-core imagemagick
+  fonts-noto-cjk fonts-dejavu-core imagemagick
   openbox webp-pixbuf-loader
 )
+
+# Only the benchmarks compare against these; `setup.sh --bench` adds them.
+bench_packages=(flameshot tesseract-ocr tesseract-ocr-eng tesseract-ocr-chi-sim)
+if [ "${1:-}" = "--bench" ]; then apt_packages+=("${bench_packages[@]}"); fi
 
 missing=()
 for p in "${apt_packages[@]}"; do

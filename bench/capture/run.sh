@@ -6,6 +6,7 @@
 # programs, and how many times faster Vantrix is.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+"$root/scripts/setup.sh" --bench
 build="${1:-$root/build/bench}"
 rounds="${2:-20}"
 if [ ! -x "$build/vantrix" ] || [ ! -x "$build/bench/capture_watch" ]; then
