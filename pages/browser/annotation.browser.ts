@@ -151,9 +151,10 @@ describe.skipIf(!chromiumAvailable())('annotation engine in Chromium', () => {
     });
   });
 
-  // RGBA of the annotation layer's own canvas at a stage point (device pixel ratio 1).
+  // RGBA of the annotation layer's own canvas at a stage point (device pixel ratio 1). The layer is
+  // drawn first: its batched repaint waits for an animation frame, which a loaded machine delays.
   const inked = async (x: number, y: number) => {
-    const px = await inPage<number[]>(`return [...a.engine.layers.annotation.getNativeCanvasElement().getContext('2d').getImageData(${x}, ${y}, 1, 1).data];`);
+    const px = await inPage<number[]>(`a.engine.layers.annotation.draw(); return [...a.engine.layers.annotation.getNativeCanvasElement().getContext('2d').getImageData(${x}, ${y}, 1, 1).data];`);
     return px[3] > 200 && px[0] > 200 && px[1] < 80;
   };
   const points = () => inPage<number[][]>(`return a.engine.layers.annotation.getChildren().map((n) => n.getAttr('points'));`);
@@ -166,7 +167,6 @@ describe.skipIf(!chromiumAvailable())('annotation engine in Chromium', () => {
       await drag(400, 450, 500, 450);
       expect((await state()).nodes).toEqual(['double']);
       expect(await points()).toEqual([[400, 450, 500, 450]]);
-      await page.waitForTimeout(50);
       expect(await inked(450, 450)).toBe(true); // shaft
       expect(await inked(450, 452)).toBe(false); // the shaft is 3 px wide
       expect(await inked(415, 456)).toBe(true); // start head, outside its notch
@@ -198,7 +198,6 @@ describe.skipIf(!chromiumAvailable())('annotation engine in Chromium', () => {
       await click(400, 450);
       await click(400, 450);
       await click(400, 450, 'right');
-      await page.waitForTimeout(50);
       expect(await inked(400, 450)).toBe(true);
       expect(await inked(403, 450)).toBe(false);
     });
@@ -209,7 +208,6 @@ describe.skipIf(!chromiumAvailable())('annotation engine in Chromium', () => {
       await page.mouse.dblclick(500, 520);
       await page.keyboard.press('Enter');
       expect(await points()).toEqual([[400, 420, 500, 520, 500, 520]]);
-      await page.waitForTimeout(50);
       expect(await inked(490, 520)).toBe(true);
       expect(await inked(500, 510)).toBe(false);
     });
@@ -260,7 +258,7 @@ describe.skipIf(!chromiumAvailable())('annotation engine in Chromium', () => {
     it('the pen shows the move cursor over its selected stroke and the stroke cursor elsewhere', async () => {
       await useTool('b', 'pen');
       await drag(420, 420, 520, 420);
-      await page.waitForTimeout(50); // the hit canvas is redrawn on the next frame
+      await inPage('a.engine.layers.annotation.draw();'); // the hit canvas is otherwise redrawn on the next frame
       await page.mouse.move(470, 421);
       expect(await cursor()).toBe('move');
       await page.mouse.move(470, 520);
@@ -373,7 +371,12 @@ describe.skipIf(!chromiumAvailable())('annotation engine in Chromium', () => {
     });
 
     it('the backquote shows the captured pointer picture, which an export carries', async () => {
-      await page.mouse.move(150, 150);
+      // Moves inside the short pointer pause after a key go unseen; a loaded machine can be in it.
+      await expect.poll(async () => {
+        await page.mouse.move(151, 151);
+        await page.mouse.move(150, 150);
+        return inPage('return a.engine.lastPointer;');
+      }).toEqual({ x: 150, y: 150 });
       await page.keyboard.press('`');
       expect(await inPage('return [a.engine.store.showCursor, a.engine.cursorPicture.visible(), a.engine.cursorPicture.position()];'))
         .toEqual([true, true, { x: 150, y: 150 }]);
