@@ -2,7 +2,11 @@
 add_compile_options(-Wall -Wextra)
 
 if(VANTRIX_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # No vptr check: the program's instrumented copies of libstdc++'s inline templates are what
+  # WebKit's own shared_ptr releases bind to at run time, and the check cannot see WebKit's
+  # hidden type information, so it would stop the program whenever a web view's JavaScript
+  # context goes away (a pin window closing, for one).
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize=vptr -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
 

@@ -1,8 +1,14 @@
-// Times a screenshot tool from the outside: starts its trigger command, then watches the X
-// server until a top-level window comes on screen and a probe pixel shows the frozen desktop
-// under the tool's shade (a darker copy of the known root colour), then ends the capture
-// with Escape and waits for the desktop to come back.
+// Times a screenshot tool from the outside: triggers it (a key pressed through XTest, or a
+// command started), then watches the X server until a top-level window comes on screen and a
+// probe pixel shows the frozen desktop, then ends the capture with Escape and waits for the
+// desktop to come back.
 //
+// The live desktop under the probe keeps switching between two colours, one switch a poll:
+// a frozen picture is a pixel that shows the colour the root does not have right now, or a
+// darker copy of either colour (the tool's shade). A tool that shows its picture unshaded is
+// found at the latest one poll after it appears.
+//
+//   capture_watch --count N [--colour RRGGBB] --key F1
 //   capture_watch --count N [--colour RRGGBB] -- trigger-program args...
 //
 // Prints one line per round and "median_ms=… p95_ms=… map_median_ms=…" at the end.
@@ -49,6 +55,25 @@ struct Watch {
     xcb_clear_area(c, 0, s->root, 0, 0, 0, 0);
     free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
   }
+  // Only the few pixels around the probe take the new colour (where the root is uncovered):
+  // repainting the whole root every poll would load the server the tools share.
+  void set_probe(uint32_t rgb) {
+    xcb_change_window_attributes(c, s->root, XCB_CW_BACK_PIXEL, &rgb);
+    xcb_clear_area(c, 0, s->root, static_cast<int16_t>(px - 4), static_cast<int16_t>(py - 4), 9, 9);
+  }
+  // The keycode the server's keymap gives the keysym, or 0.
+  uint8_t keycode_of(uint32_t keysym) {
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    uint8_t first = setup->min_keycode, n = static_cast<uint8_t>(setup->max_keycode - first + 1);
+    auto* r = xcb_get_keyboard_mapping_reply(c, xcb_get_keyboard_mapping(c, first, n), nullptr);
+    if (!r) return 0;
+    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(r);
+    uint8_t found = 0;
+    for (int i = 0; i < xcb_get_keyboard_mapping_keysyms_length(r) && !found; ++i)
+      if (syms[i] == keysym) found = static_cast<uint8_t>(first + i / r->keysyms_per_keycode);
+    free(r);
+    return found;
+  }
   void key(uint8_t keycode) {
     xcb_test_fake_input(c, XCB_KEY_PRESS, keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     xcb_test_fake_input(c, XCB_KEY_RELEASE, keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
@@ -71,6 +96,13 @@ struct Watch {
   }
 };
 
+// Within a few levels of `base` in every channel (tools may blend their picture faintly).
+bool near(uint32_t v, uint32_t base) {
+  for (int i = 0; i < 3; ++i)
+    if (std::abs(static_cast<int>((v >> (8 * i)) & 0xff) - static_cast<int>((base >> (8 * i)) & 0xff)) > 4) return false;
+  return true;
+}
+
 // A darker copy of `base`: every channel scaled by the same factor, neither black nor base.
 bool shaded(uint32_t v, uint32_t base) {
   if (v == base || v == 0 || v == 0xffffffff) return false;
@@ -80,6 +112,12 @@ bool shaded(uint32_t v, uint32_t base) {
     f[i] = b > 0 ? x / b : 0;
   }
   return f[0] > 0.2 && f[0] < 0.95 && std::fabs(f[0] - f[1]) < 0.08 && std::fabs(f[0] - f[2]) < 0.08;
+}
+
+// "F1" … "F12" as a keysym, or 0.
+uint32_t function_keysym(const char* name) {
+  int n = name[0] == 'F' ? std::atoi(name + 1) : 0;
+  return n >= 1 && n <= 12 ? 0xffbe + n - 1 : 0;
 }
 
 double percentile(std::vector<double> v, double p) {
@@ -94,16 +132,18 @@ double percentile(std::vector<double> v, double p) {
 int main(int argc, char** argv) {
   int count = 20;
   uint32_t colour = 0x3366cc;
+  uint32_t trigger_key = 0;
   int i = 1;
   for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
     if (!std::strcmp(argv[i], "--count") && i + 1 < argc) count = std::atoi(argv[++i]);
     else if (!std::strcmp(argv[i], "--colour") && i + 1 < argc) colour = std::strtoul(argv[++i], nullptr, 16);
+    else if (!std::strcmp(argv[i], "--key") && i + 1 < argc) trigger_key = function_keysym(argv[++i]);
   }
-  if (i + 1 >= argc) {
-    std::fprintf(stderr, "usage: capture_watch [--count N] [--colour RRGGBB] -- trigger args...\n");
+  char** trigger = i + 1 < argc ? argv + i + 1 : nullptr;
+  if (!trigger == !trigger_key) {
+    std::fprintf(stderr, "usage: capture_watch [--count N] [--colour RRGGBB] (--key F1 | -- trigger args...)\n");
     return 2;
   }
-  char** trigger = argv + i + 1;
 
   Watch w{xcb_connect(nullptr, nullptr), nullptr, 0, 0};
   if (xcb_connection_has_error(w.c)) return std::fprintf(stderr, "no X display\n"), 1;
@@ -115,7 +155,9 @@ int main(int argc, char** argv) {
   xcb_change_window_attributes(w.c, w.s->root, XCB_CW_EVENT_MASK, &mask);
   // The pointer in a corner: tools draw hints and magnifiers next to it.
   xcb_warp_pointer(w.c, XCB_NONE, w.s->root, 0, 0, 0, 0, 2, 2);
-  const uint8_t escape = 9;  // the Escape keycode of the X server's default evdev keymap
+  const uint8_t escape = w.keycode_of(0xff1b);
+  const uint8_t trigger_code = trigger_key ? w.keycode_of(trigger_key) : 0;
+  if (!escape || (trigger_key && !trigger_code)) return std::fprintf(stderr, "key not in the keymap\n"), 1;
   // Two root colours in turn, so that a stale picture of the previous capture never counts.
   const uint32_t colours[2] = {colour, ((colour & 0xff) << 16) | (colour & 0xff00) | ((colour >> 16) & 0xff)};
 
@@ -129,15 +171,21 @@ int main(int argc, char** argv) {
     w.mapped_event();
     auto t0 = Clock::now();
     pid_t pid = 0;
-    if (posix_spawnp(&pid, trigger[0], nullptr, nullptr, trigger, environ) != 0) return std::perror("spawn"), 1;
+    if (trigger_code) w.key(trigger_code);
+    else if (posix_spawnp(&pid, trigger[0], nullptr, nullptr, trigger, environ) != 0) return std::perror("spawn"), 1;
     std::optional<double> map_ms, pixel_ms;
-    while (ms(Clock::now() - t0) < 5000) {
+    const uint32_t other = colours[(round + 1) % 2];
+    for (int poll = 1; ms(Clock::now() - t0) < 5000; ++poll) {
       if (!map_ms && w.mapped_event()) map_ms = ms(Clock::now() - t0);
-      if (shaded(w.pixel(), colour)) {
+      const uint32_t live = poll % 2 ? other : colour, gone = poll % 2 ? colour : other;
+      w.set_probe(live);
+      const uint32_t v = w.pixel();
+      if (near(v, gone) || shaded(v, colour) || shaded(v, other)) {
         pixel_ms = ms(Clock::now() - t0);
         break;
       }
     }
+    w.set_root(colour);
     if (pixel_ms) {
       shown.push_back(*pixel_ms);
       if (map_ms) mapped.push_back(*map_ms);
@@ -152,7 +200,7 @@ int main(int argc, char** argv) {
     auto gone = Clock::now();
     while (w.pixel() != colour && ms(Clock::now() - gone) < 3000) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     int status = 0;
-    waitpid(pid, &status, 0);
+    if (pid) waitpid(pid, &status, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }
   std::printf("median_ms=%.1f p95_ms=%.1f map_median_ms=%.1f rounds=%zu failures=%d\n", percentile(shown, 0.5),

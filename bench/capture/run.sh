@@ -3,7 +3,8 @@
 # flameshot, on a private Xvfb at 1920×1080 and 3840×2160. Not part of CI.
 #   bench/capture/run.sh [build-dir] [rounds]
 # Prints, per size, Vantrix's own summary figures, the outside watcher's figures for both
-# programs, and how many times faster Vantrix is.
+# programs (Vantrix triggered by its capture hot key and by a second start, flameshot by
+# "flameshot gui"), and how many times faster Vantrix is. See README.md beside this file.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 "$root/scripts/setup.sh" --bench

@@ -33,6 +33,18 @@ start() {  # start <name> [env...]
 stop() { kill %1 2>/dev/null; wait 2>/dev/null; }
 count() { grep -c "$1" "$2" 2>/dev/null || true; }
 
+# A screenshot of the settled screen: taken again until two in a row agree (at most 5 s), so
+# that a machine under load is not caught mid-paint.
+settled_shot() {
+  import -window root "$1"
+  for _ in $(seq 1 25); do
+    sleep 0.2
+    import -window root "$1.next"
+    [ "$(compare -metric AE "$1" "$1.next" null: 2>&1)" = 0 ] && break
+    mv "$1.next" "$1"
+  done
+  rm -f "$1.next"
+}
 xsetroot -solid '#3366cc'
 xdotool mousemove 5 5
 
@@ -46,8 +58,7 @@ for size in 2073654 2081334; do
   want=$([ "$size" = 2081334 ] && echo 1 || echo 3)
   check "$want strip(s) of $size bytes" test "$(count "BMP回退协议 kind=tile index=Some([0-3]) 状态=200 延迟生成=true bytes=$size " "$work/run-tiles.out")" = "$want"
 done
-sleep 0.3
-import -window root "$work/tiles.png"
+settled_shot "$work/tiles.png"
 
 # 2: a trigger during the open capture.
 "$build/vantrix"
@@ -66,8 +77,7 @@ stop
 check "overlay page ready (shared buffer)" start shared
 "$build/vantrix"
 check "capture 1 presented from the shared buffer" wait_for "截图性能汇总\] capture_id=1 来源=relaunch .*传输=shared-buffer" "$work/run-shared.out"
-sleep 0.3
-import -window root "$work/shared.png"
+settled_shot "$work/shared.png"
 differing=$(compare -metric AE "$work/tiles.png" "$work/shared.png" null: 2>&1 || true)
 check "the same picture on the screen either way (differing pixels: $differing)" test "$differing" = 0
 xdotool key Escape

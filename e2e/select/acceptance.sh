@@ -119,13 +119,17 @@ echo "frame of the probe window: ${fx},${fy} ${fw}x${fh}"
 xdotool mousemove 200 650
 check "capture 5 shown" capture 5
 xdotool mousemove $((fx + fw / 2)) $((fy + ft / 2))
-sleep 0.5
-import -window root "$work/hover.png"
 near() { (( $1 - $2 <= 3 && $2 - $1 <= 3 )); }
 blue() {  # blue <x> <y>: the outline's colour (#2080F0, give or take the composing) at that pixel
   set -- $(convert "$work/hover.png" -crop 1x1+"$1"+"$2" -format '%[fx:round(255*r)] %[fx:round(255*g)] %[fx:round(255*b)]' info: 2>/dev/null)
   [ $# = 3 ] && near "$1" 32 && near "$2" 128 && near "$3" 240
 }
+# The outline follows the pointer within a frame or two; a loaded machine gets up to 5 s.
+for _ in $(seq 1 25); do
+  sleep 0.2
+  import -window root "$work/hover.png"
+  blue "$fx" $((fy + fh / 2)) && blue $((fx + 20)) $((fy + fh - 1)) && break
+done
 not_blue() { ! blue "$@"; }
 # The loupe box sits right of and below the pointer: every probe point stays clear of it.
 check "the outline runs on the frame's left edge" blue "$fx" $((fy + fh / 2))

@@ -3,9 +3,8 @@
 // "screenshot" scheme and the page-ready watchdog.
 //
 // X11 has no window cloaking. Its nearest equivalent here: between captures the overlay stays
-// mapped but parked off every monitor, so its page keeps rendering and a capture is drawn
-// before the window moves into place; the show moves, raises and focuses it, the hide parks it
-// again and gives the keyboard back to the window that had it.
+// mapped but parked off every monitor (overlay_window.h), so its page keeps rendering and a
+// capture is drawn before the window moves into place.
 #include "shell/capture_engine.h"
 
 #include <gio/gunixfdlist.h>
@@ -24,14 +23,11 @@
 #include "settings/settings_file.h"
 #include "shell/event_delivery.h"
 #include "shell/idle_gate.h"
+#include "shell/overlay_window.h"
 #include "shell/schemes.h"
 #include "shell/tasks.h"
 #include "shell/window_handles.h"
 #include "shell/windows.h"
-
-// Last: Xlib defines macros (Status among them) that would rename our own types.
-#include <gdk/gdkx.h>
-#undef Status
 
 namespace shell {
 namespace {
@@ -128,7 +124,7 @@ class ShellCaptureHost final : public capture::CaptureHost {
     WebKitWebView* view = web_view_of(kOverlay);
     g_signal_connect(win, "delete-event", G_CALLBACK(+[](GtkWidget* w, GdkEvent*, gpointer self) -> gboolean {
                        auto* host = static_cast<ShellCaptureHost*>(self);
-                       park(GTK_WINDOW(w));
+                       overlay_window::put_away(GTK_WINDOW(w));
                        host->shown_ = false;
                        host->closed();
                        return TRUE;  // kept for the next capture
@@ -142,7 +138,7 @@ class ShellCaptureHost final : public capture::CaptureHost {
                      this);
     on_page_load_(true, webkit_web_view_get_uri(view) ? webkit_web_view_get_uri(view) : "");
     if (auto rect = screen_ ? screen_->virtual_desktop() : std::nullopt) fit_on_main(*rect);
-    park(win);
+    overlay_window::park(win);
     gtk_widget_show(GTK_WIDGET(win));
     return kOk;
   }
@@ -163,9 +159,9 @@ class ShellCaptureHost final : public capture::CaptureHost {
   std::optional<uint64_t> overlay_native_id() override {
     auto r = call_on_main<uint64_t>("读取标注窗口 XID", 2s, []() -> Result<uint64_t> {
       GtkWindow* w = gtk_window_of(kOverlay);
-      GdkWindow* g = w ? gtk_widget_get_window(GTK_WIDGET(w)) : nullptr;
-      if (!g || !GDK_IS_X11_WINDOW(g)) return Error{"no X11 window"};
-      return static_cast<uint64_t>(gdk_x11_window_get_xid(g));
+      auto id = w ? overlay_window::native_id(w) : std::nullopt;
+      if (!id) return Error{"no X11 window"};
+      return *id;
     });
     if (!r) return std::nullopt;
     return *r;
@@ -192,11 +188,6 @@ class ShellCaptureHost final : public capture::CaptureHost {
                  r.height, before.x, before.y, width, height, size_differs, place_differs);
     return true;
   }
-
-  // Between captures the window stays mapped but off every monitor: the page keeps rendering,
-  // so a capture is drawn before it is shown and the show only moves it into place. This is
-  // what cloaking does for the window elsewhere; an unmapped web view would stop painting.
-  static void park(GtkWindow* w) { gtk_window_move(w, kParkedAt, kParkedAt); }
 
   bool fit_overlay(const platform::DesktopRect& r) override {
     auto res = call_on_main<bool>("调整标注窗口几何", 2s, [&] { return Result<bool>(fit_on_main(r)); });
@@ -268,15 +259,12 @@ class ShellCaptureHost final : public capture::CaptureHost {
       if (!w) {
         out.result = "显示标注窗口失败: 窗口不存在";
       } else {
-        remember_focus();
-        gtk_window_move(w, target_.x, target_.y);
-        gtk_widget_show(GTK_WIDGET(w));
+        overlay_window::bring_into_view(w, target_);
+        if (!gtk_widget_get_visible(GTK_WIDGET(w))) gtk_widget_show(GTK_WIDGET(w));
         shown_ = true;
         out.window_ms = ms_since(start);
         auto activation = std::chrono::steady_clock::now();
-        // Without a window manager nobody hands out focus: the window takes it itself.
-        gtk_window_present_with_time(w, GDK_CURRENT_TIME);
-        if (GdkWindow* g = gtk_widget_get_window(GTK_WIDGET(w))) gdk_window_focus(g, GDK_CURRENT_TIME);
+        overlay_window::take_input(w, GTK_WIDGET(web_view_of(kOverlay)));
         gdk_display_flush(gdk_display_get_default());
         out.activation_ms = ms_since(activation);
       }
@@ -296,11 +284,9 @@ class ShellCaptureHost final : public capture::CaptureHost {
           h.visible_before = shown_ && gtk_widget_get_visible(GTK_WIDGET(w));
           h.mode = h.visible_before ? "park" : "already-hidden";
           auto hide = std::chrono::steady_clock::now();
+          overlay_window::put_away(w);
           if (!gtk_widget_get_visible(GTK_WIDGET(w))) gtk_widget_show(GTK_WIDGET(w));  // parked windows stay mapped
-          park(w);
           shown_ = false;
-          restore_focus();
-          gdk_display_flush(gdk_display_get_default());
           h.hide_ms = ms_since(hide);
           h.total_ms = ms_since(start);
           return {kOk, h};
@@ -329,27 +315,10 @@ class ShellCaptureHost final : public capture::CaptureHost {
   platform::ScreenCapture* screen_ = nullptr;
   std::function<void()> closed_;
 
-  // Main thread: the focus before the show goes back at the hide.
-  void remember_focus() {
-    Display* dpy = gdk_x11_display_get_xdisplay(gdk_display_get_default());
-    int revert = 0;
-    XGetInputFocus(dpy, &focus_before_, &revert);
-  }
-  void restore_focus() {
-    GdkDisplay* display = gdk_display_get_default();
-    Display* dpy = gdk_x11_display_get_xdisplay(display);
-    gdk_x11_display_error_trap_push(display);  // the window may have gone meanwhile
-    XSetInputFocus(dpy, focus_before_ > 1 ? focus_before_ : PointerRoot, RevertToPointerRoot, CurrentTime);
-    gdk_x11_display_error_trap_pop_ignored(display);
-    focus_before_ = 0;
-  }
-
  private:
   std::function<void(bool, const std::string&)> on_page_load_;
-  static constexpr int kParkedAt = -32000;
   bool shown_ = false;
   platform::DesktopRect target_{};
-  ::Window focus_before_ = 0;
 };
 
 struct Engine {

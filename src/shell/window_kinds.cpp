@@ -29,11 +29,13 @@ std::optional<WindowKind> window_kind(std::string_view label) {
   if (label == "main") return WindowKind{"index.html", sized(460, 340, "Vantrix 控制台")};
   if (label == "annotator") {
     // Kept warm and hidden between captures; the capture engine places it over the desktop.
+    // A window manager would refuse to park it off screen and would list it.
     WindowOptions o = sized(800, 600);
     o.visible = false;
     o.decorated = false;
     o.always_on_top = true;
     o.skip_taskbar = true;
+    o.unmanaged = true;
     return WindowKind{"annotator.html", o};
   }
   if (label == "editor") return WindowKind{"editor.html", sized(1200, 800)};

@@ -19,7 +19,20 @@ struct Entry {
   GtkWindow* window = nullptr;
   WebKitWebView* view = nullptr;
   bool focus_on_show = true;
+  // Sized only by the program: GTK would hold a non-resizable window at its content's natural
+  // size, so the size is pinned with equal minimum and maximum hints instead.
+  bool fixed_size = false;
 };
+
+void resize(Entry& e, int width, int height) {
+  if (e.fixed_size) {
+    GdkGeometry g{};
+    g.min_width = g.max_width = width;
+    g.min_height = g.max_height = height;
+    gtk_window_set_geometry_hints(e.window, nullptr, &g, GdkWindowHints(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
+  }
+  gtk_window_resize(e.window, width, height);
+}
 
 std::map<std::string, Entry>& registry() {
   static std::map<std::string, Entry> r;
@@ -74,13 +87,13 @@ Status open_window(const std::string& label, const WindowOptions& o) {
   if (registry().count(label)) return kOk;
   if (!web::context()) return std::string("网页环境尚未建立");
 
-  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWidget* window = gtk_window_new(o.unmanaged ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL);
   auto* win = GTK_WINDOW(window);
   gtk_window_set_title(win, o.title.c_str());
   gtk_window_set_role(win, label.c_str());
   gtk_window_set_default_size(win, o.width, o.height);
   gtk_window_set_decorated(win, o.decorated);
-  gtk_window_set_resizable(win, o.resizable);
+  gtk_window_set_resizable(win, true);
   gtk_window_set_keep_above(win, o.always_on_top);
   gtk_window_set_skip_taskbar_hint(win, o.skip_taskbar);
   gtk_window_set_skip_pager_hint(win, o.skip_taskbar);
@@ -93,7 +106,8 @@ Status open_window(const std::string& label, const WindowOptions& o) {
   track_pointer_presses(window);
   g_signal_connect_data(window, "destroy", G_CALLBACK(on_destroy), g_strdup(label.c_str()),
                         [](gpointer p, GClosure*) { g_free(p); }, GConnectFlags(0));
-  registry()[label] = Entry{win, view, o.focus_on_show};
+  Entry& entry = registry()[label] = Entry{win, view, o.focus_on_show, !o.resizable};
+  resize(entry, o.width, o.height);
   // Realized even while hidden, so that its window-system id exists from the start.
   gtk_widget_realize(window);
   std::string uri = web::page_uri(kind->page);
@@ -146,7 +160,7 @@ Status set_window_position(const std::string& label, int x, int y) {
 
 Status set_window_size(const std::string& label, int width, int height) {
   if (width <= 0 || height <= 0) return fmt::format("非法窗口尺寸 {}×{}", width, height);
-  return with_window(label, [&](Entry& e) { gtk_window_resize(e.window, width, height); });
+  return with_window(label, [&](Entry& e) { resize(e, width, height); });
 }
 
 Status set_window_click_through(const std::string& label, bool through) {
@@ -257,7 +271,7 @@ Status set_window_physical_size(const std::string& label, int width, int height)
   if (width <= 0 || height <= 0) return fmt::format("非法窗口尺寸 {}×{}", width, height);
   return with_window(label, [&](Entry& e) {
     const int scale = std::max(gtk_widget_get_scale_factor(GTK_WIDGET(e.window)), 1);
-    gtk_window_resize(e.window, std::max(width / scale, 1), std::max(height / scale, 1));
+    resize(e, std::max(width / scale, 1), std::max(height / scale, 1));
   });
 }
 

@@ -25,6 +25,9 @@ struct WindowOptions {
   bool skip_taskbar = false;  // also kept out of pagers
   bool transparent = false;   // the page's transparent parts show what lies below
   bool focus_on_show = true;
+  // Placed, stacked and given the keyboard by the program alone: no window manager frames,
+  // lists or moves it (an override-redirect popup on X11).
+  bool unmanaged = false;
   std::string page_query;     // appended to the page's address after "?"
 };
 

@@ -80,10 +80,14 @@ describe('selection phase: windows', () => {
   beforeEach(() => vi.useFakeTimers());
   afterEach(() => vi.useRealTimers());
 
-  it('on the bare desktop a click without moving selects the monitor under the pointer', () => {
+  it.each([
+    { name: 'a click without moving', replay: false },
+    { name: 'a click whose pointer is replayed where it stands (a grab taken meanwhile)', replay: true },
+  ])('on the bare desktop $name selects the monitor under the pointer', ({ replay }) => {
     const s = setup();
     s.phase.firstFrame({ x: 1000, y: 500 });
     s.phase.press({ x: 1000, y: 500 });
+    if (replay) s.phase.move({ x: 1000, y: 500 });
     s.phase.release({ x: 1000, y: 500 });
     expect(s.handed).toEqual([R(800, 0, 800, 900)]);
     expect(s.store.sizeHint.text).toBe('1600 × 1800');

@@ -482,6 +482,10 @@ export class SelectionPhase {
     if (this.store.phase !== 'select' || this.d.presenting()) return;
     if (this.d.now() < this.d.pointerPausedUntil()) return;
     if (this.dragging) {
+      // A pointer grab taken while the button is down replays the pointer where it stands:
+      // that is no drag yet.
+      const a = this.dragAnchor!;
+      if (!this.dragMoved && p.x === a.x && p.y === a.y) return;
       this.dragProbe?.event(e?.timeStamp);
       this.dragMoved = true;
       this.lastPointer = p;

@@ -37,6 +37,10 @@ TEST(WindowKinds, WarmAndPinnedWindowsStartHiddenAndStayOutOfTheTaskBar) {
     EXPECT_TRUE(o.skip_taskbar) << label;
   }
   EXPECT_TRUE(window_kind("pin-3")->options.transparent);
+  // Only the overlay is left to the program alone: the window manager would not let it park.
+  EXPECT_TRUE(window_kind("annotator")->options.unmanaged);
+  EXPECT_FALSE(window_kind("pin-3")->options.unmanaged);
+  EXPECT_FALSE(window_kind("main")->options.unmanaged);
   EXPECT_EQ(window_kind("main")->options.title, "Vantrix 控制台");
 }
 
