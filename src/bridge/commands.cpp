@@ -18,9 +18,14 @@
 #include "hotkeys/commands.h"
 #include "i18n/commands.h"
 #include "logging/log_commands.h"
+#include "pins/service.h"
 #include "platform/pointer.h"
+#include "save_config/notify_saved.h"
+#include "save_config/save_config.h"
+#include "save_config/save_dir.h"
 #include "settings/settings_codec.h"
 #include "settings/settings_commands.h"
+#include "shell/tasks.h"
 
 namespace bridge {
 namespace {
@@ -93,6 +98,35 @@ Handler png_body_then(Feature f) {
   };
 }
 
+Reply set_save_config(const Invocation& in) {
+  save_config::SaveConfigChange c;
+  c.quality = in.args.opt_i32("quality");
+  c.name_template = in.args.opt_text("nameTemplate");
+  c.remember_ext = in.args.opt_flag("rememberExt");
+  c.quick_dir = in.args.opt_text("quickDir");
+  c.quick_notify = in.args.opt_flag("quickNotify");
+  c.auto_enabled = in.args.opt_flag("autoEnabled");
+  c.auto_dir = in.args.opt_text("autoDir");
+  return done(save_config::set_save_config(c));
+}
+
+// The notification service is asked on a worker; the page never waits for it.
+Reply notify_saved(const Invocation& in) {
+  shell::spawn([ok = in.args.flag("ok"), path = in.args.text("path"), error = in.args.text("error")] {
+    save_config::notify_saved(ok, path, error);
+  });
+  return Json(nullptr);
+}
+
+Reply close_pin(const Invocation& in) {
+  pins::CloseRequest r;
+  r.base_w = in.args.f64("baseW");
+  r.base_h = in.args.f64("baseH");
+  r.view = {in.args.i32("x"), in.args.i32("y"), in.args.f64("scale"), in.args.i32("rotation"),
+            in.args.flag("flipH"), in.args.flag("flipV"), in.args.f64("opacity")};
+  return done(pins::close_pin_command(in.args.text("label"), r));
+}
+
 std::vector<Command> build_table() {
   const std::vector<std::string> kDistributionKinds = {"nsis", "msi", "portable", "store"};
   return {
@@ -140,12 +174,12 @@ std::vector<Command> build_table() {
       {"set_capture_done_mode", Sync, {{"mode", Text}}, text_setter(settings::set_capture_done_mode, "mode")},
       {"set_capture_page_visited", Sync, {{"visited", Flag}}, flag_setter(settings::set_capture_page_visited, "visited")},
       {"set_auto_ocr_after_capture", Sync, {{"enabled", Flag}}, flag_setter(settings::set_auto_ocr_after_capture, "enabled")},
-      {"get_save_config", Sync, {}, later(Feature::SaveConfig)},
-      {"set_save_config", Sync, {{"quality", OptI32}, {"nameTemplate", OptText}, {"rememberExt", OptFlag}, {"quickDir", OptText}, {"quickNotify", OptFlag}, {"autoEnabled", OptFlag}, {"autoDir", OptText}}, later(Feature::SaveConfig)},
-      {"remember_save_ext", Sync, {{"ext", Text}}, later(Feature::SaveConfig)},
-      {"reset_save_config", Sync, {}, later(Feature::SaveConfig)},
-      {"notify_saved", Sync, {{"ok", Flag}, {"path", Text}, {"error", Text}}, later(Feature::SaveConfig)},
-      {"open_folder", Sync, {{"dir", Text}}, later(Feature::Links)},
+      {"get_save_config", Sync, {}, [](const Invocation&) -> Reply { return Json(save_config::get_save_config()); }},
+      {"set_save_config", Sync, {{"quality", OptI32}, {"nameTemplate", OptText}, {"rememberExt", OptFlag}, {"quickDir", OptText}, {"quickNotify", OptFlag}, {"autoEnabled", OptFlag}, {"autoDir", OptText}}, set_save_config},
+      {"remember_save_ext", Sync, {{"ext", Text}}, [](const Invocation& in) -> Reply { save_config::remember_save_ext(in.args.text("ext")); return Json(nullptr); }},
+      {"reset_save_config", Sync, {}, [](const Invocation&) { return done(save_config::reset_save_config()); }},
+      {"notify_saved", Sync, {{"ok", Flag}, {"path", Text}, {"error", Text}}, notify_saved},
+      {"open_folder", Sync, {{"dir", Text}}, [](const Invocation& in) { return done(save_config::open_folder(in.args.text("dir"))); }},
 
       // Screen capture and capture overlay
       {"start_capture", Async, {}, [](const Invocation&) { return done(capture::start_capture_command(false)); }},
@@ -181,18 +215,18 @@ std::vector<Command> build_table() {
       {"save_pending_capture", Sync, {}, png_body_then(Feature::Editor)},
 
       // Pins and clipboard
-      {"pin_image", Async, {{"pngBase64", Text}, {"physX", I32}, {"physY", I32}, {"physW", U32}, {"physH", U32}}, later(Feature::Pins)},
-      {"paste_pin", Async, {}, later(Feature::Pins)},
-      {"restore_last_pin", Async, {}, later(Feature::Pins)},
-      {"get_paste_content", Sync, {{"label", Text}}, later(Feature::Pins)},
-      {"place_pin", Sync, {{"label", Text}, {"cx", I32}, {"cy", I32}, {"wCss", F64}, {"hCss", F64}}, later(Feature::Pins)},
-      {"place_pin_at", Sync, {{"label", Text}, {"x", I32}, {"y", I32}, {"wCss", F64}, {"hCss", F64}}, later(Feature::Pins)},
-      {"close_pin", Sync, {{"label", Text}, {"baseW", F64}, {"baseH", F64}, {"x", I32}, {"y", I32}, {"scale", F64}, {"rotation", I32}, {"flipH", Flag}, {"flipV", Flag}, {"opacity", F64}}, later(Feature::Pins)},
-      {"destroy_pin", Sync, {{"label", Text}}, later(Feature::Pins)},
-      {"toggle_hide_all_pins", Sync, {}, later(Feature::Pins)},
-      {"toggle_pin_passthrough", Sync, {}, later(Feature::Pins)},
-      {"get_color_card_expanded", Sync, {}, later(Feature::Pins)},
-      {"set_color_card_expanded", Sync, {{"expanded", Flag}}, later(Feature::Pins)},
+      {"pin_image", Async, {{"pngBase64", Text}, {"physX", I32}, {"physY", I32}, {"physW", U32}, {"physH", U32}}, [](const Invocation& in) { return done(pins::pin_image_command(in.args.text("pngBase64"), in.args.i32("physX"), in.args.i32("physY"), in.args.u32("physW"), in.args.u32("physH"))); }},
+      {"paste_pin", Async, {}, [](const Invocation&) { return done(pins::paste()); }},
+      {"restore_last_pin", Async, {}, [](const Invocation&) { return done(pins::restore_last_pin()); }},
+      {"get_paste_content", Sync, {{"label", Text}}, [](const Invocation& in) { return answer(pins::get_paste_content(in.args.text("label"))); }},
+      {"place_pin", Sync, {{"label", Text}, {"cx", I32}, {"cy", I32}, {"wCss", F64}, {"hCss", F64}}, [](const Invocation& in) { return done(pins::place_pin_command(in.args.text("label"), in.args.i32("cx"), in.args.i32("cy"), in.args.f64("wCss"), in.args.f64("hCss"))); }},
+      {"place_pin_at", Sync, {{"label", Text}, {"x", I32}, {"y", I32}, {"wCss", F64}, {"hCss", F64}}, [](const Invocation& in) { return done(pins::place_pin_at_command(in.args.text("label"), in.args.i32("x"), in.args.i32("y"), in.args.f64("wCss"), in.args.f64("hCss"))); }},
+      {"close_pin", Sync, {{"label", Text}, {"baseW", F64}, {"baseH", F64}, {"x", I32}, {"y", I32}, {"scale", F64}, {"rotation", I32}, {"flipH", Flag}, {"flipV", Flag}, {"opacity", F64}}, close_pin},
+      {"destroy_pin", Sync, {{"label", Text}}, [](const Invocation& in) { return done(pins::destroy_pin_command(in.args.text("label"))); }},
+      {"toggle_hide_all_pins", Sync, {}, [](const Invocation&) { return done(pins::toggle_hide_all_pins()); }},
+      {"toggle_pin_passthrough", Sync, {}, [](const Invocation&) { return done(pins::toggle_pin_passthrough()); }},
+      {"get_color_card_expanded", Sync, {}, [](const Invocation&) -> Reply { return Json(pins::get_color_card_expanded()); }},
+      {"set_color_card_expanded", Sync, {{"expanded", Flag}}, [](const Invocation& in) -> Reply { pins::set_color_card_expanded(in.args.flag("expanded")); return Json(nullptr); }},
       {"set_clipboard_text", Sync, {{"text", Text}}, [](const Invocation& in) { return done(clipboard::set_clipboard_text(in.args.text("text"))); }},
       {"set_clipboard_image_raw", Async, {}, set_clipboard_image_raw},
 

@@ -10,6 +10,7 @@ struct Notification {
   std::string title;
   std::string body;
   std::string logo_png;  // PNG bytes of the picture shown with it; empty for none
+  std::string sound_name;  // a sound of the desktop's sound theme to play with it; empty for none
 };
 
 // Hands the notification to the desktop's notification service and returns once it has

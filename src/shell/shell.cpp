@@ -18,6 +18,7 @@
 #include "shell/event_delivery.h"
 #include "shell/exit_handler.h"
 #include "shell/page_ops.h"
+#include "shell/pin_host.h"
 #include "shell/startup.h"
 #include "shell/tasks.h"
 #include "shell/tray_hotkeys.h"
@@ -72,6 +73,7 @@ int run(int argc, char** argv) {
   install_event_sink();
   instance::set_forward_handler(on_second_instance);
   install_hotkeys_and_tray();
+  install_pins();
   for (int sig : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(sig, on_exit_signal, nullptr);
 
   g_idle_add(on_loop_started, nullptr);

@@ -15,6 +15,7 @@
 #include "hotkeys/service.h"
 #include "i18n/language.h"
 #include "instance/instance.h"
+#include "pins/service.h"
 #include "platform/folders.h"
 #include "settings/settings_file.h"
 #include "shell/background_threads.h"
@@ -107,8 +108,11 @@ void install_hotkeys_and_tray() {
   };
   a.restart = restart_program;
   a.exit = [](int) { request_exit(); };
-  // Custom shot, editor, paste, pins, presentation mode and the error record keep their
-  // "not available yet" answers until those parts are built.
+  a.paste = pins::paste;
+  a.toggle_hide_all_pins = pins::toggle_hide_all_pins;
+  a.toggle_pin_passthrough = pins::toggle_pin_passthrough;
+  // Custom shot, editor, presentation mode and the error record keep their "not available
+  // yet" answers until those parts are built.
   actions::install(std::move(a));
 
   tray::set_main_runner([](std::function<Status()> task) { return run_on_main("托盘更新", kWindowLimit, task); });

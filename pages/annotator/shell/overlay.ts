@@ -5,13 +5,15 @@ import { annotationEngine } from '../../shared/annotation/annotate-phase';
 import { setBackgroundPicture, setBackgroundStrips } from '../../shared/annotation/engine/background';
 import type { AnnotationEngine, EngineActions } from '../../shared/annotation/engine/engine';
 import { exportRegion } from '../../shared/annotation/engine/export';
+import { later } from '../../shared/annotation/engine/later';
 import { nativeCall, type CommandCall } from '../../shared/command';
 import { listen } from '../../shared/events';
 import { translate } from '../../shared/i18n/catalog';
-import { op } from '../../shared/bridge';
+import { invoke, op } from '../../shared/bridge';
+import { createOutputs, type Outputs } from '../../shared/outputs/outputs';
+import { shellOps } from '../../shared/shell-ops';
 import { annotatorStore, initialEscConfirm, initialOcr, initialRecSave, type AnnotatorStore } from '../../shared/store/annotator-store';
 import { Loupe } from '../loupe/loupe';
-import { copySelection, rawInvoke } from '../output/copy-selection';
 import { mountPresenter } from '../present/mount';
 import type { Presenter, Surface } from '../present/present';
 import type { SharedFrame } from '../present/shared-frames';
@@ -67,6 +69,7 @@ export class Overlay implements Surface {
   presenter: Presenter | null = null;
   drawing!: StageSelectionDrawing;
   readonly end: CaptureEnd;
+  readonly outputs: Outputs;
   mounted = false;
   hoverMs = HOVER_ANIM_MS;
   captureSize: { width: number; height: number } | null = null;
@@ -120,6 +123,27 @@ export class Overlay implements Surface {
       dpr: () => window.devicePixelRatio || 1,
       mounted: () => this.mounted,
     });
+    this.outputs = createOutputs({
+      mode: 'screenshot',
+      call: this.call,
+      raw: (cmd, body, headers) => invoke(cmd, body, headers),
+      shell: shellOps(),
+      t: translate,
+      exportCanvas: (r) => exportRegion(this.engine, r ?? this.engine.region),
+      exportDataUrl: (r) => exportRegion(this.engine, r ?? this.engine.region).toDataURL('image/png'),
+      selection: () => this.engine.region,
+      pixelRatio: () => this.engine.pixelRatio,
+      origin: () => this.engine.origin,
+      finishCapture: () => this.finishCapture(),
+      leaveAiErase: () => later.leaveAiErase(),
+      quickSaveTarget: () => {
+        const r = this.engine.region;
+        return r && r.w >= 1 && r.h >= 1 ? r : this.selection.quickTarget();
+      },
+      recording: () => this.store.recording,
+      hasPicture: () => true,
+      showToast: (text, kind) => this.showToast(text, kind),
+    });
     this.end = new CaptureEnd({
       store: this.store,
       call: this.call,
@@ -148,9 +172,17 @@ export class Overlay implements Surface {
   private actions(): EngineActions {
     return {
       copySelection: ({ notify }) => this.copy(this.engine.region, notify),
-      copyQuickTarget: () => {
+      copyQuickTarget: () => this.copy(this.selection.quickTarget(), false),
+      saveAs: () => void this.outputs.saveAs(),
+      saveAsQuickTarget: () => {
         const r = this.selection.quickTarget();
-        if (r) this.copy(r, false);
+        if (r) void this.outputs.saveAs(r);
+      },
+      quickSave: () => void this.outputs.quickSave(),
+      pinSelection: () => void this.outputs.pinSelection(),
+      pinQuickTarget: () => {
+        const r = this.selection.quickTarget();
+        if (r) void this.outputs.pinSelection(r);
       },
       finishCapture: () => void this.finishCapture(),
       abortCapture: () => this.escapePressed(),
@@ -285,7 +317,11 @@ export class Overlay implements Surface {
   }
 
   reset(): void {
+    // The stage is reset after the capture's payload was read: the monitor it named stays, or
+    // the size hint and the snap levels would go without one until the monitor list arrives.
+    const active = this.store.activeMonitor;
     this.resetOverlay(true);
+    this.store.activeMonitor = active;
     this.engine.resetStage();
     this.installStageHandlers();
   }
@@ -345,16 +381,7 @@ export class Overlay implements Surface {
   }
 
   private copy(region: Rect | null, openEditor: boolean): void {
-    if (!region) return;
-    void copySelection({
-      call: this.call,
-      raw: rawInvoke,
-      log: (m, level) => this.log(m, level),
-      now: () => performance.now(),
-      render: () => exportRegion(this.engine, region),
-      finish: () => void this.finishCapture(),
-      showError: (message) => void op('dialog.message', { message, title: translate('dlg.errorTitle'), kind: 'error' }).catch(() => undefined),
-    }, openEditor);
+    if (region) void this.outputs.copySelection({ region, openEditor });
   }
 
   // ---- the end of a capture ---------------------------------------------------------------

@@ -42,6 +42,7 @@ Status show_notification(const Notification& n) {
       g_object_unref(*logo);
     }
   }
+  if (!n.sound_name.empty()) notify_notification_set_hint_string(note, "sound-name", n.sound_name.c_str());
   GError* err = nullptr;
   Status out = kOk;
   if (!notify_notification_show(note, &err)) {

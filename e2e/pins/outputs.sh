@@ -1,0 +1,153 @@
+#!/usr/bin/env bash
+# The outputs of a selection and the paste key, end to end under a private Xvfb with openbox,
+# driven by the real keys:
+#   e2e/pins/outputs.sh <build-dir> [folder for the screenshots]
+# 1. A 300 × 200 selection copied with Enter: the clipboard offers image/png of exactly that
+#    size with the screen's pixels; with automatic save on, the same picture lands in its folder.
+# 2. The same selection pinned with Alt+T: the pin window covers the selection exactly, stays
+#    above others and out of the task bar; the hide-all key unmaps it and shows it again.
+# 3. Quick save (Ctrl+Shift+S) twice under one file name gives two files, not one.
+# 4. A text on the clipboard and the paste key twice: one pin; closed with Esc, the paste key
+#    brings it back at the same place.
+set -uo pipefail
+build="$1"
+keep="${2:-}"
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+if [ -z "${DISPLAY:-}" ]; then exec "$here/../../scripts/with-xvfb.sh" --size 1280x800 "$0" "$@"; fi
+
+work="$(mktemp -d)"
+trap 'kill $(jobs -p) 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run"
+mkdir -p "$HOME" "$XDG_CONFIG_HOME/com.vantrix.app" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+# A fixed file name for quick saves, so that two of them always meet the same name; automatic
+# save after every copy into a folder of its own.
+cat >"$XDG_CONFIG_HOME/com.vantrix.app/settings.json" <<EOF
+{"esc_confirm_disabled":true,"save_name_template":"quick.png","quick_save_dir":"$HOME/quick",
+ "auto_save_enabled":true,"auto_save_dir":"$HOME/auto"}
+EOF
+out="$work/run.out"
+failures=0
+check() {  # check <what> <command...>
+  local what="$1"; shift
+  if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
+}
+wait_for() {  # wait_for <pattern> [count]: at most 20 s until the log has the pattern count times
+  local want="${2:-1}"
+  for _ in $(seq 1 200); do [ "$(grep -c -- "$1" "$out" 2>/dev/null)" -ge "$want" ] && return 0; sleep 0.1; done
+  return 1
+}
+until_true() {  # until_true <command...>: at most 10 s
+  for _ in $(seq 1 100); do "$@" && return 0; sleep 0.1; done
+  return 1
+}
+capture() {  # capture <id>: a second start opens the next capture; waits until it is shown
+  "$build/vantrix" >/dev/null 2>&1
+  wait_for "截图性能汇总\] capture_id=$1 " && sleep 0.3
+}
+select_region() {  # select_region <x> <y> <w> <h>: a drag in the overlay
+  xdotool mousemove "$1" "$2" mousedown 1 mousemove $(($1 + 20)) $(($2 + 20)) mousemove $(($1 + $3)) $(($2 + $4)) mouseup 1
+  sleep 0.6
+}
+clip_png() { timeout 5 xclip -selection clipboard -t image/png -o >"$1" 2>/dev/null; }
+size_of() { identify -format '%wx%h' "$1" 2>/dev/null; }
+same_pixels() { [ "$(compare -metric AE "$1" "$2" null: 2>&1)" = 0 ]; }
+# The X window of a program window by its role (its label), and facts about it.
+window_of() {
+  for id in $(xprop -root _NET_CLIENT_LIST | grep -o '0x[0-9a-f]*'); do
+    xprop -id "$id" WM_WINDOW_ROLE 2>/dev/null | grep -q "\"$1\"" && { echo "$id"; return 0; }
+  done
+  return 1
+}
+pin_windows() { for id in $(xprop -root _NET_CLIENT_LIST | grep -o '0x[0-9a-f]*'); do xprop -id "$id" WM_WINDOW_ROLE | grep -o '"pin-[0-9]*"'; done; }
+geometry() { xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} /Width/{w=$NF} /Height/{h=$NF} END{print x","y","w","h}'; }
+mapped() { xwininfo -id "$1" | grep -q 'Map State: IsViewable'; }
+unmapped() { ! mapped "$1"; }
+gone() { ! xwininfo -id "$1" >/dev/null 2>&1; }
+state_has() { xprop -id "$1" _NET_WM_STATE | grep -q "$2"; }
+
+openbox --sm-disable >/dev/null 2>&1 &
+sleep 0.5
+# Something with detail to copy: a gradient with a grid over it.
+convert -size 1280x800 gradient:'#e63946'-'#264653' -fill none -stroke '#f1fa8c' \
+  -draw 'path "M 0,0 L 1280,800 M 1280,0 L 0,800"' "$work/bg.png"
+display -window root "$work/bg.png" >/dev/null 2>&1 &
+sleep 1
+xdotool mousemove 640 400
+"$build/vantrix" >"$out" 2>&1 &
+check "overlay page ready" wait_for "截图引擎就绪"
+sleep 1.5
+import -window root "$work/desktop.png"
+
+# 1. Copy with Enter; automatic save follows.
+check "capture 1 shown" capture 1
+select_region 100 90 300 200
+xdotool key Return
+check "the selection went to the clipboard" wait_for "write_image_rgba 300×200"
+clip_png "$work/copy.png"
+convert "$work/desktop.png" -crop 300x200+100+90 +repage "$work/copy-want.png"
+check "the clipboard offers image/png of 300 × 200 ($(size_of "$work/copy.png"))" test "$(size_of "$work/copy.png")" = 300x200
+check "with the screen's pixels" same_pixels "$work/copy.png" "$work/copy-want.png"
+check "the automatic save wrote the same picture" until_true test -f "$HOME/auto/quick.png"
+check "its pixels are the selection's" same_pixels "$HOME/auto/quick.png" "$work/copy-want.png"
+
+# 2. Pin with Alt+T.
+check "capture 2 shown" capture 2
+select_region 500 300 300 200
+xdotool key alt+t
+pin=""
+until_true window_of pin-0 && pin="$(window_of pin-0)"
+check "a pin window exists" test -n "$pin"
+check "it covers the selection exactly ($(geometry "$pin"))" until_true test "$(geometry "$pin")" = "500,300,300,200"
+check "it stays above other windows" state_has "$pin" _NET_WM_STATE_ABOVE
+check "it is not in the task bar" state_has "$pin" _NET_WM_STATE_SKIP_TASKBAR
+convert "$work/desktop.png" -crop 300x200+500+300 +repage "$work/pin-want.png"
+pin_shows_selection() {
+  import -window root -crop 300x200+500+300 +repage "$work/pin-shown.png"
+  same_pixels "$work/pin-shown.png" "$work/pin-want.png"
+}
+check "the pin shows the selection's pixels" until_true pin_shows_selection
+[ -n "$keep" ] && import -window root "$keep/pin-on-desktop.png"
+xdotool key shift+F3
+check "the hide-all key unmaps the pin" until_true unmapped "$pin"
+xdotool key shift+F3
+check "and shows it again where it was" until_true test "$(mapped "$pin" && geometry "$pin")" = "500,300,300,200"
+
+# 3. Quick save twice under the same name.
+check "capture 3 shown" capture 3
+select_region 150 500 120 80
+xdotool key ctrl+shift+s
+check "capture 4 shown" capture 4
+select_region 150 500 120 80
+xdotool key ctrl+shift+s
+check "two quick saves give two files ($(ls "$HOME/quick" 2>/dev/null | tr '\n' ' '))" \
+  until_true test "$(ls "$HOME/quick" 2>/dev/null | tr '\n' ' ')" = "quick.png quick_1.png "
+check "both are PNG pictures of 120 × 80" test "$(size_of "$HOME/quick/quick.png")$(size_of "$HOME/quick/quick_1.png")" = 120x80120x80
+
+# 4. The paste key.
+printf 'pasted with the paste key' | xclip -selection clipboard -t UTF8_STRING -i
+sleep 0.3
+xdotool mousemove 900 200
+xdotool key F3
+sleep 1
+xdotool key F3
+sleep 1
+two_pins() { test "$(pin_windows | wc -l)" = 2; }
+check "two presses make one pin" until_true two_pins
+sleep 1
+check "and no more ($(pin_windows | tr '\n' ' '))" two_pins
+text_pin="$(window_of pin-1)"
+check "the text pin is shown" until_true mapped "$text_pin"
+xdotool windowmove "$text_pin" 700 600
+sleep 0.5
+before="$(geometry "$text_pin")"
+[ -n "$keep" ] && import -window root "$keep/text-pin.png"
+xdotool windowactivate --sync "$text_pin" key Escape
+check "Esc closes it" until_true gone "$text_pin"
+xdotool key F3
+reopened=""
+until_true window_of pin-2 && reopened="$(window_of pin-2)"
+check "the paste key brings it back" test -n "$reopened"
+check "at the same place ($before)" until_true test "$(mapped "$reopened" && geometry "$reopened")" = "$before"
+
+echo "$failures check(s) failed"
+[ "$failures" = 0 ]
