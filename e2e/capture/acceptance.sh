@@ -36,14 +36,15 @@ count() { grep -c "$1" "$2" 2>/dev/null || true; }
 # A screenshot of the settled screen: taken again until two in a row agree (at most 5 s), so
 # that a machine under load is not caught mid-paint.
 settled_shot() {
+  local next="${1%.png}.next.png"
   import -window root "$1"
   for _ in $(seq 1 25); do
     sleep 0.2
-    import -window root "$1.next"
-    [ "$(compare -metric AE "$1" "$1.next" null: 2>&1)" = 0 ] && break
-    mv "$1.next" "$1"
+    import -window root "$next"
+    [ "$(compare -metric AE "$1" "$next" null: 2>&1)" = 0 ] && break
+    mv "$next" "$1"
   done
-  rm -f "$1.next"
+  rm -f "$next"
 }
 xsetroot -solid '#3366cc'
 xdotool mousemove 5 5

@@ -130,8 +130,12 @@ try {
   let pinId = null;
 
   await check('a pin of a 300×200 region lands exactly on it and shows the same pixels', async () => {
-    const before = grabRgb(R.x, R.y, R.w, R.h);
-    const png = grabPng(R.x, R.y, R.w, R.h).toString('base64');
+    // One picture of a settled screen gives both the pin's PNG and the pixels to expect back.
+    const before = await waitUntil(() => {
+      const a = grabRgb(R.x, R.y, R.w, R.h);
+      return a.equals(grabRgb(R.x, R.y, R.w, R.h)) && a;
+    }, 'a settled screen');
+    const png = run('convert', ['-size', `${R.w}x${R.h}`, '-depth', '8', 'rgb:-', 'png:-'], before).toString('base64');
     assert.deepEqual(await call('pin_image', { pngBase64: png, physX: R.x, physY: R.y, physW: R.w, physH: R.h }), { ok: null });
     [pinLabel] = await pinLabels();
     assert.ok(pinLabel, 'a pin window exists');

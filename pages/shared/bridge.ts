@@ -46,7 +46,7 @@ function nativeTransport(message: BridgeMessage): Promise<string> {
 }
 
 async function nativeRawTransport(cmd: string, body: Uint8Array, headers: Record<string, string>): Promise<string> {
-  const response = await fetch(RAW_ENDPOINT + encodeURIComponent(cmd), { method: 'POST', headers, body });
+  const response = await fetch(RAW_ENDPOINT + encodeURIComponent(cmd), { method: 'POST', headers, body: body as Uint8Array<ArrayBuffer> });
   const text = await response.text();
   if (!response.ok) throw new Error(text);
   return text;

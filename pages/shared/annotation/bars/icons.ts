@@ -26,6 +26,8 @@ export const ICONS: Readonly<Record<string, readonly Part[]>> = {
   redo: ['M19.5 9.5H9a4.5 4.5 0 0 0 0 9h6', 'M16 5.5l3.5 4-3.5 4'],
   close: ['M6.5 6.5l11 11', 'M17.5 6.5l-11 11'],
   confirm: ['M5 12.5l4.5 4.5L19 7'],
+  pin: ['M9 4h6l-1 5.5 3 2.5H7l3-2.5z', 'M12 12v8'],
+  save: ['M5 4h11l3 3v13H5z', 'M8.5 4v4.5h6V4', 'M8 20v-6h8v6'],
 };
 
 export const BarIcon = defineComponent({
