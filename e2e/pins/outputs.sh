@@ -9,6 +9,10 @@
 # 3. Quick save (Ctrl+Shift+S) twice under one file name gives two files, not one.
 # 4. A text on the clipboard and the paste key twice: one pin; closed with Esc, the paste key
 #    brings it back at the same place.
+# 5. Save as (Ctrl+S) over the overlay, with the pins above other windows still shown: the
+#    dialog is seen above the overlay and takes the keys; cancelled, the capture stays and the
+#    overlay takes the keys back; a name typed and Return write the selection in the name's
+#    format.
 set -uo pipefail
 build="$1"
 keep="${2:-}"
@@ -64,6 +68,26 @@ mapped() { xwininfo -id "$1" | grep -q 'Map State: IsViewable'; }
 unmapped() { ! mapped "$1"; }
 gone() { ! xwininfo -id "$1" >/dev/null 2>&1; }
 state_has() { xprop -id "$1" _NET_WM_STATE | grep -q "$2"; }
+# The root's children, topmost first; the overlay is one of them (no window manager frames it).
+stacking() { xwininfo -root -children | awk '$1 ~ /^0x/ {print $1}'; }
+overlay_window() { xwininfo -root -children | awk '/"标注"/ {print $1; exit}'; }
+frame_of() {  # the child of the root that holds the window
+  local w="$1" root parent
+  root="$(xwininfo -root | awk '/Window id:/ {print $4; exit}')"
+  for _ in $(seq 1 10); do
+    parent="$(xwininfo -children -id "$w" | awk '/Parent window id:/ {print $4; exit}')"
+    [ "$parent" = "$root" ] && { echo "$w"; return 0; }
+    w="$parent"
+  done
+  return 1
+}
+stacked_above() { [ "$(stacking | grep -n -x -e "$1" -e "$2" | head -1 | cut -d: -f2)" = "$1" ]; }
+in_view() { test "$(geometry "$1" | cut -d, -f1,2)" = "0,0"; }
+pins_beneath() {  # pins_beneath <window>: every pin's frame lies beneath it
+  local role
+  for role in $(pin_windows | tr -d '"'); do stacked_above "$1" "$(frame_of "$(window_of "$role")")" || return 1; done
+}
+focused() { test "$(xdotool getwindowfocus 2>/dev/null)" = "$(($1))"; }
 
 openbox --sm-disable >/dev/null 2>&1 &
 sleep 0.5
@@ -148,6 +172,60 @@ reopened=""
 until_true window_of pin-2 && reopened="$(window_of pin-2)"
 check "the paste key brings it back" test -n "$reopened"
 check "at the same place ($before)" until_true test "$(mapped "$reopened" && geometry "$reopened")" = "$before"
+
+# 5. Save as.
+overlay="$(overlay_window)"
+save_dialog() { window_of GtkFileChooserDialog; }
+dialog_seen() {  # the dialog's frame lies above the overlay, and the screen shows it
+  local frame
+  frame="$(frame_of "$1")" && mapped "$1" && stacked_above "$frame" "$overlay" || return 1
+  import -window root "$work/save-dialog.png"
+  # The middle of the dialog is no part of the frozen desktop behind it.
+  local x y w h
+  IFS=, read -r x y w h <<<"$(geometry "$1")"
+  local crop="$((w / 2))x$((h / 2))+$((x + w / 4))+$((y + h / 4))"
+  convert "$work/save-dialog.png" -crop "$crop" +repage "$work/dialog-shown.png"
+  convert "$work/desktop.png" -crop "$crop" +repage "$work/dialog-behind.png"
+  ! same_pixels "$work/dialog-shown.png" "$work/dialog-behind.png"
+}
+check "capture 5 shown" capture 5
+check "the overlay is in view" in_view "$overlay"
+select_region 600 120 240 160
+xdotool key ctrl+s
+dialog=""
+until_true save_dialog && dialog="$(save_dialog)"
+check "Ctrl+S opens the save dialog" test -n "$dialog"
+check "it is shown above the overlay" until_true dialog_seen "$dialog"
+check "the overlay still covers the pins ($(pin_windows | tr '\n' ' '))" pins_beneath "$overlay"
+check "the dialog has the keyboard" until_true focused "$dialog"
+[ -n "$keep" ] && cp "$work/save-dialog.png" "$keep/save-dialog.png"
+# GTK's file chooser keeps its buttons in the bottom right corner: Cancel left of Save.
+IFS=, read -r x y w h <<<"$(geometry "$dialog")"
+xdotool mousemove $((x + w - 140)) $((y + h - 24)) click 1
+check "a click on Cancel closes it" until_true gone "$dialog"
+check "the capture stays: the overlay in view" in_view "$overlay"
+check "and above the pins again" until_true pins_beneath "$overlay"
+xdotool key ctrl+s
+dialog=""
+until_true save_dialog && dialog="$(save_dialog)"
+check "the overlay has the keys back: Ctrl+S opens it again" test -n "$dialog"
+check "shown above the overlay" until_true dialog_seen "$dialog"
+# The window manager's frame takes the pointer too: its title bar moves the dialog.
+IFS=, read -r x y w h <<<"$(geometry "$dialog")"
+for step in "mousemove $((x + w / 2)) $((y - 10))" "mousedown 1" "mousemove $((x + w / 2 - 30)) $((y - 10))" \
+  "mousemove $((x + w / 2 - 60)) $((y - 10))" "mouseup 1"; do
+  xdotool $step  # one at a time: the window manager starts a move on motion after the press
+done
+check "dragged by its title bar, it moves" until_true test "$(geometry "$dialog" | cut -d, -f1)" = $((x - 60))
+mkdir -p "$HOME/chosen"
+check "with the keyboard" until_true focused "$dialog"
+xdotool key ctrl+a type --delay 30 "$HOME/chosen/picked.jpg"
+xdotool key Return
+check "Return closes the dialog" until_true gone "$dialog"
+check "the file is written" until_true test -s "$HOME/chosen/picked.jpg"
+check "a JPEG of the selection's 240 × 160 ($(identify -format '%m %wx%h' "$HOME/chosen/picked.jpg" 2>/dev/null))" \
+  until_true test "$(identify -format '%m %wx%h' "$HOME/chosen/picked.jpg" 2>/dev/null)" = "JPEG 240x160"
+check "the capture is finished" until_true test "$(geometry "$overlay" | cut -d, -f1)" = -32000
 
 echo "$failures check(s) failed"
 [ "$failures" = 0 ]

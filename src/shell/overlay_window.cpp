@@ -22,6 +22,9 @@ constexpr int kGrabTries = 100;
 struct InputState {
   unsigned round = 0;  // a new one for every take and every put-away; stale retries stop
   bool grabbed = false;
+  bool in_view = false;
+  GtkWidget* page = nullptr;  // what `take_input` gave the focus to
+  int dialogs = 0;            // modal dialogs of the page now open over the window
   bool remembered = false;  // focus_before is the focus from before the last take
   std::optional<uint64_t> focus_before;
 };
@@ -39,6 +42,66 @@ bool try_grab(GtkWindow* window) {
   GdkGrabStatus st = gdk_seat_grab(seat(), g, GDK_SEAT_CAPABILITY_ALL, TRUE, nullptr, nullptr, nullptr, nullptr);
   input().grabbed = st == GDK_GRAB_SUCCESS;
   return input().grabbed;
+}
+
+// Stops the grab and any retry of it.
+void release(InputState& s) {
+  ++s.round;
+  if (s.grabbed) gdk_seat_ungrab(seat());
+  s.grabbed = false;
+}
+
+// The child of the root window that holds `w`: the window manager's frame around it, when it
+// has one.
+Window top_level_of(Display* display, Window w) {
+  for (;;) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, w, &root, &parent, &children, &count)) return w;
+    if (children) XFree(children);
+    if (parent == root || parent == 0) return w;
+    w = parent;
+  }
+}
+
+// Puts the window right beneath the dialog's frame. The window manager stacks its own windows
+// among themselves only, so a later raise of the dialog keeps this order.
+void lie_beneath(GtkWindow* window, GtkWindow* dialog) {
+  GdkWindow* g = gtk_widget_get_window(GTK_WIDGET(window));
+  GdkWindow* d = gtk_widget_get_window(GTK_WIDGET(dialog));
+  if (!g || !d || !GDK_IS_X11_WINDOW(g) || !GDK_IS_X11_WINDOW(d)) return;
+  GdkDisplay* display = gdk_window_get_display(g);
+  Display* x = GDK_DISPLAY_XDISPLAY(display);
+  gdk_x11_display_error_trap_push(display);  // the dialog may be gone already
+  XWindowChanges change{};
+  change.sibling = top_level_of(x, GDK_WINDOW_XID(d));
+  change.stack_mode = Below;
+  XConfigureWindow(x, GDK_WINDOW_XID(g), CWSibling | CWStackMode, &change);
+  if (int code = gdk_x11_display_error_trap_pop(display)) spdlog::warn("[遮罩输入] 遮罩移到对话框之下失败: X 错误 {}", code);
+}
+
+struct Hosted {
+  GtkWindow* window;
+  gulong on_map, on_unmap;
+};
+
+gboolean dialog_mapped(GtkWidget* dialog, GdkEvent*, gpointer data) {
+  auto* h = static_cast<Hosted*>(data);
+  if (input().in_view) lie_beneath(h->window, GTK_WINDOW(dialog));
+  return FALSE;
+}
+
+void dialog_unmapped(GtkWidget* dialog, gpointer data) {
+  auto* h = static_cast<Hosted*>(data);
+  g_signal_handler_disconnect(dialog, h->on_map);
+  g_signal_handler_disconnect(dialog, h->on_unmap);  // frees h
+}
+
+void dialog_gone(GtkWindow* window) {
+  InputState& s = input();
+  if (--s.dialogs > 0 || !s.in_view) return;
+  if (GdkWindow* g = gtk_widget_get_window(GTK_WIDGET(window))) gdk_window_raise(g);
+  if (s.page) take_input(window, s.page);
 }
 
 struct Retry {
@@ -73,6 +136,7 @@ std::optional<uint64_t> native_id(GtkWindow* window) {
 }
 
 void park(GtkWindow* window) {
+  input().in_view = false;
   // GTK's own idea of the place, for its later configure requests; before the first map it
   // is only recorded, so the native window is moved too.
   gtk_window_move(window, kParkedAt, kParkedAt);
@@ -80,6 +144,7 @@ void park(GtkWindow* window) {
 }
 
 void bring_into_view(GtkWindow* window, const platform::DesktopRect& client) {
+  input().in_view = true;
   gtk_window_move(window, client.x, client.y);
   // Unmanaged windows stack in the order they were raised: above whatever came since.
   if (GdkWindow* g = gtk_widget_get_window(GTK_WIDGET(window))) gdk_window_raise(g);
@@ -95,6 +160,7 @@ void take_input(GtkWindow* window, GtkWidget* page) {
       s.remembered = true;
     }
   }
+  s.page = page;
   gtk_widget_grab_focus(page);
   if (s.grabbed || try_grab(window)) return;
   g_timeout_add_full(G_PRIORITY_DEFAULT, kGrabRetryMs, retry_grab, new Retry{window, s.round, 0},
@@ -103,14 +169,38 @@ void take_input(GtkWindow* window, GtkWidget* page) {
 
 void put_away(GtkWindow* window) {
   InputState& s = input();
-  ++s.round;
-  if (s.grabbed) gdk_seat_ungrab(seat());
-  s.grabbed = false;
+  release(s);
   park(window);
   gdk_display_flush(gdk_display_get_default());
   if (!s.remembered) return;
   s.remembered = false;
   if (auto st = platform::focus_window(s.focus_before)) spdlog::warn("[遮罩输入] 归还键盘焦点失败: {}", *st);
+}
+
+void show_dialog(GtkWindow* window, GtkWindow* dialog) {
+  InputState& s = input();
+  gtk_window_set_position(dialog, GTK_WIN_POS_CENTER);
+  if (!s.in_view) {
+    gtk_widget_show(GTK_WIDGET(dialog));
+    return;
+  }
+  gtk_window_set_transient_for(dialog, window);
+  // Above the pins and other windows kept on top, which would otherwise come between.
+  gtk_window_set_keep_above(dialog, TRUE);
+  release(s);
+  gdk_display_flush(gdk_display_get_default());
+  ++s.dialogs;
+  auto* h = new Hosted{window, 0, 0};
+  h->on_map = g_signal_connect(dialog, "map-event", G_CALLBACK(dialog_mapped), h);
+  h->on_unmap = g_signal_connect_data(
+      dialog, "unmap", G_CALLBACK(dialog_unmapped), h,
+      [](gpointer p, GClosure*) {
+        auto* hosted = static_cast<Hosted*>(p);
+        dialog_gone(hosted->window);
+        delete hosted;
+      },
+      GConnectFlags(0));
+  gtk_widget_show(GTK_WIDGET(dialog));
 }
 
 }  // namespace shell::overlay_window

@@ -32,4 +32,14 @@ void take_input(GtkWindow* window, GtkWidget* page);
 // back to the window that had it before `take_input`.
 void put_away(GtkWindow* window);
 
+// Shows a modal dialog of the window's page. The window manager stacks the windows it
+// manages beneath unmanaged ones, and the grab would keep the pointer from the dialog's frame
+// (moving it, its buttons): in view, the window lets go of the keyboard and the pointer and
+// lies just beneath the dialog while it is open, so the dialog is seen above the frozen
+// desktop and used as any other;
+// once it is gone, the window comes back on top and takes the input again if it is still in
+// view. Put away, the window lends the dialog nothing: it stands on its own. Either way the
+// dialog is centred on the pointer's monitor (the window spans every monitor).
+void show_dialog(GtkWindow* window, GtkWindow* dialog);
+
 }  // namespace shell::overlay_window

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "shell/overlay_window.h"
 #include "shell/window_handles.h"
 
 namespace shell {
@@ -26,10 +27,23 @@ GtkMessageType message_type(const std::string& kind) {
   return GTK_MESSAGE_INFO;
 }
 
+// Shows a dialog modal to the page's window. The capture overlay is a window the window
+// manager does not know, and it holds the input: it places its dialogs itself.
+void show_modal(const std::string& label, GtkWidget* dialog) {
+  gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+  GtkWindow* parent = gtk_window_of(label);
+  if (parent && gtk_window_get_window_type(parent) == GTK_WINDOW_POPUP) {
+    overlay_window::show_dialog(parent, GTK_WINDOW(dialog));
+    return;
+  }
+  if (parent) gtk_window_set_transient_for(GTK_WINDOW(dialog), parent);
+  gtk_widget_show(dialog);
+}
+
 void run_message(const std::string& label, const Json& args, GtkButtonsType buttons,
                  std::function<void(gint)> done) {
-  GtkWidget* dialog = gtk_message_dialog_new(gtk_window_of(label), GTK_DIALOG_MODAL, message_type(text_of(args, "kind")),
-                                             buttons, "%s", text_of(args, "message").c_str());
+  GtkWidget* dialog = gtk_message_dialog_new(nullptr, GtkDialogFlags(0), message_type(text_of(args, "kind")), buttons,
+                                             "%s", text_of(args, "message").c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), text_of(args, "title", "Vantrix").c_str());
   auto* cb = new std::function<void(gint)>(std::move(done));
   g_signal_connect_data(dialog, "response", G_CALLBACK(+[](GtkDialog* d, gint response, gpointer data) {
@@ -38,7 +52,7 @@ void run_message(const std::string& label, const Json& args, GtkButtonsType butt
                         }),
                         cb, [](gpointer p, GClosure*) { delete static_cast<std::function<void(gint)>*>(p); },
                         GConnectFlags(0));
-  gtk_widget_show(dialog);
+  show_modal(label, dialog);
 }
 
 void add_filters(GtkFileChooser* chooser, const Json& args) {
@@ -56,12 +70,17 @@ void add_filters(GtkFileChooser* chooser, const Json& args) {
   }
 }
 
-// The chooser answers once; the native dialog object lives until then.
+// The chooser answers once and is destroyed then. A dialog of our own rather than the
+// desktop portal's: a window of another program could not be placed above the overlay.
 void run_chooser(const std::string& label, const Json& args, GtkFileChooserAction action, bridge::ReplyFn reply) {
   const bool multiple = flag_of(args, "multiple");
-  GtkFileChooserNative* native = gtk_file_chooser_native_new(text_of(args, "title", "Vantrix").c_str(),
-                                                             gtk_window_of(label), action, nullptr, nullptr);
-  auto* chooser = GTK_FILE_CHOOSER(native);
+  // GTK's own translations of its button labels.
+  const char* accept = g_dgettext("gtk30", action == GTK_FILE_CHOOSER_ACTION_SAVE ? "_Save" : "_Open");
+  GtkWidget* dialog = gtk_file_chooser_dialog_new(text_of(args, "title", "Vantrix").c_str(), nullptr, action,
+                                                  g_dgettext("gtk30", "_Cancel"), GTK_RESPONSE_CANCEL, accept,
+                                                  GTK_RESPONSE_ACCEPT, nullptr);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+  auto* chooser = GTK_FILE_CHOOSER(dialog);
   gtk_file_chooser_set_select_multiple(chooser, multiple && action == GTK_FILE_CHOOSER_ACTION_OPEN);
   add_filters(chooser, args);
   const std::string def = text_of(args, "defaultPath");
@@ -81,7 +100,7 @@ void run_chooser(const std::string& label, const Json& args, GtkFileChooserActio
     bool multiple;
   };
   auto* pending = new Pending{std::move(reply), multiple};
-  g_signal_connect(native, "response", G_CALLBACK(+[](GtkNativeDialog* d, gint response, gpointer data) {
+  g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* d, gint response, gpointer data) {
                      auto* p = static_cast<Pending*>(data);
                      Json answer = nullptr;
                      if (response == GTK_RESPONSE_ACCEPT) {
@@ -100,11 +119,10 @@ void run_chooser(const std::string& label, const Json& args, GtkFileChooserActio
                      }
                      p->reply(std::move(answer));
                      delete p;
-                     g_object_unref(d);
+                     gtk_widget_destroy(GTK_WIDGET(d));
                    }),
                    pending);
-  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(native), TRUE);
-  gtk_native_dialog_show(GTK_NATIVE_DIALOG(native));
+  show_modal(label, dialog);
 }
 
 }  // namespace
