@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "platform/folders.h"
 #include "shell/overlay_window.h"
 #include "shell/window_handles.h"
 
@@ -90,7 +91,14 @@ void run_chooser(const std::string& label, const Json& args, GtkFileChooserActio
     if (std::filesystem::is_directory(p, ec)) {
       gtk_file_chooser_set_current_folder(chooser, p.c_str());
     } else {
-      if (p.has_parent_path()) gtk_file_chooser_set_current_folder(chooser, p.parent_path().c_str());
+      if (p.has_parent_path()) {
+        gtk_file_chooser_set_current_folder(chooser, p.parent_path().c_str());
+      } else {
+        // A bare name: the user's pictures folder rather than wherever the program was started.
+        std::filesystem::path pictures = platform::user_folder(platform::UserFolder::Pictures);
+        if (pictures.empty() || !std::filesystem::is_directory(pictures, ec)) pictures = platform::home_dir();
+        gtk_file_chooser_set_current_folder(chooser, pictures.c_str());
+      }
       if (action == GTK_FILE_CHOOSER_ACTION_SAVE) gtk_file_chooser_set_current_name(chooser, p.filename().c_str());
     }
   }
