@@ -20,6 +20,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -145,7 +146,8 @@ class X11GlobalHotkeys : public GlobalHotkeys {
     if (it == grabs_.end()) return "此快捷键未注册";
     ungrab(it->second);
     grabs_.erase(it);
-    xcb_flush(conn_);
+    // A round trip: once this returns the server has let go, so another program may take it.
+    free(xcb_get_input_focus_reply(conn_, xcb_get_input_focus(conn_), nullptr));
     return kOk;
   }
 
