@@ -19,10 +19,7 @@ keep="${2:-}"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 if [ -z "${DISPLAY:-}" ]; then exec "$here/../../scripts/with-xvfb.sh" --size 1280x800 "$0" "$@"; fi
 
-work="$(mktemp -d)"
-trap 'kill $(jobs -p) 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run"
-mkdir -p "$HOME" "$XDG_CONFIG_HOME/com.vantrix.app" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+source "$here/../lib/private_home.sh"
 # A fixed file name for quick saves, so that two of them always meet the same name; automatic
 # save after every copy into a folder of its own.
 cat >"$XDG_CONFIG_HOME/com.vantrix.app/settings.json" <<EOF
@@ -30,11 +27,6 @@ cat >"$XDG_CONFIG_HOME/com.vantrix.app/settings.json" <<EOF
  "auto_save_enabled":true,"auto_save_dir":"$HOME/auto"}
 EOF
 out="$work/run.out"
-failures=0
-check() {  # check <what> <command...>
-  local what="$1"; shift
-  if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
-}
 wait_for() {  # wait_for <pattern> [count]: at most 20 s until the log has the pattern count times
   local want="${2:-1}"
   for _ in $(seq 1 200); do [ "$(grep -c -- "$1" "$out" 2>/dev/null)" -ge "$want" ] && return 0; sleep 0.1; done
