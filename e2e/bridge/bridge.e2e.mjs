@@ -52,7 +52,7 @@ try {
   session = await Session.create(base, binary);
   await session.navigate('app://localhost/index.html');
   await session.waitFor('() => !!window.__vantrixBridge', 'the bridge on the console page');
-  const [mainHandle] = await session.handles();
+  const mainHandle = await session.current();
 
   await check('the console window shows its page', async () => {
     const text = await session.run('() => document.body.innerText');

@@ -75,6 +75,11 @@ export class Session {
     }
   }
 
+  // The handle of the window the session is on.
+  current() {
+    return this.cmd('GET', '/window');
+  }
+
   handles() {
     return this.cmd('GET', '/window/handles');
   }

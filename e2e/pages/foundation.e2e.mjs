@@ -66,7 +66,8 @@ try {
   session = await Session.create(base, binary);
   await session.navigate('app://localhost/index.html');
   await session.waitFor('() => !!window.__vantrixBridge', 'the bridge on the console page');
-  const [mainHandle] = await session.handles();
+  // The console, which the session is on: the list of handles need not start with it.
+  const mainHandle = await session.current();
   const call = (cmd, args = {}) => session.run(CALL, cmd, args);
   const inject = async (kind) => {
     const script = `${fixture}

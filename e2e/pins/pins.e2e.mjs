@@ -80,7 +80,7 @@ try {
   session = await Session.create(base, binary);
   await session.navigate('app://localhost/index.html');
   await session.waitFor('() => !!window.__vantrixBridge', 'the bridge on the console page');
-  const [mainHandle] = await session.handles();
+  const mainHandle = await session.current();
   const call = async (cmd, args) => {
     await session.switchTo(mainHandle);
     return session.run(CALL, cmd, args);
