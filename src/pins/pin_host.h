@@ -8,27 +8,18 @@
 #include <vector>
 
 #include "common/result.h"
+#include "platform/screen_capture.h"
 
 namespace pins {
 
-struct ScreenPoint {
-  int32_t x = 0;
-  int32_t y = 0;
-  bool operator==(const ScreenPoint&) const = default;
-};
+// Physical pixels in absolute screen coordinates, as the capture layer counts them.
+using ScreenPoint = platform::ScreenPoint;
+using ScreenRect = platform::DesktopRect;
 
 struct ScreenSize {
   int32_t w = 0;
   int32_t h = 0;
   bool operator==(const ScreenSize&) const = default;
-};
-
-struct ScreenRect {
-  int32_t x = 0;
-  int32_t y = 0;
-  int32_t w = 0;
-  int32_t h = 0;
-  bool operator==(const ScreenRect&) const = default;
 };
 
 class PinHost {

@@ -33,7 +33,7 @@ int32_t physical_length(double css, double scale) {
 
 ScreenPoint clamp_into_monitor(ScreenPoint p, int32_t pw, int32_t ph, const std::optional<ScreenRect>& monitor) {
   if (!monitor) return p;
-  return {clamp_axis(p.x, pw, monitor->x, monitor->w), clamp_axis(p.y, ph, monitor->y, monitor->h)};
+  return {clamp_axis(p.x, pw, monitor->x, monitor->width), clamp_axis(p.y, ph, monitor->y, monitor->height)};
 }
 
 ScreenPoint centred_on(ScreenPoint c, int32_t pw, int32_t ph) {

@@ -35,6 +35,7 @@ struct DesktopRect {
 struct ScreenPoint {
   int32_t x = 0;
   int32_t y = 0;
+  bool operator==(const ScreenPoint&) const = default;
 };
 
 // One top-level window of the snapshot, topmost first.

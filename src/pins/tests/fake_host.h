@@ -110,7 +110,7 @@ class FakeHost : public PinHost {
   }
   std::optional<ScreenRect> monitor_at(ScreenPoint p) override {
     for (const auto& m : monitors) {
-      if (p.x >= m.x && p.x < m.x + m.w && p.y >= m.y && p.y < m.y + m.h) return m;
+      if (p.x >= m.x && p.x < m.x + m.width && p.y >= m.y && p.y < m.y + m.height) return m;
     }
     return std::nullopt;
   }
