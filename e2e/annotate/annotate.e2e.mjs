@@ -6,21 +6,11 @@ import assert from 'node:assert/strict';
 import { mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
-import { Session, startDriver } from '../bridge/webdriver.mjs';
+import { Session, checkList, startDriver } from '../bridge/webdriver.mjs';
 
 const [binary, outDir] = process.argv.slice(2);
-const failures = [];
+const { check, report } = checkList();
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-async function check(what, fn) {
-  try {
-    await fn();
-    console.log(`ok   ${what}`);
-  } catch (e) {
-    failures.push(`${what}: ${e.message}`);
-    console.log(`FAIL ${what}: ${e.message}`);
-  }
-}
 
 // Debug lines reach the log, and the region goes to annotation rather than straight to the clipboard.
 const config = join(process.env.XDG_CONFIG_HOME, 'com.vantrix.app');
@@ -118,8 +108,4 @@ await check('the history depth lines reached the program log', async () => {
   }
 });
 
-if (failures.length) {
-  console.log(`\n${failures.length} check(s) failed`);
-  process.exit(1);
-}
-console.log('\nall checks passed');
+report();

@@ -3,21 +3,11 @@
 import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { Session, startDriver } from './webdriver.mjs';
+import { Session, checkList, startDriver } from './webdriver.mjs';
 
 const [binary, outDir] = process.argv.slice(2);
 const names = JSON.parse(readFileSync(new URL('./commands.json', import.meta.url)));
-const failures = [];
-
-async function check(what, fn) {
-  try {
-    await fn();
-    console.log(`ok   ${what}`);
-  } catch (e) {
-    failures.push(`${what}: ${e.message}`);
-    console.log(`FAIL ${what}: ${e.message}`);
-  }
-}
+const { check, report } = checkList();
 
 // In-page helpers (run through WebDriver, so written as sources).
 const CALL = `async (cmd, args, headers) => {
@@ -210,8 +200,4 @@ try {
   driver.kill();
 }
 
-if (failures.length) {
-  console.log(`\n${failures.length} check(s) failed`);
-  process.exit(1);
-}
-console.log('\nall checks passed');
+report();

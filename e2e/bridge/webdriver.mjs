@@ -116,3 +116,26 @@ async function request(base, method, path, body) {
   if (json.value && json.value.error) throw new Error(`${method} ${path}: ${json.value.error} ${json.value.message}`);
   return json.value;
 }
+
+// Named checks of one run: each says ok or FAIL and the run goes on; `report` prints the
+// outcome and ends the process with status 1 when any failed.
+export function checkList() {
+  const failures = [];
+  const check = async (what, fn) => {
+    try {
+      await fn();
+      console.log(`ok   ${what}`);
+    } catch (e) {
+      failures.push(`${what}: ${e.message}`);
+      console.log(`FAIL ${what}: ${e.stack || e.message}`);
+    }
+  };
+  const report = () => {
+    if (failures.length) {
+      console.log(`\n${failures.length} check(s) failed`);
+      process.exit(1);
+    }
+    console.log('\nall checks passed');
+  };
+  return { check, report };
+}

@@ -8,21 +8,11 @@ import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
-import { Session, startDriver } from '../bridge/webdriver.mjs';
+import { Session, checkList, startDriver } from '../bridge/webdriver.mjs';
 
 const [binary, outDir] = process.argv.slice(2);
 const pagesDir = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'pages');
-const failures = [];
-
-async function check(what, fn) {
-  try {
-    await fn();
-    console.log(`ok   ${what}`);
-  } catch (e) {
-    failures.push(`${what}: ${e.message}`);
-    console.log(`FAIL ${what}: ${e.message}`);
-  }
-}
+const { check, report } = checkList();
 
 async function buildFixture() {
   const { build } = await import(pathToFileURL(join(pagesDir, 'node_modules/vite/dist/node/index.js')).href);
@@ -154,8 +144,4 @@ __vantrixFixture.start(arguments[0]).then(() => { window.__fixtureMarker = argum
   driver.kill();
 }
 
-if (failures.length) {
-  console.log(`\n${failures.length} check(s) failed`);
-  process.exit(1);
-}
-console.log('\nall checks passed');
+report();

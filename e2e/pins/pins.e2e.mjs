@@ -7,21 +7,11 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { Session, startDriver } from '../bridge/webdriver.mjs';
+import { Session, checkList, startDriver } from '../bridge/webdriver.mjs';
 
 const [binary, outDir, shapeHelper] = process.argv.slice(2);
-const failures = [];
+const { check, report } = checkList();
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-async function check(what, fn) {
-  try {
-    await fn();
-    console.log(`ok   ${what}`);
-  } catch (e) {
-    failures.push(`${what}: ${e.message}`);
-    console.log(`FAIL ${what}: ${e.stack || e.message}`);
-  }
-}
 
 const run = (cmd, args, input) => execFileSync(cmd, args, { input, maxBuffer: 64 << 20 });
 const text = (cmd, args) => run(cmd, args).toString();
@@ -294,8 +284,4 @@ try {
   driver.kill();
 }
 
-if (failures.length) {
-  console.log(`\n${failures.length} check(s) failed`);
-  process.exit(1);
-}
-console.log('\nall checks passed');
+report();
