@@ -3,10 +3,14 @@
 // probe pixel shows the frozen desktop, then ends the capture with Escape and waits for the
 // desktop to come back.
 //
-// The live desktop under the probe keeps switching between two colours, one switch a poll:
-// a frozen picture is a pixel that shows the colour the root does not have right now, or a
-// darker copy of either colour (the tool's shade). A tool that shows its picture unshaded is
-// found at the latest one poll after it appears.
+// The live desktop under the probe changes colour every 8 ms, through a palette of 100
+// colours. A frozen picture shows, as it is or shaded, the colour the probe had when the tool
+// grabbed the screen. A window that is mapped before it paints keeps the screen's bits of
+// the moment it was mapped, which look frozen too: so the colour the probe had last (or the
+// one after it) does not count, only an older one; a tool that shows its window within 8 ms
+// of its grab is not timed. A second probe, never repainted during the round, must show the
+// round's root colour (two in turn), so that a picture left over from the last round does
+// not count either.
 //
 //   capture_watch --count N [--colour RRGGBB] --key F1
 //   capture_watch --count N [--colour RRGGBB] -- trigger-program args...
@@ -40,10 +44,12 @@ double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 struct Watch {
   xcb_connection_t* c;
   xcb_screen_t* s;
-  int16_t px, py;
+  int16_t px, py;  // the probe that changes colour
+  int16_t sx, sy;  // the steady probe
 
-  uint32_t pixel() {
-    auto* r = xcb_get_image_reply(c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, s->root, px, py, 1, 1, ~0u), nullptr);
+  uint32_t pixel() { return pixel_at(px, py); }
+  uint32_t pixel_at(int16_t x, int16_t y) {
+    auto* r = xcb_get_image_reply(c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, s->root, x, y, 1, 1, ~0u), nullptr);
     if (!r) return 0xffffffff;
     uint32_t v = 0;
     std::memcpy(&v, xcb_get_image_data(r), 4);
@@ -96,6 +102,23 @@ struct Watch {
   }
 };
 
+constexpr int kPalette = 100;
+constexpr double kPeriodMs = 8;
+
+// Red full, green and blue on a 10 × 10 grid: a shaded copy of one palette colour is never
+// another, and it still names the colour it came from.
+uint32_t palette(int i) { return 0xff0000u | (40u + (i % 10) * 23u) << 8 | (40u + (i / 10) * 23u); }
+
+// The palette colour a pixel shows, as it is or shaded; -1 for any other colour.
+int palette_index(uint32_t v) {
+  const double f = ((v >> 16) & 0xff) / 255.0;
+  if (f < 0.2) return -1;
+  const double g = ((((v >> 8) & 0xff) / f) - 40) / 23, b = (((v & 0xff) / f) - 40) / 23;
+  const long ig = std::lround(g), ib = std::lround(b);
+  if (ig < 0 || ig > 9 || ib < 0 || ib > 9 || std::fabs(g - ig) > 0.25 || std::fabs(b - ib) > 0.25) return -1;
+  return static_cast<int>(ib * 10 + ig);
+}
+
 // Within a few levels of `base` in every channel (tools may blend their picture faintly).
 bool near(uint32_t v, uint32_t base) {
   for (int i = 0; i < 3; ++i)
@@ -145,12 +168,14 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  Watch w{xcb_connect(nullptr, nullptr), nullptr, 0, 0};
+  Watch w{xcb_connect(nullptr, nullptr), nullptr, 0, 0, 0, 0};
   if (xcb_connection_has_error(w.c)) return std::fprintf(stderr, "no X display\n"), 1;
   w.s = xcb_setup_roots_iterator(xcb_get_setup(w.c)).data;
   // Away from the centre, where tools put their help text.
   w.px = static_cast<int16_t>(w.s->width_in_pixels * 3 / 4);
   w.py = static_cast<int16_t>(w.s->height_in_pixels / 4);
+  w.sx = static_cast<int16_t>(w.s->width_in_pixels / 4);
+  w.sy = static_cast<int16_t>(w.s->height_in_pixels * 3 / 4);
   uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
   xcb_change_window_attributes(w.c, w.s->root, XCB_CW_EVENT_MASK, &mask);
   // The pointer in a corner: tools draw hints and magnifiers next to it.
@@ -158,8 +183,10 @@ int main(int argc, char** argv) {
   const uint8_t escape = w.keycode_of(0xff1b);
   const uint8_t trigger_code = trigger_key ? w.keycode_of(trigger_key) : 0;
   if (!escape || (trigger_key && !trigger_code)) return std::fprintf(stderr, "key not in the keymap\n"), 1;
-  // Two root colours in turn, so that a stale picture of the previous capture never counts.
-  const uint32_t colours[2] = {colour, ((colour & 0xff) << 16) | (colour & 0xff00) | ((colour >> 16) & 0xff)};
+  // Two root colours in turn (green and blue swapped), for the steady probe.
+  const uint32_t colours[2] = {colour, (colour & 0xff0000) | ((colour & 0xff) << 8) | ((colour >> 8) & 0xff)};
+  if (palette_index(colour) >= 0 || palette_index(colours[1]) >= 0)
+    return std::fprintf(stderr, "the root colour needs less red\n"), 2;
 
   std::vector<double> shown, mapped;
   int failures = 0;
@@ -167,20 +194,29 @@ int main(int argc, char** argv) {
     colour = colours[round % 2];
     w.set_root(colour);
     auto settle = Clock::now();
-    while (w.pixel() != colour && ms(Clock::now() - settle) < 3000) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (w.pixel_at(w.sx, w.sy) != colour && ms(Clock::now() - settle) < 3000)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    w.set_probe(palette(0));
     w.mapped_event();
     auto t0 = Clock::now();
     pid_t pid = 0;
     if (trigger_code) w.key(trigger_code);
     else if (posix_spawnp(&pid, trigger[0], nullptr, nullptr, trigger, environ) != 0) return std::perror("spawn"), 1;
     std::optional<double> map_ms, pixel_ms;
-    const uint32_t other = colours[(round + 1) % 2];
-    for (int poll = 1; ms(Clock::now() - t0) < 5000; ++poll) {
-      if (!map_ms && w.mapped_event()) map_ms = ms(Clock::now() - t0);
-      const uint32_t live = poll % 2 ? other : colour, gone = poll % 2 ? colour : other;
-      w.set_probe(live);
+    int last_live = 0;  // the last period whose colour the probe was seen to show
+    for (double t = 0; t < 5000; t = ms(Clock::now() - t0)) {
+      if (!map_ms && w.mapped_event()) map_ms = t;
+      const int period = static_cast<int>(t / kPeriodMs);
+      w.set_probe(palette(period % kPalette));
       const uint32_t v = w.pixel();
-      if (near(v, gone) || shaded(v, colour) || shaded(v, other)) {
+      if (near(v, palette(period % kPalette))) {
+        last_live = period;
+        continue;
+      }
+      const int shown_index = palette_index(v);
+      if (shown_index < 0 || shown_index == last_live % kPalette || shown_index == (last_live + 1) % kPalette) continue;
+      const uint32_t steady = w.pixel_at(w.sx, w.sy);
+      if (near(steady, colour) || shaded(steady, colour)) {
         pixel_ms = ms(Clock::now() - t0);
         break;
       }
