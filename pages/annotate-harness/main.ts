@@ -6,6 +6,7 @@ import { defineComponent, h, markRaw, onMounted, ref, type Component } from 'vue
 import AnnotateSubBar from '../shared/annotation/bars/AnnotateSubBar.vue';
 import AnnotateToolbar from '../shared/annotation/bars/AnnotateToolbar.vue';
 import { annotationEngine, startAnnotatePhase } from '../shared/annotation/annotate-phase';
+import { hideShownCanvas, showBackgroundCanvas } from '../shared/annotation/engine/background';
 import { exportRegion } from '../shared/annotation/engine/export';
 import { redrawRegion } from '../shared/annotation/engine/region-frame';
 import { startPage } from '../shared/page-start';
@@ -68,6 +69,9 @@ if (navigator.webdriver) {
     __annotate: {
       engine, calls, capture, restart,
       redraw: () => redrawRegion(engine),
+      // The capture shown under the stage (as the overlay shows a shared-buffer capture), and back.
+      showCapture: () => showBackgroundCanvas(engine, capture, { width: capture.width, height: capture.height }),
+      hideShown: () => hideShownCanvas(engine),
       exportPng: () => exportRegion(engine).toDataURL('image/png'),
       // RGBA of the exported region at (x, y) and of the capture under it.
       exportedPixel(x: number, y: number) {

@@ -8,7 +8,7 @@ import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 
-import { chromiumAvailable, Harness } from './harness';
+import { chromiumAvailable, Harness, screenPixel } from './harness';
 
 const shots = process.env.VANTRIX_SCREENSHOT_DIR ?? mkdtempSync(join(tmpdir(), 'vantrix-annotate-'));
 
@@ -67,6 +67,25 @@ describe.skipIf(!chromiumAvailable())('annotation engine in Chromium', () => {
     // The rectangle's stroke is there, in the current colour.
     expect(await inPage(`return a.exportedPixel(${(150 - 100) * 2}, ${(175 - 100) * 2});`)).toEqual([0xed, 0x1c, 0x24, 255]);
     expect(h.errors).toEqual([]);
+  });
+
+  it('a capture shown under the stage is on the screen and in the export, with the background layer hidden', async () => {
+    const layerState = `const l = a.engine.layers.background;
+      return { shown: a.capture.parentElement === a.engine.stage.content && a.capture.style.visibility !== 'hidden',
+        first: a.engine.stage.content.firstChild === a.capture, layer: l.visible(), layerCanvas: l.getNativeCanvasElement().style.display };`;
+    await inPage('a.showCapture(); return 0;');
+    expect(await inPage(layerState)).toEqual({ shown: true, first: true, layer: false, layerCanvas: 'none' });
+    // A flat spot of the made-up window inside the region: the capture's own colour on the screen.
+    const [r, g, b] = await screenPixel(page, 150, 150);
+    const want = await inPage<number[]>('return a.capturePixel(300, 300);');
+    expect(Math.max(...[r, g, b].map((v, i) => Math.abs(v - want[i])))).toBeLessThanOrEqual(2);
+    for (const [x, y] of [[0, 0], [399, 299], [3, 80]]) {
+      expect(await inPage(`return a.exportedPixel(${x}, ${y});`), `${x},${y}`).toEqual(await inPage(`return a.capturePixel(${200 + x}, ${200 + y});`));
+    }
+    expect((await inPage<{ layer: boolean }>(layerState)).layer).toBe(false);
+    // Another picture takes over: the shown canvas is hidden, the layer back.
+    await inPage('a.hideShown(); return 0;');
+    expect(await inPage(layerState)).toEqual({ shown: false, first: true, layer: true, layerCanvas: 'block' });
   });
 
   it('shows the annotate phase: eight handles on the region, the bars right-aligned below it', async () => {

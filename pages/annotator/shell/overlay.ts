@@ -2,7 +2,7 @@
 // presenting road, the selection phase with its loupe and keys, the GPU renderer, and the
 // end of a capture (Esc with its confirmation, finishing and the reset).
 import { annotationEngine } from '../../shared/annotation/annotate-phase';
-import { setBackgroundPicture, setBackgroundStrips } from '../../shared/annotation/engine/background';
+import { setBackgroundStrips, showBackgroundCanvas } from '../../shared/annotation/engine/background';
 import type { AnnotationEngine, EngineActions } from '../../shared/annotation/engine/engine';
 import { exportRegion } from '../../shared/annotation/engine/export';
 import { later } from '../../shared/annotation/engine/later';
@@ -329,7 +329,7 @@ export class Overlay implements Surface {
   showPixels(frame: SharedFrame) {
     const size = { width: frame.width, height: frame.height };
     const r = this.renderers.renderSharedFrame(frame, size, (f) => this.presenter?.frames.releaseFrame(f));
-    setBackgroundPicture(this.engine, r.canvas, size);
+    showBackgroundCanvas(this.engine, r.canvas, size);
     this.captureSize = size;
     return {
       sharedRendererMode: r.rendererMode, sharedTextureMode: r.textureMode, sharedSetupMs: r.setupMs,
@@ -338,12 +338,14 @@ export class Overlay implements Surface {
   }
 
   showTiles(tiles: LoadedTile[], width: number, height: number): void {
-    setBackgroundStrips(this.engine, tiles.map((t) => ({ y: t.tile.y, width: t.tile.width, height: t.tile.height, image: t.image })), { width, height });
+    const strips = tiles.map((t) => ({ y: t.tile.y, width: t.tile.width, height: t.tile.height, image: t.image }));
+    setBackgroundStrips(this.engine, strips, { width, height }, false);
     this.captureSize = { width, height };
   }
 
   drawBackground(): void {
-    this.engine.layers.background.draw();
+    // A picture shown under the stage needs no drawing.
+    if (!this.engine.background.shown) this.engine.layers.background.draw();
   }
 
   firstSelection(point: Point | null): void {

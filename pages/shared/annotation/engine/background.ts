@@ -1,5 +1,10 @@
 // The picture under the annotations: one picture, or strips of the capture, stretched over
 // the stage; and the background as one picture for every reader of its pixels.
+//
+// A canvas can also be shown as it is, under the stage, with the background layer hidden:
+// drawing a full-screen GPU canvas into the layer's 2D canvas reads every pixel back from the
+// GPU, which on a software renderer costs more than the rest of the road to the screen. The
+// layer keeps its node, so that renders of the stage (the exported picture) still have it.
 import Konva from 'konva';
 
 import type { AnnotationEngine } from './engine';
@@ -12,22 +17,27 @@ export interface Background {
   strips: Strip[];
   size: PictureSize;
   node: Konva.Node | null;
+  // The canvas shown under the stage in place of the background layer, or none.
+  shown: HTMLCanvasElement | null;
 }
 
-export const emptyBackground = (): Background => ({ picture: null, strips: [], size: { width: 0, height: 0 }, node: null });
+export const emptyBackground = (): Background =>
+  ({ picture: null, strips: [], size: { width: 0, height: 0 }, node: null, shown: null });
 
 function imageNode(image: CanvasImageSource, rect: { x: number; y: number; width: number; height: number }): Konva.Image {
   return new Konva.Image({ image, ...rect, listening: false, perfectDrawEnabled: false });
 }
 
-function show(eng: AnnotationEngine, node: Konva.Node): void {
+// `redraw` false: the caller draws the layer itself, at once (a batched draw would come on top).
+function show(eng: AnnotationEngine, node: Konva.Node, redraw = true): void {
   const layer = eng.layers.background;
+  hideShownCanvas(eng);
   eng.background.node?.destroy();
   eng.background.node = node;
   layer.add(node as Konva.Image);
   node.moveToBottom();
   if (eng.mode === 'screenshot') layer.imageSmoothingEnabled(false);
-  layer.batchDraw();
+  if (redraw) layer.batchDraw();
 }
 
 export function setBackgroundPicture(eng: AnnotationEngine, picture: CanvasImageSource, size: PictureSize): void {
@@ -38,7 +48,48 @@ export function setBackgroundPicture(eng: AnnotationEngine, picture: CanvasImage
   show(eng, imageNode(picture, { x: 0, y: 0, width: st.width(), height: st.height() }));
 }
 
-export function setBackgroundStrips(eng: AnnotationEngine, strips: Strip[], size: PictureSize): void {
+// The canvas as the background, shown under the stage at the stage's size.
+export function showBackgroundCanvas(eng: AnnotationEngine, canvas: HTMLCanvasElement, size: PictureSize): void {
+  const st = eng.stage!;
+  const layer = eng.layers.background;
+  show(eng, imageNode(canvas, { x: 0, y: 0, width: st.width(), height: st.height() }), false);
+  eng.background.picture = canvas;
+  eng.background.strips = [];
+  eng.background.size = { ...size };
+  const content = st.content;
+  if (canvas.parentElement !== content) content.insertBefore(canvas, content.firstChild);
+  // Set only when it changes: a new style costs the compositor the canvas's layer.
+  const style = `position:absolute;left:0;top:0;width:${st.width()}px;height:${st.height()}px;pointer-events:none`;
+  if (canvas.style.cssText !== style) canvas.style.cssText = style;
+  eng.background.shown = canvas;
+  layer.visible(false);
+}
+
+// The background layer takes over again. The shown canvas stays in the page (taking it out
+// or hiding it costs the compositor a new layer at the next showing); it is hidden only when
+// `hide` asks, for a picture that may not cover it.
+export function hideShownCanvas(eng: AnnotationEngine, hide = true): void {
+  const shown = eng.background.shown;
+  if (!shown) return;
+  if (hide) shown.style.visibility = 'hidden';
+  eng.background.shown = null;
+  eng.layers.background.visible(true);
+}
+
+// Runs `render` with the background layer in the stage's renders even while the picture is
+// shown under the stage.
+export function withBackgroundLayer<T>(eng: AnnotationEngine, render: () => T): T {
+  if (!eng.background.shown) return render();
+  const layer = eng.layers.background;
+  layer.visible(true);
+  try {
+    return render();
+  } finally {
+    layer.visible(false);
+  }
+}
+
+export function setBackgroundStrips(eng: AnnotationEngine, strips: Strip[], size: PictureSize, redraw = true): void {
   const st = eng.stage!;
   const k = st.height() / size.height;
   const group = new Konva.Group({ listening: false });
@@ -46,7 +97,7 @@ export function setBackgroundStrips(eng: AnnotationEngine, strips: Strip[], size
   eng.background.picture = null;
   eng.background.strips = [...strips];
   eng.background.size = { ...size };
-  show(eng, group);
+  show(eng, group, redraw);
 }
 
 const naturalSize = (p: CanvasImageSource): PictureSize => {

@@ -11,7 +11,7 @@ import { createToolOptionSetters, type ToolOptionSetters } from '../../store/too
 import { History } from '../history';
 import { physical } from '../geometry/region-rules';
 import type { EngineMode, Point, Rect } from '../types';
-import { backgroundReady, emptyBackground, type Background } from './background';
+import { backgroundReady, emptyBackground, hideShownCanvas, type Background } from './background';
 import { placeBarsSoon, updateSubbarVisibility } from './bars';
 import { setCursor, strokeCursorOff, strokeCursorOn, toolDefaultCursor } from './cursor';
 import { installDrawHandlers, resetPointerState, type PointerState, newPointerState } from './dispatch';
@@ -218,6 +218,7 @@ export class AnnotationEngine {
     const size = this.viewport();
     if (this.stage) {
       const st = this.stage;
+      hideShownCanvas(this, false);
       st.off(STAGE_EVENTS);
       if (st.width() !== size.width || st.height() !== size.height) st.size(size);
       for (const layer of allLayers(this.layers)) {

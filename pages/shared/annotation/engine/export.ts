@@ -5,6 +5,7 @@
 import type Konva from 'konva';
 
 import type { Rect } from '../types';
+import { withBackgroundLayer } from './background';
 import { configureTransformer } from './selection';
 import type { AnnotationEngine } from './engine';
 
@@ -27,7 +28,7 @@ export function exportRegion(eng: AnnotationEngine, r: Rect | null = eng.region)
   configureTransformer(eng, null);
   const restore = hideAids(eng);
   try {
-    return st.toCanvas({ x: r.x, y: r.y, width: r.w, height: r.h, pixelRatio: eng.pixelRatio });
+    return withBackgroundLayer(eng, () => st.toCanvas({ x: r.x, y: r.y, width: r.w, height: r.h, pixelRatio: eng.pixelRatio }));
   } finally {
     restore();
   }
