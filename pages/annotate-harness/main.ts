@@ -70,7 +70,7 @@ if (navigator.webdriver) {
       engine, calls, capture, restart,
       redraw: () => redrawRegion(engine),
       // The capture shown under the stage (as the overlay shows a shared-buffer capture), and back.
-      showCapture: () => showBackgroundCanvas(engine, capture, { width: capture.width, height: capture.height }),
+      showCanvas: (c: HTMLCanvasElement = capture) => showBackgroundCanvas(engine, c, { width: c.width, height: c.height }),
       hideShown: () => hideShownCanvas(engine),
       exportPng: () => exportRegion(engine).toDataURL('image/png'),
       // RGBA of the exported region at (x, y) and of the capture under it.

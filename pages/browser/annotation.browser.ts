@@ -73,7 +73,7 @@ describe.skipIf(!chromiumAvailable())('annotation engine in Chromium', () => {
     const layerState = `const l = a.engine.layers.background;
       return { shown: a.capture.parentElement === a.engine.stage.content && a.capture.style.visibility !== 'hidden',
         first: a.engine.stage.content.firstChild === a.capture, layer: l.visible(), layerCanvas: l.getNativeCanvasElement().style.display };`;
-    await inPage('a.showCapture(); return 0;');
+    await inPage('a.showCanvas(); return 0;');
     expect(await inPage(layerState)).toEqual({ shown: true, first: true, layer: false, layerCanvas: 'none' });
     // A flat spot of the made-up window inside the region: the capture's own colour on the screen.
     const [r, g, b] = await screenPixel(page, 150, 150);
@@ -86,6 +86,11 @@ describe.skipIf(!chromiumAvailable())('annotation engine in Chromium', () => {
     // Another picture takes over: the shown canvas is hidden, the layer back.
     await inPage('a.hideShown(); return 0;');
     expect(await inPage(layerState)).toEqual({ shown: false, first: true, layer: true, layerCanvas: 'block' });
+    // A new renderer's canvas replaces the old one under the stage.
+    const pictures = await inPage<{ count: number; capture: boolean }>(`a.showCanvas(Object.assign(document.createElement('canvas'), { width: 8, height: 8 }));
+      return { count: a.engine.stage.content.querySelectorAll('canvas[data-picture]').length, capture: !!a.capture.parentElement };`);
+    expect(pictures).toEqual({ count: 1, capture: false });
+    await inPage('a.hideShown(); return 0;');
   });
 
   it('shows the annotate phase: eight handles on the region, the bars right-aligned below it', async () => {

@@ -57,7 +57,12 @@ export function showBackgroundCanvas(eng: AnnotationEngine, canvas: HTMLCanvasEl
   eng.background.strips = [];
   eng.background.size = { ...size };
   const content = st.content;
-  if (canvas.parentElement !== content) content.insertBefore(canvas, content.firstChild);
+  if (canvas.parentElement !== content) {
+    // A renderer made again after a lost context brings a new canvas: the old one goes.
+    content.querySelectorAll(':scope > canvas[data-picture]').forEach((old) => old.remove());
+    canvas.dataset.picture = '';
+    content.insertBefore(canvas, content.firstChild);
+  }
   // Set only when it changes: a new style costs the compositor the canvas's layer.
   const style = `position:absolute;left:0;top:0;width:${st.width()}px;height:${st.height()}px;pointer-events:none`;
   if (canvas.style.cssText !== style) canvas.style.cssText = style;
