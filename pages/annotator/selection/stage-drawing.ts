@@ -1,17 +1,21 @@
 // The selection phase drawn on the annotation engine's stage: the shade with the highlight
-// cut out of it (the engine's shade layer) and the outline (the selection-outline layer).
-// On the recording tabs the outline is a marching white-and-black dash.
+// cut out of it (the engine's shade) and the outline. The outline is drawn by page elements
+// in the selection-outline layer's place, as the shade is (see rect-boxes.ts); on the
+// recording tabs it is a marching white-and-black dash in that layer itself.
 import Konva from 'konva';
 
 import type { AnnotationEngine } from '../../shared/annotation/engine/engine';
+import { restoreLayer } from '../../shared/annotation/engine/layers';
+import { hideBoxes, makeBoxes, placeAlong, placeBefore } from '../../shared/annotation/engine/rect-boxes';
 import type { Rect } from './rect-rules';
 import type { SelectionDrawing } from './selection-phase';
 
 const BLUE = '#2080f0';
+const STROKE = 3;
 const MARCH_STEP_MS = 40;
 
 export class StageSelectionDrawing implements SelectionDrawing {
-  private solid: Konva.Rect | null = null;
+  private readonly solid = makeBoxes(BLUE);
   private dashes: [Konva.Rect, Konva.Rect] | null = null;
   private march: Konva.Animation | null = null;
   // A rectangle has been drawn since the drawings were last cleared.
@@ -28,31 +32,26 @@ export class StageSelectionDrawing implements SelectionDrawing {
     return this.eng.layers?.regionFrame ?? null;
   }
 
-  // The nodes of the outline, made again when a stage reset destroyed them.
-  private nodes(): Konva.Rect[] {
+  private placeSolid(layer: Konva.Layer, r: Rect): void {
+    placeBefore(this.solid, layer.getStage().content, layer.getNativeCanvasElement());
+    placeAlong(this.solid, r, STROKE, this.eng.prefs.cornerRadius, BLUE);
+  }
+
+  // The dashes of the recording tabs, made again when a stage reset destroyed them.
+  private dashNodes(): Konva.Rect[] {
     const layer = this.layer();
     if (!layer) return [];
     const radius = this.eng.prefs.cornerRadius;
-    if (this.recordingTab) {
-      if (!this.dashes || !this.dashes[0].getParent()) {
-        const make = (stroke: string, offset: number) =>
-          new Konva.Rect({ stroke, strokeWidth: 2, dash: [6, 6], dashOffset: offset, listening: false });
-        this.dashes = [make('#ffffff', 0), make('#000000', 6)];
-        layer.add(...this.dashes);
-      }
-      this.startMarch(layer);
-      this.solid?.visible(false);
-      this.dashes.forEach((d) => d.cornerRadius(radius).visible(true));
-      return this.dashes;
+    restoreLayer(layer);
+    if (!this.dashes || !this.dashes[0].getParent()) {
+      const make = (stroke: string, offset: number) =>
+        new Konva.Rect({ stroke, strokeWidth: 2, dash: [6, 6], dashOffset: offset, listening: false });
+      this.dashes = [make('#ffffff', 0), make('#000000', 6)];
+      layer.add(...this.dashes);
     }
-    this.stopMarch();
-    this.dashes?.forEach((d) => d.visible(false));
-    if (!this.solid || !this.solid.getParent()) {
-      this.solid = new Konva.Rect({ stroke: BLUE, strokeWidth: 3, listening: false });
-      layer.add(this.solid);
-    }
-    this.solid.cornerRadius(radius).visible(true);
-    return [this.solid];
+    this.startMarch(layer);
+    this.dashes.forEach((d) => d.cornerRadius(radius).visible(true));
+    return this.dashes;
   }
 
   private startMarch(layer: Konva.Layer): void {
@@ -77,19 +76,30 @@ export class StageSelectionDrawing implements SelectionDrawing {
     const layer = this.layer();
     if (!r) {
       this.hideOutline();
-    } else {
-      for (const n of this.nodes()) n.setAttrs({ x: r.x, y: r.y, width: r.w, height: r.h });
+    } else if (this.recordingTab) {
+      hideBoxes(this.solid);
+      for (const n of this.dashNodes()) n.setAttrs({ x: r.x, y: r.y, width: r.w, height: r.h });
       layer?.batchDraw();
+      this.drawn = true;
+    } else if (layer) {
+      this.hideDashes();
+      this.placeSolid(layer, r);
       this.drawn = true;
     }
     this.onChange();
   }
 
-  private hideOutline(): void {
+  private hideDashes(): void {
     this.stopMarch();
-    this.solid?.visible(false);
-    this.dashes?.forEach((d) => d.visible(false));
+    if (!this.dashes?.some((d) => d.visible())) return;
+    this.dashes.forEach((d) => d.visible(false));
     this.layer()?.batchDraw();
+  }
+
+  // Also when the annotate phase takes over: its own frame replaces the outline.
+  hideOutline(): void {
+    hideBoxes(this.solid);
+    this.hideDashes();
   }
 
   clear(keepFullShade: boolean): void {
@@ -97,7 +107,6 @@ export class StageSelectionDrawing implements SelectionDrawing {
     if (!eng.stage) return;
     eng.setRegion(null);
     eng.layers.shade?.visible(keepFullShade);
-    eng.layers.shade?.batchDraw();
     this.hideOutline();
     this.drawn = false;
     this.onChange();

@@ -380,6 +380,8 @@ export class Overlay implements Surface {
   enterAnnotatePhase(selection: Rect): void {
     this.engine.setRegion(selection);
     this.engine.enterAnnotate();
+    // The region's own frame stands where the selection's outline was.
+    if (this.store.phase === 'annotate') this.drawing.hideOutline();
   }
 
   private copy(region: Rect | null, openEditor: boolean): void {

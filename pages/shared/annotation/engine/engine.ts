@@ -254,6 +254,8 @@ export class AnnotationEngine {
     const l = this.layers;
     for (const layer of [l.annotation, l.textSelection, l.caret, l.transformer, l.preview, l.cursor]) compactLayer(layer);
     l.regionFrame?.listening(false);
+    // The selection's outline is drawn over the stage until the annotate phase.
+    if (l.regionFrame) compactLayer(l.regionFrame);
     if (this.store.showCursor) this.showCursorPicture(true);
     this.history.clear();
     this.stepCounter = this.store.stepStart;
@@ -279,6 +281,7 @@ export class AnnotationEngine {
     this.actions.hideLoupe?.();
     const l = this.layers;
     for (const layer of [l.annotation, l.textSelection, l.caret, l.transformer, l.preview]) restoreLayer(layer);
+    if (l.regionFrame) restoreLayer(l.regionFrame);
     blendDifference(l.caret);
     blendDifference(l.transformer);
     l.regionFrame?.listening(true);

@@ -6,6 +6,8 @@ import { HANDLE_POINTS, handleOpacity, physical, regionResizeRule } from '../geo
 import type { Direction, Rect } from '../types';
 import { placeBarsSoon } from './bars';
 import type { AnnotationEngine } from './engine';
+import { compactLayer } from './layers';
+import { allOf, makeBoxes, placeAround, placeBefore, type Boxes } from './rect-boxes';
 
 const FRAME_BLUE = '#2080f0';
 export const HANDLE_NAME = 'sel-handle';
@@ -15,27 +17,35 @@ export interface RegionFrame {
   handles: Konva.Rect[];
 }
 
-export interface Shade {
-  cover: Konva.Rect;
-  hole: Konva.Rect;
-}
+// The shade is drawn by page elements in the shade layer's place among the stage's layers
+// (see rect-boxes.ts). The shade layer stays empty and lends them its visibility, so hiding
+// the shade works as before; they are never part of a render of the stage.
+export type Shade = Boxes;
+
+const SHADE = 'rgba(0,0,0,0.45)';
+
+// The stage is reused from capture to capture, and so are the elements.
+const shades = new WeakMap<Konva.Layer, Shade>();
 
 export function createShade(layer: Konva.Layer): Shade {
-  const cover = new Konva.Rect({ fill: 'rgba(0,0,0,0.45)', listening: false });
-  const hole = new Konva.Rect({ fill: '#000', globalCompositeOperation: 'destination-out', listening: false, visible: false });
-  layer.add(cover, hole);
-  return { cover, hole };
+  let shade = shades.get(layer);
+  if (!shade) {
+    shade = makeBoxes(SHADE);
+    shades.set(layer, shade);
+  }
+  const boxes = allOf(shade);
+  placeBefore(shade, layer.getStage().content, layer.getNativeCanvasElement());
+  const follow = () => boxes.forEach((d) => (d.style.visibility = layer.visible() ? '' : 'hidden'));
+  layer.off('visibleChange.shade');
+  layer.on('visibleChange.shade', follow);
+  follow();
+  compactLayer(layer);
+  return shade;
 }
 
 export function drawShade(eng: AnnotationEngine): void {
-  const layer = eng.layers.shade;
-  if (!layer || !eng.shade) return;
-  const { cover, hole } = eng.shade;
-  cover.size(eng.stage!.size());
-  const r = eng.region;
-  hole.visible(!!r);
-  if (r) hole.setAttrs({ x: r.x, y: r.y, width: r.w, height: r.h, cornerRadius: eng.prefs.cornerRadius });
-  layer.batchDraw();
+  if (!eng.layers.shade || !eng.shade) return;
+  placeAround(eng.shade, eng.region, eng.stage!.size(), eng.prefs.cornerRadius, SHADE);
 }
 
 export const stageBounds = (eng: AnnotationEngine) => ({ x: 0, y: 0, w: eng.stage!.width(), h: eng.stage!.height() });
