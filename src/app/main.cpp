@@ -1,4 +1,5 @@
-// Entry of the tray program. The process takes one of four roles, decided in this order:
+// Entry of the full tray program (`vantrix` becomes it, see front.cpp). The process takes
+// one of four roles, decided in this order:
 // self-installer (an update hands over to a copy of the program), an admin-task switch,
 // a second start (handed to the running instance), or the normal start, which ends in the
 // shell's event loop. Every step leaves a line in the bootstrap log, so that a start that
@@ -20,17 +21,6 @@
 #include "logging/panic.h"
 #include "migration/migration.h"
 #include "shell/shell.h"
-
-namespace {
-
-// A forwarded start ends here; its last lines should reach the file first.
-int end_after_forward() {
-  logging::bootstrap_log("检测到既有实例，退出");
-  logging::flush(std::chrono::milliseconds(1000));
-  return 0;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   using logging::bootstrap_log;
@@ -69,7 +59,7 @@ int main(int argc, char** argv) {
   bootstrap_log("logging::init 完成");
 
   bootstrap_log("单实例检查前");
-  if (instance::forward_to_running(args)) return end_after_forward();
+  if (instance::forward_to_running(args)) return startup::end_after_forward();
 
   if (!cpu::has_avx2()) {
     bootstrap_log("CPU 无 AVX2（本地 AI 不可用）");
@@ -77,7 +67,7 @@ int main(int argc, char** argv) {
   }
 
   // The shell's first piece: from here on this process is the running instance.
-  if (instance::acquire_guard(args) == instance::GuardOutcome::ForwardedToOther) return end_after_forward();
+  if (instance::acquire_guard(args) == instance::GuardOutcome::ForwardedToOther) return startup::end_after_forward();
 
   startup::build_app_config();
   bootstrap_log("Vantrix 构建完成，进入事件循环");

@@ -3,11 +3,14 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 
 #include "about/build_info.h"
+#include "logging/bootstrap.h"
+#include "logging/logging.h"
 #include "logging/panic.h"
 #include "platform/folders.h"
 
@@ -66,6 +69,16 @@ AppConfig build_app_config() {
     std::exit(101);
   }
   return job.config;
+}
+
+bool may_hand_over(const std::vector<std::string>& args) {
+  return !is_self_installer(args) && admin_switch(args) == AdminSwitch::None;
+}
+
+int end_after_forward() {
+  logging::bootstrap_log("检测到既有实例，退出");
+  logging::flush(std::chrono::milliseconds(1000));
+  return 0;
 }
 
 }  // namespace startup

@@ -24,6 +24,18 @@ enum class AdminSwitch { None, Register, Unregister };
 // Register wins when both are present.
 AdminSwitch admin_switch(const std::vector<std::string>& args);
 
+// The program that `vantrix` becomes unless it hands its start to a running instance: it
+// lies beside `vantrix` under this name.
+inline constexpr const char* kFullProgramName = "vantrix-app";
+
+// A start that a running instance may take over: neither the self-installer nor an
+// admin-task switch.
+bool may_hand_over(const std::vector<std::string>& args);
+
+// A start handed to the running instance ends here; its last lines should reach the file
+// first. Answers the process's exit status.
+int end_after_forward();
+
 // The application's identity, settled before the shell is built.
 struct AppConfig {
   std::string identifier;

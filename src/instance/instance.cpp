@@ -92,15 +92,23 @@ std::optional<Forward> decode_forward(std::string_view message) {
   return f;
 }
 
-bool forward_to_running(const std::vector<std::string>& args) {
-  using Kind = platform::DeliverOutcome::Kind;
+std::optional<platform::DeliverOutcome> hand_over(const std::vector<std::string>& args) {
   auto out = platform::deliver_to_instance(kGuardName, encode_forward(working_dir(), args), kForwardTimeout);
-  if (out.kind == Kind::NoInstance) return false;
+  if (out.kind == platform::DeliverOutcome::Kind::NoInstance) return std::nullopt;
+  return out;
+}
+
+void log_hand_over(const platform::DeliverOutcome& out) {
   spdlog::info("[单实例] 检测到已有实例在运行(进程 pid={})，本进程不再启动，转发截图意图后退出", out.peer_pid);
-  if (out.kind == Kind::Failed) {
+  if (out.kind == platform::DeliverOutcome::Kind::Failed) {
     spdlog::warn("[单实例] 向既有实例转发截图意图失败(可能既有实例无响应: {})，仍按单实例规则退出本进程", out.detail);
   }
-  return true;
+}
+
+bool forward_to_running(const std::vector<std::string>& args) {
+  auto out = hand_over(args);
+  if (out) log_hand_over(*out);
+  return out.has_value();
 }
 
 GuardOutcome acquire_guard(const std::vector<std::string>& args) {

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/instance_channel.h"
+
 namespace instance {
 
 inline constexpr const char* kGuardName = "com.vantrix.app-si";
@@ -33,6 +35,11 @@ std::optional<Forward> decode_forward(std::string_view message);
 // most 5000 ms) and answers true; the caller then ends the process whether or not the
 // hand-over worked. False when no instance runs.
 bool forward_to_running(const std::vector<std::string>& args);
+
+// The same hand-over without its log lines, for a caller whose log is not open yet: the
+// outcome when an instance runs, nothing when none does. `log_hand_over` writes the lines.
+std::optional<platform::DeliverOutcome> hand_over(const std::vector<std::string>& args);
+void log_hand_over(const platform::DeliverOutcome& out);
 
 enum class GuardOutcome {
   Holder,             // this process is the running instance now

@@ -28,6 +28,23 @@ TEST(Roles, RegisterWinsOverUnregister) {
   EXPECT_EQ(startup::admin_switch({"--register-admin-task"}), AdminSwitch::Register);
 }
 
+// Only a plain start (post-update switch included) is handed to a running instance by the
+// front; the self-installer and the admin switches always reach the full program.
+TEST(Roles, OnlyAPlainStartMayBeHandedOver) {
+  const struct {
+    std::vector<std::string> args;
+    bool hand_over;
+  } cases[] = {
+      {{"vantrix"}, true},
+      {{"vantrix", "--from-a-shortcut"}, true},
+      {{"vantrix", "--vantrix-post-update-ready", "1"}, true},
+      {{"vantrix", "--vantrix-update-helper", "a", "b"}, false},
+      {{"vantrix", "--register-admin-task"}, false},
+      {{"vantrix", "x", "--unregister-admin-task"}, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(startup::may_hand_over(c.args), c.hand_over) << c.args.back();
+}
+
 TEST(Roles, ConfigurationIsBuiltOnItsOwnThread) {
   auto config = startup::build_app_config();
   EXPECT_EQ(config.identifier, "com.vantrix.app");

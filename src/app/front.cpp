@@ -1,0 +1,45 @@
+// `vantrix`: the front of the tray program. A start while the program already runs only
+// hands its arguments to the running instance (a capture with the source "relaunch"); the
+// full program would first spend most of its start in the dynamic loader, binding the web
+// engine's and the toolkit's libraries. So this front, which loads none of them, makes the
+// hand-over itself and otherwise turns into the full program (same process, same arguments).
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/startup.h"
+#include "crash/crash.h"
+#include "instance/instance.h"
+#include "logging/bootstrap.h"
+#include "logging/logging.h"
+#include "migration/migration.h"
+#include "platform/folders.h"
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv, argv + argc);
+  if (startup::may_hand_over(args)) {
+    if (auto handed = instance::hand_over(args)) {
+      using logging::bootstrap_log;
+      crash::install_native_capture();
+      bootstrap_log("run() 开始");
+      bootstrap_log("数据目录迁移前");
+      migration::migrate_legacy_data();
+      bootstrap_log("数据目录迁移完成");
+      bootstrap_log("logging::init 前");
+      logging::init();
+      bootstrap_log("logging::init 完成");
+      instance::log_hand_over(*handed);
+      return startup::end_after_forward();
+    }
+  }
+  const std::string full = (platform::executable_path().parent_path() / startup::kFullProgramName).string();
+  execv(full.c_str(), argv);
+  const std::string why = std::string("cannot start ") + full + ": " + std::strerror(errno);
+  logging::bootstrap_log(why);
+  std::fprintf(stderr, "vantrix: %s\n", why.c_str());
+  return 127;
+}
