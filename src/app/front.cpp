@@ -15,23 +15,15 @@
 #include "crash/crash.h"
 #include "instance/instance.h"
 #include "logging/bootstrap.h"
-#include "logging/logging.h"
-#include "migration/migration.h"
 #include "platform/folders.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv, argv + argc);
   if (startup::may_hand_over(args)) {
     if (auto handed = instance::hand_over(args)) {
-      using logging::bootstrap_log;
       crash::install_native_capture();
-      bootstrap_log("run() 开始");
-      bootstrap_log("数据目录迁移前");
-      migration::migrate_legacy_data();
-      bootstrap_log("数据目录迁移完成");
-      bootstrap_log("logging::init 前");
-      logging::init();
-      bootstrap_log("logging::init 完成");
+      logging::bootstrap_log("run() 开始");
+      startup::migrate_and_open_log();
       instance::log_hand_over(*handed);
       return startup::end_after_forward();
     }

@@ -19,7 +19,6 @@
 #include "logging/bootstrap.h"
 #include "logging/logging.h"
 #include "logging/panic.h"
-#include "migration/migration.h"
 #include "shell/shell.h"
 
 int main(int argc, char** argv) {
@@ -50,13 +49,7 @@ int main(int argc, char** argv) {
   }
   bootstrap_log("admin CLI 完成");
 
-  bootstrap_log("数据目录迁移前");
-  migration::migrate_legacy_data();
-  bootstrap_log("数据目录迁移完成");
-
-  bootstrap_log("logging::init 前");
-  logging::init();
-  bootstrap_log("logging::init 完成");
+  startup::migrate_and_open_log();
 
   bootstrap_log("单实例检查前");
   if (instance::forward_to_running(args)) return startup::end_after_forward();

@@ -12,6 +12,7 @@
 #include "logging/bootstrap.h"
 #include "logging/logging.h"
 #include "logging/panic.h"
+#include "migration/migration.h"
 #include "platform/folders.h"
 
 namespace startup {
@@ -73,6 +74,15 @@ AppConfig build_app_config() {
 
 bool may_hand_over(const std::vector<std::string>& args) {
   return !is_self_installer(args) && admin_switch(args) == AdminSwitch::None;
+}
+
+void migrate_and_open_log() {
+  logging::bootstrap_log("数据目录迁移前");
+  migration::migrate_legacy_data();
+  logging::bootstrap_log("数据目录迁移完成");
+  logging::bootstrap_log("logging::init 前");
+  logging::init();
+  logging::bootstrap_log("logging::init 完成");
 }
 
 int end_after_forward() {

@@ -32,6 +32,9 @@ inline constexpr const char* kFullProgramName = "vantrix-app";
 // admin-task switch.
 bool may_hand_over(const std::vector<std::string>& args);
 
+// The legacy data moved over, then the launch log opened; each step in the bootstrap log.
+void migrate_and_open_log();
+
 // A start handed to the running instance ends here; its last lines should reach the file
 // first. Answers the process's exit status.
 int end_after_forward();
