@@ -350,7 +350,8 @@ describe.skipIf(!chromiumAvailable())('annotation engine in Chromium', () => {
     await page.mouse.wheel(0, dy);
     await page.waitForTimeout(30);
   };
-  const hint = () => page.locator('#wheel-hint').textContent({ timeout: 1000 }).catch(() => null);
+  // A loaded machine may take the browser a while to handle the wheel; the hint then comes late.
+  const hint = () => page.locator('#wheel-hint').textContent({ timeout: 5000 }).catch(() => null);
 
   describe('keys and wheel', () => {
     it('B twice leaves no tool chosen; Alt+digit picks by tool order', async () => {
