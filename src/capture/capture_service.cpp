@@ -167,8 +167,9 @@ Status CaptureService::grab_and_announce(uint64_t id, Clock::time_point trigger,
   auto snapshot = screen_.snapshot_windows(host_.overlay_native_id());
   spdlog::info("[截图性能] capture_id={} 枚举窗口={:.1f}ms 窗口数={}", id, to_ms(Clock::now() - snap_start),
                snapshot.size());
-  platform::ScreenPoint cursor = screen_.cursor_pos().value_or(platform::ScreenPoint{0, 0});
-  bool cursor_known = screen_.cursor_pos().has_value();
+  const std::optional<platform::ScreenPoint> pointer = screen_.cursor_pos();
+  const platform::ScreenPoint cursor = pointer.value_or(platform::ScreenPoint{0, 0});
+  const bool cursor_known = pointer.has_value();
   if (!is_newest()) return release_uncommitted(), kOk;
 
   shots_.replace({std::vector<uint8_t>(tiles.size(), 0), id, pixels, width, height,
