@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
-import { Session, checkList, startDriver } from '../bridge/webdriver.mjs';
+import { checkList, openConsole } from '../bridge/webdriver.mjs';
 
 const [binary, outDir] = process.argv.slice(2);
 const { check, report } = checkList();
@@ -22,12 +22,8 @@ const REGION = { x: 160, y: 120, w: 420, h: 260 };
 const API = (body) => `() => { const a = window.__annotate; ${body} }`;
 const KEY = { alt: '\uE00A', control: '\uE009' };
 
-const { proc: driver, base } = await startDriver({ ...process.env, VANTRIX_TEST_AUTOMATION: '1' });
-let session;
+const { driver, session } = await openConsole(binary);
 try {
-  session = await Session.create(base, binary);
-  await session.navigate('app://localhost/index.html');
-  await session.waitFor('() => !!window.__vantrixBridge', 'the bridge on the console page');
   await session.run(`() => window.__vantrixBridge.op('window.setSize', { width: 800, height: 600 })`);
   await sleep(300);
   await session.navigate(`app://localhost/annotate-harness.html?ratio=2&region=${REGION.x},${REGION.y},${REGION.w},${REGION.h}`);
@@ -95,7 +91,7 @@ try {
 
   await session.run(`() => window.__vantrixBridge.op('test.quit')`).catch(() => {});
 } finally {
-  await session?.end();
+  await session.end();
   driver.kill();
 }
 

@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { Session, checkList, startDriver } from './webdriver.mjs';
+import { checkList, openConsole, PAGE_OP } from './webdriver.mjs';
 
 const [binary, outDir] = process.argv.slice(2);
 const names = JSON.parse(readFileSync(new URL('./commands.json', import.meta.url)));
@@ -24,7 +24,6 @@ const CALL_ALL = `async (names) => {
   }));
   return out;
 }`;
-const OP = `(name, args) => window.__vantrixBridge.op(name, args || {})`;
 const RECORD = `(events) => {
   window.__got = [];
   for (const e of events) window.__vantrixBridge.listen(e, (p) => window.__got.push([e, p]));
@@ -32,16 +31,11 @@ const RECORD = `(events) => {
 }`;
 
 const call = (s, cmd, args = {}, headers) => s.run(CALL, cmd, args, headers);
-const op = (s, name, args) => s.run(OP, name, args);
+const op = (s, name, args) => s.run(PAGE_OP, name, args);
 const bytes = (n) => Array.from({ length: n }, (_, i) => i % 256);
 
-// The program lets the driver in only with this switch.
-const { proc: driver, base } = await startDriver({ ...process.env, VANTRIX_TEST_AUTOMATION: '1' });
-let session;
+const { driver, session } = await openConsole(binary);
 try {
-  session = await Session.create(base, binary);
-  await session.navigate('app://localhost/index.html');
-  await session.waitFor('() => !!window.__vantrixBridge', 'the bridge on the console page');
   const mainHandle = await session.current();
 
   await check('the console window shows its page', async () => {
@@ -196,7 +190,7 @@ try {
   await session.switchTo(byLabel.main);
   await op(session, 'test.quit').catch(() => {});
 } finally {
-  await session?.end();
+  await session.end();
   driver.kill();
 }
 

@@ -117,6 +117,29 @@ async function request(base, method, path, body) {
   return json.value;
 }
 
+// The program under a new driver (it lets the driver in only with VANTRIX_TEST_AUTOMATION)
+// and a session on its console page once the bridge stands there.
+export async function openConsole(binary) {
+  const { proc: driver, base } = await startDriver({ ...process.env, VANTRIX_TEST_AUTOMATION: '1' });
+  let session;
+  try {
+    session = await Session.create(base, binary);
+    await session.navigate('app://localhost/index.html');
+    await session.waitFor('() => !!window.__vantrixBridge', 'the bridge on the console page');
+    return { driver, session };
+  } catch (e) {
+    await session?.end().catch(() => {});
+    driver.kill();
+    throw e;
+  }
+}
+
+// In-page helpers for `Session.run`: a command answered as { ok } or { err }, and an operation.
+export const PAGE_CALL = `async (cmd, args) => {
+  try { return { ok: await window.__vantrixBridge.invoke(cmd, args || {}) }; } catch (e) { return { err: e.message }; }
+}`;
+export const PAGE_OP = `(name, args) => window.__vantrixBridge.op(name, args || {})`;
+
 // Named checks of one run: each says ok or FAIL and the run goes on; `report` prints the
 // outcome and ends the process with status 1 when any failed.
 export function checkList() {

@@ -8,7 +8,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
-import { Session, checkList, startDriver } from '../bridge/webdriver.mjs';
+import { checkList, openConsole, PAGE_CALL, PAGE_OP } from '../bridge/webdriver.mjs';
 
 const [binary, outDir] = process.argv.slice(2);
 const pagesDir = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'pages');
@@ -34,10 +34,6 @@ async function buildFixture() {
   }
 }
 
-const CALL = `async (cmd, args) => {
-  try { return { ok: await window.__vantrixBridge.invoke(cmd, args) }; } catch (e) { return { err: e.message }; }
-}`;
-const OP = `(name, args) => window.__vantrixBridge.op(name, args || {})`;
 const STATE = `() => {
   const root = document.documentElement;
   const v = (n) => getComputedStyle(root).getPropertyValue(n).trim();
@@ -50,15 +46,11 @@ const STATE = `() => {
 }`;
 
 const fixture = await buildFixture();
-const { proc: driver, base } = await startDriver({ ...process.env, VANTRIX_TEST_AUTOMATION: '1' });
-let session;
+const { driver, session } = await openConsole(binary);
 try {
-  session = await Session.create(base, binary);
-  await session.navigate('app://localhost/index.html');
-  await session.waitFor('() => !!window.__vantrixBridge', 'the bridge on the console page');
   // The console, which the session is on: the list of handles need not start with it.
   const mainHandle = await session.current();
-  const call = (cmd, args = {}) => session.run(CALL, cmd, args);
+  const call = (cmd, args = {}) => session.run(PAGE_CALL, cmd, args);
   const inject = async (kind) => {
     const script = `${fixture}
 ;window.__vantrixFixture = __vantrixFixture;
@@ -75,7 +67,7 @@ __vantrixFixture.start(arguments[0]).then(() => { window.__fixtureMarker = argum
   const kinds = ['annotator', 'editor', 'pin-1', 'settings', 'custom-shot', 'guide', 'notify-guide', 'disclaimer'];
   const byLabel = {};
   await check('every window kind mounts a foundation page, right-to-left and dark', async () => {
-    for (const label of kinds) await session.run(OP, 'test.openWindow', { label });
+    for (const label of kinds) await session.run(PAGE_OP, 'test.openWindow', { label });
     let handles = [];
     for (let i = 0; i < 100 && handles.length < kinds.length + 1; i++) {
       handles = await session.handles();
@@ -84,7 +76,7 @@ __vantrixFixture.start(arguments[0]).then(() => { window.__fixtureMarker = argum
     for (const h of handles.filter((h) => h !== mainHandle)) {
       await session.switchTo(h);
       await session.waitFor('() => !!window.__vantrixBridge', `the bridge in window ${h}`);
-      byLabel[await session.run(OP, 'window.label')] = h;
+      byLabel[await session.run(PAGE_OP, 'window.label')] = h;
     }
     assert.deepEqual(Object.keys(byLabel).sort(), [...kinds].sort());
     for (const label of kinds) {
@@ -138,9 +130,9 @@ __vantrixFixture.start(arguments[0]).then(() => { window.__fixtureMarker = argum
   });
 
   await session.switchTo(mainHandle);
-  await session.run(OP, 'test.quit').catch(() => {});
+  await session.run(PAGE_OP, 'test.quit').catch(() => {});
 } finally {
-  await session?.end();
+  await session.end();
   driver.kill();
 }
 

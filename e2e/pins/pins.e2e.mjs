@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { Session, checkList, startDriver } from '../bridge/webdriver.mjs';
+import { checkList, openConsole, PAGE_CALL, PAGE_OP } from '../bridge/webdriver.mjs';
 
 const [binary, outDir, shapeHelper] = process.argv.slice(2);
 const { check, report } = checkList();
@@ -58,26 +58,16 @@ async function waitUntil(fn, what, ms = 15000) {
   }
 }
 
-// In-page helpers.
-const CALL = `async (cmd, args) => {
-  try { return { ok: await window.__vantrixBridge.invoke(cmd, args || {}) }; } catch (e) { return { err: e.message }; }
-}`;
-const OP = `(name, args) => window.__vantrixBridge.op(name, args || {})`;
-
-const { proc: driver, base } = await startDriver({ ...process.env, VANTRIX_TEST_AUTOMATION: '1' });
-let session;
+const { driver, session } = await openConsole(binary);
 try {
-  session = await Session.create(base, binary);
-  await session.navigate('app://localhost/index.html');
-  await session.waitFor('() => !!window.__vantrixBridge', 'the bridge on the console page');
   const mainHandle = await session.current();
   const call = async (cmd, args) => {
     await session.switchTo(mainHandle);
-    return session.run(CALL, cmd, args);
+    return session.run(PAGE_CALL, cmd, args);
   };
   const op = async (name, args) => {
     await session.switchTo(mainHandle);
-    return session.run(OP, name, args);
+    return session.run(PAGE_OP, name, args);
   };
   const pinLabels = async () => (await op('test.windows')).filter((l) => l.startsWith('pin-')).sort();
   // The browsing context of a window label.
@@ -86,7 +76,7 @@ try {
       for (const h of await session.handles()) {
         await session.switchTo(h);
         try {
-          if ((await session.run(OP, 'window.label')) === label) return h;
+          if ((await session.run(PAGE_OP, 'window.label')) === label) return h;
         } catch {
           /* a page still loading */
         }
@@ -280,7 +270,7 @@ try {
 
   await op('test.quit').catch(() => {});
 } finally {
-  await session?.end();
+  await session.end();
   driver.kill();
 }
 
