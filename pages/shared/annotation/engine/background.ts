@@ -40,22 +40,18 @@ function show(eng: AnnotationEngine, node: Konva.Node, redraw = true): void {
   if (redraw) layer.batchDraw();
 }
 
-export function setBackgroundPicture(eng: AnnotationEngine, picture: CanvasImageSource, size: PictureSize): void {
+export function setBackgroundPicture(eng: AnnotationEngine, picture: CanvasImageSource, size: PictureSize, redraw = true): void {
   const st = eng.stage!;
   eng.background.picture = picture;
   eng.background.strips = [];
   eng.background.size = { ...size };
-  show(eng, imageNode(picture, { x: 0, y: 0, width: st.width(), height: st.height() }));
+  show(eng, imageNode(picture, { x: 0, y: 0, width: st.width(), height: st.height() }), redraw);
 }
 
 // The canvas as the background, shown under the stage at the stage's size.
 export function showBackgroundCanvas(eng: AnnotationEngine, canvas: HTMLCanvasElement, size: PictureSize): void {
+  setBackgroundPicture(eng, canvas, size, false);
   const st = eng.stage!;
-  const layer = eng.layers.background;
-  show(eng, imageNode(canvas, { x: 0, y: 0, width: st.width(), height: st.height() }), false);
-  eng.background.picture = canvas;
-  eng.background.strips = [];
-  eng.background.size = { ...size };
   const content = st.content;
   if (canvas.parentElement !== content) {
     // A renderer made again after a lost context brings a new canvas: the old one goes.
@@ -67,7 +63,7 @@ export function showBackgroundCanvas(eng: AnnotationEngine, canvas: HTMLCanvasEl
   const style = `position:absolute;left:0;top:0;width:${st.width()}px;height:${st.height()}px;pointer-events:none`;
   if (canvas.style.cssText !== style) canvas.style.cssText = style;
   eng.background.shown = canvas;
-  layer.visible(false);
+  eng.layers.background.visible(false);
 }
 
 // The background layer takes over again. The shown canvas stays in the page (taking it out
