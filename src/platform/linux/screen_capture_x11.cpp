@@ -197,10 +197,19 @@ class X11ScreenCapture final : public ScreenCapture {
     return std::shared_ptr<const PixelSegment>(segment_);
   }
 
+  // The requests that describe one window, sent before any answer is read.
+  struct Asked {
+    xcb_window_t w;
+    xcb_get_window_attributes_cookie_t attr;
+    xcb_get_geometry_cookie_t geo;
+    xcb_translate_coordinates_cookie_t pos;
+    xcb_get_property_cookie_t state, type, ext, pid, name, legacy_name, class_name;
+  };
+
   std::vector<xcb_window_t> stacking_top_first();
-  std::optional<WindowInfo> describe(xcb_window_t w, bool managed);
-  std::vector<ScreenRect> child_rects(xcb_window_t w, const ScreenRect& parent);
-  std::string text_property(xcb_window_t w, xcb_atom_t prop, xcb_atom_t type);
+  Asked ask(xcb_window_t w);
+  std::optional<WindowInfo> describe(const Asked& a, bool managed);
+  void add_child_rects(std::vector<WindowInfo>& windows);
 
   xcb_connection_t* conn_;
   xcb_screen_t* screen_;
@@ -235,32 +244,46 @@ std::vector<xcb_window_t> X11ScreenCapture::stacking_top_first() {
   return out;
 }
 
-std::string X11ScreenCapture::text_property(xcb_window_t w, xcb_atom_t prop, xcb_atom_t type) {
-  Reply<xcb_get_property_reply_t> r(
-      xcb_get_property_reply(conn_, xcb_get_property(conn_, 0, w, prop, type, 0, 1024), nullptr));
+std::string text_of(const Reply<xcb_get_property_reply_t>& r) {
   if (!r || r->format != 8) return {};
   return std::string(static_cast<const char*>(xcb_get_property_value(r.p)),
                      static_cast<size_t>(xcb_get_property_value_length(r.p)));
 }
 
-std::vector<ScreenRect> X11ScreenCapture::child_rects(xcb_window_t top, const ScreenRect& parent) {
-  std::vector<ScreenRect> out;
-  std::vector<xcb_window_t> todo{top};
-  while (!todo.empty() && out.size() < 512) {
-    xcb_window_t w = todo.back();
-    todo.pop_back();
-    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(conn_, xcb_query_tree(conn_, w), nullptr));
-    if (!tree) continue;
-    xcb_window_t* kids = xcb_query_tree_children(tree.p);
-    for (int i = 0, n = xcb_query_tree_children_length(tree.p); i < n; ++i) {
-      Reply<xcb_get_window_attributes_reply_t> attr(
-          xcb_get_window_attributes_reply(conn_, xcb_get_window_attributes(conn_, kids[i]), nullptr));
-      if (!attr || attr->map_state != XCB_MAP_STATE_VIEWABLE) continue;
-      todo.push_back(kids[i]);
-      Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(conn_, xcb_get_geometry(conn_, kids[i]), nullptr));
-      Reply<xcb_translate_coordinates_reply_t> at(xcb_translate_coordinates_reply(
-          conn_, xcb_translate_coordinates(conn_, kids[i], screen_->root, 0, 0), nullptr));
+// The windows below each listed window, level by level: a level costs two round trips however
+// many windows it holds, as its requests all go out before the first answer is read.
+void X11ScreenCapture::add_child_rects(std::vector<WindowInfo>& windows) {
+  struct Kid {
+    xcb_window_t w;
+    size_t owner;  // index into `windows`
+    xcb_get_window_attributes_cookie_t attr;
+    xcb_get_geometry_cookie_t geo;
+    xcb_translate_coordinates_cookie_t pos;
+  };
+  std::vector<std::pair<xcb_window_t, size_t>> level;
+  for (size_t i = 0; i < windows.size(); ++i) level.emplace_back(static_cast<xcb_window_t>(windows[i].handle), i);
+  while (!level.empty()) {
+    std::vector<xcb_query_tree_cookie_t> trees;
+    for (const auto& [w, owner] : level) trees.push_back(xcb_query_tree(conn_, w));
+    std::vector<Kid> kids;
+    for (size_t i = 0; i < level.size(); ++i) {
+      Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(conn_, trees[i], nullptr));
+      if (!tree || windows[level[i].second].child_rects.size() >= 512) continue;
+      xcb_window_t* ids = xcb_query_tree_children(tree.p);
+      for (int k = 0, n = xcb_query_tree_children_length(tree.p); k < n; ++k)
+        kids.push_back({ids[k], level[i].second, xcb_get_window_attributes(conn_, ids[k]),
+                        xcb_get_geometry(conn_, ids[k]), xcb_translate_coordinates(conn_, ids[k], screen_->root, 0, 0)});
+    }
+    level.clear();
+    for (const Kid& k : kids) {
+      Reply<xcb_get_window_attributes_reply_t> attr(xcb_get_window_attributes_reply(conn_, k.attr, nullptr));
+      Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(conn_, k.geo, nullptr));
+      Reply<xcb_translate_coordinates_reply_t> at(xcb_translate_coordinates_reply(conn_, k.pos, nullptr));
+      std::vector<ScreenRect>& out = windows[k.owner].child_rects;
+      if (!attr || attr->map_state != XCB_MAP_STATE_VIEWABLE || out.size() >= 512) continue;
+      level.emplace_back(k.w, k.owner);
       if (!g || !at) continue;
+      const ScreenRect& parent = windows[k.owner].rect;
       ScreenRect rect{at->dst_x, at->dst_y, at->dst_x + g->width, at->dst_y + g->height};
       auto cut = intersect(rect, parent);
       if (!cut) continue;
@@ -270,30 +293,40 @@ std::vector<ScreenRect> X11ScreenCapture::child_rects(xcb_window_t top, const Sc
       out.push_back(*cut);
     }
   }
-  return out;
 }
 
-std::optional<WindowInfo> X11ScreenCapture::describe(xcb_window_t w, bool managed) {
-  auto attr_c = xcb_get_window_attributes(conn_, w);
-  auto geo_c = xcb_get_geometry(conn_, w);
-  auto pos_c = xcb_translate_coordinates(conn_, w, screen_->root, 0, 0);
-  auto state_c = xcb_get_property(conn_, 0, w, atoms_.wm_state, XCB_ATOM_ATOM, 0, 64);
-  auto type_c = xcb_get_property(conn_, 0, w, atoms_.window_type, XCB_ATOM_ATOM, 0, 64);
-  auto ext_c = xcb_get_property(conn_, 0, w, atoms_.frame_extents, XCB_ATOM_CARDINAL, 0, 4);
-  auto pid_c = xcb_get_property(conn_, 0, w, atoms_.net_wm_pid, XCB_ATOM_CARDINAL, 0, 1);
-  Reply<xcb_get_window_attributes_reply_t> attr(xcb_get_window_attributes_reply(conn_, attr_c, nullptr));
-  Reply<xcb_get_geometry_reply_t> geo(xcb_get_geometry_reply(conn_, geo_c, nullptr));
-  Reply<xcb_translate_coordinates_reply_t> pos(xcb_translate_coordinates_reply(conn_, pos_c, nullptr));
-  Reply<xcb_get_property_reply_t> state(xcb_get_property_reply(conn_, state_c, nullptr));
-  Reply<xcb_get_property_reply_t> type(xcb_get_property_reply(conn_, type_c, nullptr));
-  Reply<xcb_get_property_reply_t> ext(xcb_get_property_reply(conn_, ext_c, nullptr));
-  Reply<xcb_get_property_reply_t> pid(xcb_get_property_reply(conn_, pid_c, nullptr));
+X11ScreenCapture::Asked X11ScreenCapture::ask(xcb_window_t w) {
+  return {w,
+          xcb_get_window_attributes(conn_, w),
+          xcb_get_geometry(conn_, w),
+          xcb_translate_coordinates(conn_, w, screen_->root, 0, 0),
+          xcb_get_property(conn_, 0, w, atoms_.wm_state, XCB_ATOM_ATOM, 0, 64),
+          xcb_get_property(conn_, 0, w, atoms_.window_type, XCB_ATOM_ATOM, 0, 64),
+          xcb_get_property(conn_, 0, w, atoms_.frame_extents, XCB_ATOM_CARDINAL, 0, 4),
+          xcb_get_property(conn_, 0, w, atoms_.net_wm_pid, XCB_ATOM_CARDINAL, 0, 1),
+          xcb_get_property(conn_, 0, w, atoms_.net_wm_name, atoms_.utf8_string, 0, 1024),
+          xcb_get_property(conn_, 0, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 0, 1024),
+          xcb_get_property(conn_, 0, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 1024)};
+}
+
+// Reads every answer of `a`, also when an early one already rules the window out.
+std::optional<WindowInfo> X11ScreenCapture::describe(const Asked& a, bool managed) {
+  Reply<xcb_get_window_attributes_reply_t> attr(xcb_get_window_attributes_reply(conn_, a.attr, nullptr));
+  Reply<xcb_get_geometry_reply_t> geo(xcb_get_geometry_reply(conn_, a.geo, nullptr));
+  Reply<xcb_translate_coordinates_reply_t> pos(xcb_translate_coordinates_reply(conn_, a.pos, nullptr));
+  Reply<xcb_get_property_reply_t> state(xcb_get_property_reply(conn_, a.state, nullptr));
+  Reply<xcb_get_property_reply_t> type(xcb_get_property_reply(conn_, a.type, nullptr));
+  Reply<xcb_get_property_reply_t> ext(xcb_get_property_reply(conn_, a.ext, nullptr));
+  Reply<xcb_get_property_reply_t> pid(xcb_get_property_reply(conn_, a.pid, nullptr));
+  Reply<xcb_get_property_reply_t> name(xcb_get_property_reply(conn_, a.name, nullptr));
+  Reply<xcb_get_property_reply_t> legacy_name(xcb_get_property_reply(conn_, a.legacy_name, nullptr));
+  Reply<xcb_get_property_reply_t> class_name(xcb_get_property_reply(conn_, a.class_name, nullptr));
   if (!attr || !geo || !pos || attr->map_state != XCB_MAP_STATE_VIEWABLE) return std::nullopt;
   if (!managed && attr->override_redirect) return std::nullopt;
-  auto has_atom = [](const Reply<xcb_get_property_reply_t>& r, xcb_atom_t a) {
+  auto has_atom = [](const Reply<xcb_get_property_reply_t>& r, xcb_atom_t at) {
     if (!r || r->format != 32) return false;
     auto* v = static_cast<xcb_atom_t*>(xcb_get_property_value(r.p));
-    return std::find(v, v + xcb_get_property_value_length(r.p) / 4, a) != v + xcb_get_property_value_length(r.p) / 4;
+    return std::find(v, v + xcb_get_property_value_length(r.p) / 4, at) != v + xcb_get_property_value_length(r.p) / 4;
   };
   if (has_atom(state, atoms_.wm_state_hidden)) return std::nullopt;       // minimised
   if (has_atom(type, atoms_.window_type_desktop)) return std::nullopt;   // the desktop itself
@@ -304,21 +337,22 @@ std::optional<WindowInfo> X11ScreenCapture::describe(xcb_window_t w, bool manage
     top = static_cast<int32_t>(e[2]), bottom = static_cast<int32_t>(e[3]);
   }
   WindowInfo info;
-  info.handle = w;
+  info.handle = a.w;
   info.rect = {pos->dst_x - left, pos->dst_y - top, pos->dst_x + geo->width + right, pos->dst_y + geo->height + bottom};
   if (info.rect.right - info.rect.left < 40 || info.rect.bottom - info.rect.top < 40) return std::nullopt;
   if (pid && pid->format == 32 && xcb_get_property_value_length(pid.p) == 4)
     info.pid = *static_cast<uint32_t*>(xcb_get_property_value(pid.p));
-  info.title = text_property(w, atoms_.net_wm_name, atoms_.utf8_string);
-  if (info.title.empty()) info.title = text_property(w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING);
-  std::string cls = text_property(w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);  // "instance\0class\0"
+  info.title = text_of(name);
+  if (info.title.empty()) info.title = text_of(legacy_name);
+  std::string cls = text_of(class_name);  // "instance\0class\0"
   if (auto nul = cls.find('\0'); nul != std::string::npos) cls = cls.substr(nul + 1);
   if (!cls.empty() && cls.back() == '\0') cls.pop_back();
   info.class_name = cls;
-  info.child_rects = child_rects(w, info.rect);
   return info;
 }
 
+// A desktop of many windows costs a few round trips, not a few per window: every window's
+// requests go out before the first answer is read.
 std::vector<WindowInfo> X11ScreenCapture::snapshot_windows(std::optional<uint64_t> exclude) {
   bool managed = true;
   std::vector<xcb_window_t> order = stacking_top_first();
@@ -331,14 +365,17 @@ std::vector<WindowInfo> X11ScreenCapture::snapshot_windows(std::optional<uint64_
       std::reverse(order.begin(), order.end());
     }
   }
+  std::vector<Asked> asked;
+  for (xcb_window_t w : order)
+    if (!exclude || w != *exclude) asked.push_back(ask(w));
   std::vector<WindowInfo> out;
-  for (xcb_window_t w : order) {
-    if (exclude && w == *exclude) continue;
-    auto info = describe(w, managed);
+  for (const Asked& a : asked) {
+    auto info = describe(a, managed);
     if (!info) continue;
     info->z_index = out.size();
     out.push_back(std::move(*info));
   }
+  add_child_rects(out);
   spdlog::debug("[窗口检测] 单次快照枚举到 {} 个可框定窗口", out.size());
   return out;
 }

@@ -86,7 +86,9 @@ TEST_F(X11Fixture, GrabsTheWholeDesktopIntoAPersistentSharedSegment) {
 TEST_F(X11Fixture, ListsWindowsTopmostFirstWithTheirFrames) {
   xcb_window_t bottom = make_window(screen->root, 100, 100, 400, 300, 0x00ff00);
   xcb_window_t child = make_window(bottom, 10, 20, 50, 60, 0x0000ff);
+  make_window(child, 25, 35, 20, 20, 0x0000fe);  // a level further down
   xcb_window_t top = make_window(screen->root, 300, 200, 200, 150, 0xff0000);
+  make_window(top, 10, 10, 30, 30, 0xfe0000);
   xcb_window_t tiny = make_window(screen->root, 0, 0, 30, 30, 0xffffff);
   xcb_window_t minimised = make_window(screen->root, 600, 600, 100, 100, 0xffffff);
   xcb_window_t overlay = make_window(screen->root, 900, 650, 100, 100, 0x000000);
@@ -109,9 +111,10 @@ TEST_F(X11Fixture, ListsWindowsTopmostFirstWithTheirFrames) {
   EXPECT_EQ(windows[0].class_name, "Edit");
   EXPECT_EQ(windows[0].pid, 4242u);
   EXPECT_EQ(windows[0].z_index, 0u);
+  EXPECT_EQ(windows[0].child_rects, (std::vector<ScreenRect>{{310, 210, 340, 240}}));
   EXPECT_EQ(windows[1].handle, bottom);
   EXPECT_EQ(windows[1].z_index, 1u);
-  EXPECT_EQ(windows[1].child_rects, (std::vector<ScreenRect>{{110, 120, 160, 180}}));
+  EXPECT_EQ(windows[1].child_rects, (std::vector<ScreenRect>{{110, 120, 160, 180}, {135, 155, 155, 175}}));
 
   auto grab = capture->grab(*capture->virtual_desktop());
   ASSERT_TRUE(grab.ok());
