@@ -93,6 +93,18 @@ describe.skipIf(!chromiumAvailable())('annotation engine in Chromium', () => {
     await inPage('a.hideShown(); return 0;');
   });
 
+  it('a new capture leaves the layers with nothing to show at 1 × 1, also after the stage changed size', async () => {
+    const sizes = await inPage<{ idle: number[][]; background: number[] }>(`
+      a.engine.stage.size({ width: 700, height: 500 });
+      a.engine.resetStage();
+      const l = a.engine.layers, size = (x) => [x.getNativeCanvasElement().width, x.getNativeCanvasElement().height];
+      return { idle: [l.annotation, l.textSelection, l.caret, l.transformer, l.preview, l.shade, l.regionFrame].map(size),
+        background: size(l.background) };`);
+    await inPage('return a.restart();');
+    expect(sizes.background[0] / sizes.background[1]).toBeCloseTo(800 / 600);
+    for (const [w, h] of sizes.idle) expect(w * h).toBeLessThanOrEqual(sizes.background[0] / 800 * (sizes.background[1] / 600));
+  });
+
   it('shows the annotate phase: eight handles on the region, the bars right-aligned below it', async () => {
     await inPage('a.engine.region = { x: 160, y: 120, w: 420, h: 260 }; return a.redraw();');
     await useTool('Alt+2', 'arrow');

@@ -221,11 +221,12 @@ export class AnnotationEngine {
       hideShownCanvas(this, false);
       st.off(STAGE_EVENTS);
       if (st.width() !== size.width || st.height() !== size.height) st.size(size);
+      // Compacted layers stay compacted: the reset below compacts them all again, and sizing
+      // them up in between would allocate full-screen canvases for nothing.
       for (const layer of allLayers(this.layers)) {
         layer.destroyChildren();
         layer.clear();
         layer.visible(true);
-        restoreLayer(layer);
       }
     } else {
       try {

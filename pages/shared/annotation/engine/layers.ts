@@ -48,13 +48,15 @@ export function blendDifference(layer: Konva.Layer): void {
 
 export const isCompacted = (layer: Konva.Layer) => !!layer.getAttr('_vantrixCompact');
 
-// The library keeps the hit canvas of a layer that does not hit-test released.
+// The library keeps the hit canvas of a layer that does not hit-test released. A compacted
+// layer is shrunk again when a resize of the stage has given it the stage's size.
 export function compactLayer(layer: Konva.Layer): void {
-  if (isCompacted(layer)) return;
-  layer.setAttr('_vantrixWasListening', layer.listening());
-  layer.listening(false);
-  layer.getCanvas().setSize(1, 1);
-  layer.setAttr('_vantrixCompact', true);
+  if (!isCompacted(layer)) {
+    layer.setAttr('_vantrixWasListening', layer.listening());
+    layer.listening(false);
+    layer.setAttr('_vantrixCompact', true);
+  }
+  layer.getCanvas().setSizeIfChanged(1, 1);
 }
 
 export function restoreLayer(layer: Konva.Layer): void {
