@@ -259,12 +259,13 @@ class ShellCaptureHost final : public capture::CaptureHost {
       if (!w) {
         out.result = "显示标注窗口失败: 窗口不存在";
       } else {
-        overlay_window::bring_into_view(w, target_);
+        GtkWidget* page = GTK_WIDGET(web_view_of(kOverlay));
+        overlay_window::bring_into_view(w, page, target_);
         if (!gtk_widget_get_visible(GTK_WIDGET(w))) gtk_widget_show(GTK_WIDGET(w));
         shown_ = true;
         out.window_ms = ms_since(start);
         auto activation = std::chrono::steady_clock::now();
-        overlay_window::take_input(w, GTK_WIDGET(web_view_of(kOverlay)));
+        overlay_window::take_input(w, page);
         gdk_display_flush(gdk_display_get_default());
         out.activation_ms = ms_since(activation);
       }

@@ -127,6 +127,66 @@ gboolean retry_grab(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
+// A move into view that waits for the page's next frame. Every request and every park starts
+// a new round, so that a late draw or time-out of an older request does nothing.
+struct Reveal {
+  bool pending = false;
+  unsigned round = 0;
+  platform::DesktopRect client{};
+  // A change of the page's state (it takes the focus with the input) repaints its last frame
+  // within a frame's time; that draw is not a new frame.
+  gint64 restyled_at = 0;  // µs, g_get_monotonic_time
+};
+
+constexpr gint64 kRestyleDrawUs = 20'000;
+
+Reveal& reveal() {
+  static Reveal r;
+  return r;
+}
+
+void reveal_now(GtkWindow* window) {
+  Reveal& r = reveal();
+  if (!r.pending) return;
+  r.pending = false;
+  gtk_window_move(window, r.client.x, r.client.y);
+  // Unmanaged windows stack in the order they were raised: above whatever came since.
+  if (GdkWindow* g = gtk_widget_get_window(GTK_WIDGET(window))) gdk_window_raise(g);
+  gdk_display_flush(gdk_display_get_default());
+}
+
+// Runs before the page paints, so that this very paint already lands on the screen. While the
+// window is parked nothing exposes it: a draw then is the page's new frame, or its old one
+// repainted for a change of its state.
+gboolean page_draws(GtkWidget*, cairo_t*, gpointer window) {
+  Reveal& r = reveal();
+  if (!r.pending) return FALSE;
+  if (r.restyled_at && g_get_monotonic_time() - r.restyled_at < kRestyleDrawUs) {
+    r.restyled_at = 0;
+    return FALSE;
+  }
+  reveal_now(GTK_WINDOW(window));
+  return FALSE;
+}
+
+void page_restyled(GtkWidget*, GtkStateFlags, gpointer) {
+  if (reveal().pending) reveal().restyled_at = g_get_monotonic_time();
+}
+
+struct LateReveal {
+  GtkWindow* window;
+  unsigned round;
+};
+
+gboolean reveal_late(gpointer data) {
+  auto* late = static_cast<LateReveal*>(data);
+  if (late->round == reveal().round && reveal().pending) {
+    spdlog::warn("[遮罩显示] 页面 {} ms 内没有画出新帧，遮罩直接移入视野", kRevealWaitMs);
+    reveal_now(late->window);
+  }
+  return G_SOURCE_REMOVE;
+}
+
 }  // namespace
 
 std::optional<uint64_t> native_id(GtkWindow* window) {
@@ -136,6 +196,8 @@ std::optional<uint64_t> native_id(GtkWindow* window) {
 }
 
 void park(GtkWindow* window) {
+  ++reveal().round;
+  reveal().pending = false;
   input().in_view = false;
   // GTK's own idea of the place, for its later configure requests; before the first map it
   // is only recorded, so the native window is moved too.
@@ -143,11 +205,17 @@ void park(GtkWindow* window) {
   if (GdkWindow* g = gtk_widget_get_window(GTK_WIDGET(window))) gdk_window_move(g, kParkedAt, kParkedAt);
 }
 
-void bring_into_view(GtkWindow* window, const platform::DesktopRect& client) {
+void bring_into_view(GtkWindow* window, GtkWidget* page, const platform::DesktopRect& client) {
   input().in_view = true;
-  gtk_window_move(window, client.x, client.y);
-  // Unmanaged windows stack in the order they were raised: above whatever came since.
-  if (GdkWindow* g = gtk_widget_get_window(GTK_WIDGET(window))) gdk_window_raise(g);
+  Reveal& r = reveal();
+  r = {true, r.round + 1, client, 0};
+  if (!g_object_get_data(G_OBJECT(page), "vantrix-reveal")) {
+    g_signal_connect(page, "draw", G_CALLBACK(page_draws), window);
+    g_signal_connect(page, "state-flags-changed", G_CALLBACK(page_restyled), nullptr);
+    g_object_set_data(G_OBJECT(page), "vantrix-reveal", window);
+  }
+  g_timeout_add_full(G_PRIORITY_DEFAULT, kRevealWaitMs, reveal_late, new LateReveal{window, r.round},
+                     [](gpointer p) { delete static_cast<LateReveal*>(p); });
 }
 
 void take_input(GtkWindow* window, GtkWidget* page) {

@@ -20,8 +20,13 @@ std::optional<uint64_t> native_id(GtkWindow* window);
 // Off every monitor: where the window is mapped at creation and kept between captures.
 void park(GtkWindow* window);
 
-// Onto `client` (the virtual desktop), above every other window.
-void bring_into_view(GtkWindow* window, const platform::DesktopRect& client);
+// Onto `client` (the virtual desktop), above every other window, as soon as `page` paints its
+// next frame, or kRevealWaitMs later at the latest. Parked, the window keeps the frame the
+// page painted last, when it was put away: brought into view before the page has painted the
+// capture, that old frame would flash up; meanwhile the screen goes on showing the desktop,
+// which is what the capture shows too. The window counts as in view at once.
+inline constexpr int kRevealWaitMs = 250;
+void bring_into_view(GtkWindow* window, GtkWidget* page, const platform::DesktopRect& client);
 
 // The keyboard and the pointer to the window and its page. The key that triggered the
 // capture may still hold the keyboard until it is released: a refused grab is tried again

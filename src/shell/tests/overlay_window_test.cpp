@@ -1,0 +1,116 @@
+// Runs under a private Xvfb (scripts/with-xvfb.sh): the overlay's way into view. A drawing area
+// stands in for the page; the window's place is read from the X server.
+#include <gtk/gtk.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "shell/overlay_window.h"
+
+namespace shell::overlay_window {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class OverlayWindow : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display"; }
+
+  void SetUp() override {
+    window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_POPUP));
+    page = gtk_drawing_area_new();
+    gtk_container_add(GTK_CONTAINER(window), page);
+    gtk_window_set_default_size(window, 200, 100);
+    g_signal_connect(page, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer self) {
+                       ++static_cast<OverlayWindow*>(self)->draws;
+                       return FALSE;
+                     }),
+                     this);
+    park(window);
+    gtk_widget_show_all(GTK_WIDGET(window));
+    run_until([&] { return draws > 0; }, 2000);  // the first paint after the map
+    run_for(50);
+  }
+
+  void TearDown() override {
+    put_away(window);
+    gtk_widget_destroy(GTK_WIDGET(window));
+    run_for(20);
+  }
+
+  template <class Done>
+  static bool run_until(Done done, int limit_ms) {
+    auto until = Clock::now() + std::chrono::milliseconds(limit_ms);
+    while (!done() && Clock::now() < until) g_main_context_iteration(nullptr, FALSE);
+    return done();
+  }
+  static void run_for(int ms) {
+    run_until([] { return false; }, ms);
+  }
+
+  // Where the server has the window now.
+  GdkPoint place() {
+    gdk_display_sync(gdk_display_get_default());
+    GdkPoint p{};
+    gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(window)), &p.x, &p.y);
+    return p;
+  }
+  bool in_view() { return place().x == kClient.x && place().y == kClient.y; }
+
+  static constexpr platform::DesktopRect kClient{10, 20, 200, 100};
+  GtkWindow* window = nullptr;
+  GtkWidget* page = nullptr;
+  int draws = 0;
+};
+
+TEST_F(OverlayWindow, ComesIntoViewWithThePagesNextFrame) {
+  ASSERT_FALSE(in_view());
+  bring_into_view(window, page, kClient);
+  run_for(100);
+  EXPECT_FALSE(in_view()) << "the page painted nothing new yet: the window stays parked";
+
+  int before = draws;
+  gtk_widget_queue_draw(page);
+  ASSERT_TRUE(run_until([&] { return draws > before; }, 2000));
+  EXPECT_TRUE(in_view());
+}
+
+TEST_F(OverlayWindow, ARepaintForTheFocusIsNoNewFrame) {
+  bring_into_view(window, page, kClient);
+  // Taking the input focuses the page: its state changes, and it repaints its old frame.
+  gtk_widget_set_state_flags(page, GTK_STATE_FLAG_FOCUSED, FALSE);
+  gtk_widget_queue_draw(page);
+  int before = draws;
+  ASSERT_TRUE(run_until([&] { return draws > before; }, 2000));
+  run_for(30);
+  EXPECT_FALSE(in_view());
+
+  before = draws;
+  gtk_widget_queue_draw(page);
+  ASSERT_TRUE(run_until([&] { return draws > before; }, 2000));
+  EXPECT_TRUE(in_view());
+}
+
+TEST_F(OverlayWindow, ComesIntoViewAfterAWhileWhenThePagePaintsNothing) {
+  bring_into_view(window, page, kClient);
+  auto asked = Clock::now();
+  ASSERT_TRUE(run_until([&] { return in_view(); }, 2000));
+  EXPECT_GE(Clock::now() - asked, std::chrono::milliseconds(kRevealWaitMs - 20));
+}
+
+TEST_F(OverlayWindow, PutAwayBeforeThePagePaintedStaysAway) {
+  bring_into_view(window, page, kClient);
+  put_away(window);
+  gtk_widget_queue_draw(page);
+  run_for(kRevealWaitMs + 100);
+  EXPECT_FALSE(in_view());
+
+  // A later request is not held up by the one given up.
+  bring_into_view(window, page, kClient);
+  gtk_widget_queue_draw(page);
+  EXPECT_TRUE(run_until([&] { return in_view(); }, 2000));
+}
+
+}  // namespace
+}  // namespace shell::overlay_window
