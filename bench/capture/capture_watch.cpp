@@ -15,7 +15,9 @@
 //   capture_watch --count N [--colour RRGGBB] --key F1
 //   capture_watch --count N [--colour RRGGBB] -- trigger-program args...
 //
-// Prints one line per round and "median_ms=… p95_ms=… map_median_ms=…" at the end.
+// Prints one line per round and "median_ms=… p95_ms=… map_median_ms=… flashes=…" at the end;
+// a flash is a round in which the probe showed a colour of neither the live nor the frozen
+// desktop before the frozen one (a window shown before it painted the capture).
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -189,7 +191,7 @@ int main(int argc, char** argv) {
     return std::fprintf(stderr, "the root colour needs less red\n"), 2;
 
   std::vector<double> shown, mapped;
-  int failures = 0;
+  int failures = 0, flashes = 0;
   for (int round = 0; round < count; ++round) {
     colour = colours[round % 2];
     w.set_root(colour);
@@ -204,6 +206,7 @@ int main(int argc, char** argv) {
     else if (posix_spawnp(&pid, trigger[0], nullptr, nullptr, trigger, environ) != 0) return std::perror("spawn"), 1;
     std::optional<double> map_ms, pixel_ms;
     int last_live = 0;  // the last period whose colour the probe was seen to show
+    bool flash = false;
     for (double t = 0; t < 5000; t = ms(Clock::now() - t0)) {
       if (!map_ms && w.mapped_event()) map_ms = t;
       const int period = static_cast<int>(t / kPeriodMs);
@@ -214,6 +217,7 @@ int main(int argc, char** argv) {
         continue;
       }
       const int shown_index = palette_index(v);
+      flash = flash || shown_index < 0;
       if (shown_index < 0 || shown_index == last_live % kPalette || shown_index == (last_live + 1) % kPalette) continue;
       const uint32_t steady = w.pixel_at(w.sx, w.sy);
       if (near(steady, colour) || shaded(steady, colour)) {
@@ -225,7 +229,9 @@ int main(int argc, char** argv) {
     if (pixel_ms) {
       shown.push_back(*pixel_ms);
       if (map_ms) mapped.push_back(*map_ms);
-      std::printf("round %d: mapped=%.1fms frozen-desktop-visible=%.1fms\n", round, map_ms.value_or(NAN), *pixel_ms);
+      flashes += flash;
+      std::printf("round %d: mapped=%.1fms frozen-desktop-visible=%.1fms%s\n", round, map_ms.value_or(NAN), *pixel_ms,
+                  flash ? " flash" : "");
     } else {
       ++failures;
       std::printf("round %d: no overlay within 5 s (pixel %06x)\n", round, w.pixel());
@@ -239,8 +245,8 @@ int main(int argc, char** argv) {
     if (pid) waitpid(pid, &status, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }
-  std::printf("median_ms=%.1f p95_ms=%.1f map_median_ms=%.1f rounds=%zu failures=%d\n", percentile(shown, 0.5),
-              percentile(shown, 0.95), percentile(mapped, 0.5), shown.size(), failures);
+  std::printf("median_ms=%.1f p95_ms=%.1f map_median_ms=%.1f flashes=%d rounds=%zu failures=%d\n",
+              percentile(shown, 0.5), percentile(shown, 0.95), percentile(mapped, 0.5), flashes, shown.size(), failures);
   xcb_disconnect(w.c);
   return shown.empty() ? 1 : 0;
 }
