@@ -18,8 +18,12 @@
 #include <unistd.h>
 #include <webkit2/webkit-web-extension.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -52,6 +56,38 @@ size_t description_length(const char* description) {
   return at ? static_cast<size_t>(g_ascii_strtoull(at + strlen(key), nullptr, 10)) : 0;
 }
 
+// bgra → rgba with an opaque fourth byte: canvas pixels, so the page draws without a pass of
+// its own (the X server leaves the fourth byte undefined).
+void to_canvas_order_part(const uint32_t* src, uint32_t* dst, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    uint32_t v = src[i];
+    dst[i] = 0xff000000u | ((v & 0xffu) << 16) | (v & 0xff00u) | ((v >> 16) & 0xffu);
+  }
+}
+
+// On a few threads for a large frame: the page's main thread waits for the copy, which on
+// one core takes about 8 ms for 3840 × 2160 pixels. Without a thread, the rest is done here.
+void to_canvas_order(const uint32_t* src, uint32_t* dst, size_t n) {
+  constexpr size_t kPixelsPerPart = size_t{1} << 20;
+  const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  const size_t parts = std::clamp<size_t>(n / kPixelsPerPart, 1, std::min<size_t>(4, cores));
+  const size_t chunk = n / parts;
+  std::vector<std::thread> helpers;
+  size_t next = chunk;  // the first part stays on this thread
+  for (size_t p = 1; p < parts; ++p) {
+    const size_t count = p + 1 == parts ? n - next : chunk;
+    try {
+      helpers.emplace_back(to_canvas_order_part, src + next, dst + next, count);
+    } catch (const std::system_error&) {
+      break;
+    }
+    next += count;
+  }
+  to_canvas_order_part(src, dst, chunk);
+  if (next < n) to_canvas_order_part(src + next, dst + next, n - next);
+  for (auto& t : helpers) t.join();
+}
+
 // The page's frame buffer, reused from capture to capture: fresh memory for every frame
 // would cost a page fault per 4 KiB on the way in, the largest share of a capture's time.
 JSCValue* g_page_buffer = nullptr;
@@ -80,14 +116,7 @@ JSCValue* page_buffer(JSCContext* ctx, const void* from, size_t length) {
     }
     g_page_buffer = buffer;
   }
-  // bgra → rgba with an opaque fourth byte: canvas pixels, so the page draws without a pass
-  // of its own (the X server leaves the fourth byte undefined).
-  auto* src = static_cast<const uint32_t*>(from);
-  auto* dst = static_cast<uint32_t*>(data);
-  for (size_t i = 0, n = length / 4; i < n; ++i) {
-    uint32_t v = src[i];
-    dst[i] = 0xff000000u | ((v & 0xffu) << 16) | (v & 0xff00u) | ((v >> 16) & 0xffu);
-  }
+  to_canvas_order(static_cast<const uint32_t*>(from), static_cast<uint32_t*>(data), length / 4);
   return JSC_VALUE(g_object_ref(g_page_buffer));
 }
 

@@ -64,6 +64,7 @@ std::string evaluate(WebKitWebView* view, const std::string& script) {
 class ExtensionTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    kBytes = width * height * 4;
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "needs a display (scripts/with-xvfb.sh)";
     context = webkit_web_context_new();
     g_signal_connect(context, "initialize-web-extensions", G_CALLBACK(+[](WebKitWebContext* c, gpointer) {
@@ -121,12 +122,15 @@ class ExtensionTest : public ::testing::Test {
   // A frame of the kept segment (generation > 0) or of its own descriptor (0).
   std::string send(uint64_t capture_id, uint64_t generation) {
     std::string description = "{\"byteLength\":" + std::to_string(kBytes) + ",\"captureId\":" + std::to_string(capture_id) +
-                              ",\"format\":\"bgra8-top-down\",\"height\":4,\"stride\":32,\"width\":8}";
+                              ",\"format\":\"bgra8-top-down\",\"height\":" + std::to_string(height) +
+                              ",\"stride\":" + std::to_string(width * 4) + ",\"width\":" + std::to_string(width) + "}";
     return request("vantrix-shared-frame", g_variant_new("(st)", description.c_str(), static_cast<guint64>(generation)),
                    generation == 0);
   }
 
-  static constexpr size_t kBytes = 8 * 4 * 4;
+  // The frame's size: 8 × 4 pixels unless a test sets another before SetUp.
+  size_t width = 8, height = 4;
+  size_t kBytes = 8 * 4 * 4;
   WebKitWebContext* context = nullptr;
   WebKitWebView* view = nullptr;
   GtkWidget* window = nullptr;
@@ -154,6 +158,33 @@ TEST_F(ExtensionTest, HandsThePageEachFrameOfTheKeptSegmentInCanvasOrder) {
   // A one-off copy travels with its own descriptor.
   ASSERT_EQ(send(9, 0), "ok");
   EXPECT_EQ(evaluate(view, "report(2)"), R"({"len":128,"first":[102,85,68,255],"id":9,"format":"rgba8-top-down"})");
+}
+
+// A desktop-sized frame is turned into canvas order in several parts at once: every pixel,
+// up to the last one, must come out right.
+class LargeFrameTest : public ExtensionTest {
+ protected:
+  void SetUp() override {
+    width = 3840, height = 2161;  // not a multiple of the parts
+    ExtensionTest::SetUp();
+  }
+};
+
+TEST_F(LargeFrameTest, EveryPixelArrivesInCanvasOrder) {
+  ASSERT_EQ(map_segment(1), "ok");
+  auto* px = reinterpret_cast<uint32_t*>(mem);
+  for (uint32_t i = 0, n = static_cast<uint32_t>(kBytes / 4); i < n; ++i) px[i] = i & 0xffffff;  // 0x00RRGGBB: B, G, R, 0
+  ASSERT_EQ(send(5, 1), "ok");
+  EXPECT_EQ(evaluate(view, R"((() => {
+    const u = new Uint32Array(frames_seen[0].buffer);
+    let wrong = 0;
+    for (let i = 0; i < u.length; i++) {
+      const v = i & 0xffffff;  // red, green, blue, then 255, as bytes of a little-endian word
+      if (u[i] !== ((0xff000000 | ((v & 0xff) << 16) | (v & 0xff00) | (v >>> 16)) >>> 0)) wrong++;
+    }
+    return `${u.length} ${wrong}`;
+  })())"),
+            std::to_string(kBytes / 4) + " 0");
 }
 
 TEST_F(ExtensionTest, RefusesAFrameNobodyReceives) {
