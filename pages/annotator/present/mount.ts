@@ -12,6 +12,11 @@ interface SharedHook {
 
 export const SCHEME_BASE = 'screenshot://localhost';
 
+// The whole page shown or hidden (the root element's CSS visibility).
+export function setDocumentVisible(visible: boolean): void {
+  document.documentElement.style.visibility = visible ? '' : 'hidden';
+}
+
 // `warmUp` runs before the ready report and answers its duration in milliseconds.
 export function mountPresenter(
   root: HTMLElement,
@@ -28,7 +33,7 @@ export function mountPresenter(
     schemeBase: SCHEME_BASE,
     viewport: () => ({ width: window.innerWidth, height: window.innerHeight }),
     dpr: () => window.devicePixelRatio || 1,
-    setDocumentVisible: (v) => void (document.documentElement.style.visibility = v ? '' : 'hidden'),
+    setDocumentVisible,
     surface,
   });
   (globalThis as SharedHook).__vantrixSharedBuffer = (buffer, description) => presenter.onSharedBuffer(buffer, description);

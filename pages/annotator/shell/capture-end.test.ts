@@ -35,12 +35,12 @@ function setup(opts: { hide?: () => Promise<unknown>; editor?: boolean } = {}) {
 }
 
 describe('the end of a capture', () => {
-  it('finishing hides the window first, then clears and hides the page, and logs it', async () => {
+  it('finishing hides the window first, then clears the page, leaving it visible, and logs it', async () => {
     const s = setup();
     await s.end.finishCapture();
     expect(s.hides()).toEqual([['hide_annotator', { captureId: 4 }]]);
-    expect(s.events).toEqual(['clear', 'hidden', 'repaint']);
-    expect(s.logs).toEqual(['[选区缓存清理] capture_id=4 原生先隐藏=true hide=0.0ms 清理=0.0ms 透明空帧=true 隐藏态双rAF提交等待=10.0ms 超时数=0']);
+    expect(s.events).toEqual(['clear', 'repaint']);
+    expect(s.logs).toEqual(['[选区缓存清理] capture_id=4 原生先隐藏=true hide=0.0ms 清理=0.0ms 透明空帧=false 隐藏态双rAF提交等待=10.0ms 超时数=0']);
     expect(s.cap.presenting).toBe(true); // pointer moves are ignored until the next capture
   });
 

@@ -51,11 +51,14 @@ export class CaptureEnd {
       const resetStart = this.d.now();
       this.d.clearPage();
       const resetMs = this.d.now() - resetStart;
-      this.d.setDocumentVisible(false);
+      // The page stays visible: its window is parked off the screen and comes back only with
+      // the next capture's first frame, so nothing of this one is seen again. Hiding it would
+      // make the next capture repaint and compose every layer of the page anew, about 30 ms
+      // at 3840 x 2160 with software rendering.
       this.d.repaint();
       const f1 = await this.d.waitFrame(FINISH_FRAME_MS);
       const f2 = await this.d.waitFrame(FINISH_FRAME_MS);
-      this.d.log(`[选区缓存清理] capture_id=${id} 原生先隐藏=true hide=${one(hideMs)}ms 清理=${one(resetMs)}ms 透明空帧=true ` +
+      this.d.log(`[选区缓存清理] capture_id=${id} 原生先隐藏=true hide=${one(hideMs)}ms 清理=${one(resetMs)}ms 透明空帧=false ` +
         `隐藏态双rAF提交等待=${one(f1.waitMs + f2.waitMs)}ms 超时数=${Number(f1.timedOut) + Number(f2.timedOut)}`);
     } catch (e) {
       // The window is still up: it must not stay blank and deaf over the desktop.

@@ -14,7 +14,7 @@ import { createOutputs, type Outputs } from '../../shared/outputs/outputs';
 import { shellOps } from '../../shared/shell-ops';
 import { annotatorStore, initialEscConfirm, initialOcr, initialRecSave, type AnnotatorStore } from '../../shared/store/annotator-store';
 import { Loupe } from '../loupe/loupe';
-import { mountPresenter } from '../present/mount';
+import { mountPresenter, setDocumentVisible } from '../present/mount';
 import type { Presenter, Surface } from '../present/present';
 import type { SharedFrame } from '../present/shared-frames';
 import type { LoadedTile } from '../present/tiles';
@@ -157,7 +157,7 @@ export class Overlay implements Surface {
         this.resetOverlay(false);
         this.selection.clearSelectionLayers();
       },
-      setDocumentVisible: (v) => this.setDocumentVisible(v),
+      setDocumentVisible,
       repaint: () => this.repaint(),
       waitFrame,
     });
@@ -445,10 +445,6 @@ export class Overlay implements Surface {
     s.tab = 'shot';
     if (showModeBar) requestAnimationFrame(() => { s.showModeBar = true; });
     else s.showModeBar = false;
-  }
-
-  private setDocumentVisible(visible: boolean): void {
-    document.documentElement.style.visibility = visible ? '' : 'hidden';
   }
 
   // The transparent window is composed again after stage changes.
