@@ -105,6 +105,10 @@ struct Watch {
 };
 
 constexpr int kPalette = 100;
+// Between two looks at a live desktop: polling without a pause would keep the one-threaded
+// X server busy with the watcher's own requests, and the tool's requests (its grab among
+// them) would wait behind them.
+constexpr std::chrono::microseconds kPollPause{500};
 constexpr double kPeriodMs = 8;
 
 // Red full, green and blue on a 10 × 10 grid: a shaded copy of one palette colour is never
@@ -214,6 +218,7 @@ int main(int argc, char** argv) {
       const uint32_t v = w.pixel();
       if (near(v, palette(period % kPalette))) {
         last_live = period;
+        std::this_thread::sleep_for(kPollPause);
         continue;
       }
       const int shown_index = palette_index(v);
