@@ -173,14 +173,24 @@ void page_restyled(GtkWidget*, GtkStateFlags, gpointer) {
   if (reveal().pending) reveal().restyled_at = g_get_monotonic_time();
 }
 
+// The window is held weakly: one destroyed meanwhile is not touched.
 struct LateReveal {
   GtkWindow* window;
   unsigned round;
+
+  LateReveal(GtkWindow* w, unsigned r) : window(w), round(r) {
+    g_object_add_weak_pointer(G_OBJECT(window), reinterpret_cast<gpointer*>(&window));
+  }
+  ~LateReveal() {
+    if (window) g_object_remove_weak_pointer(G_OBJECT(window), reinterpret_cast<gpointer*>(&window));
+  }
+  LateReveal(const LateReveal&) = delete;
+  LateReveal& operator=(const LateReveal&) = delete;
 };
 
 gboolean reveal_late(gpointer data) {
   auto* late = static_cast<LateReveal*>(data);
-  if (late->round == reveal().round && reveal().pending) {
+  if (late->window && late->round == reveal().round && reveal().pending) {
     spdlog::warn("[遮罩显示] 页面 {} ms 内没有画出新帧，遮罩直接移入视野", kRevealWaitMs);
     reveal_now(late->window);
   }

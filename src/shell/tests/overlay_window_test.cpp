@@ -15,7 +15,10 @@ using Clock = std::chrono::steady_clock;
 
 class OverlayWindow : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display"; }
+  static void SetUpTestSuite() {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display";
+    g_log_set_always_fatal(static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_FATAL_MASK));  // a misuse of GTK fails
+  }
 
   void SetUp() override {
     window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_POPUP));
@@ -97,6 +100,13 @@ TEST_F(OverlayWindow, ComesIntoViewAfterAWhileWhenThePagePaintsNothing) {
   auto asked = Clock::now();
   ASSERT_TRUE(run_until([&] { return in_view(); }, 2000));
   EXPECT_GE(Clock::now() - asked, std::chrono::milliseconds(kRevealWaitMs - 20));
+}
+
+TEST_F(OverlayWindow, AWindowDestroyedWhileWaitingIsLeftAlone) {
+  bring_into_view(window, page, kClient);
+  gtk_widget_destroy(GTK_WIDGET(window));
+  run_for(kRevealWaitMs + 100);  // the time-out finds no window (the sanitizer sees any use)
+  window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_POPUP));  // for the tear-down
 }
 
 TEST_F(OverlayWindow, PutAwayBeforeThePagePaintedStaysAway) {
