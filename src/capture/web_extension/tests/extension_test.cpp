@@ -64,7 +64,6 @@ std::string evaluate(WebKitWebView* view, const std::string& script) {
 class ExtensionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    kBytes = width * height * 4;
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "needs a display (scripts/with-xvfb.sh)";
     context = webkit_web_context_new();
     g_signal_connect(context, "initialize-web-extensions", G_CALLBACK(+[](WebKitWebContext* c, gpointer) {
@@ -78,12 +77,12 @@ class ExtensionTest : public ::testing::Test {
     webkit_web_view_load_html(view, kPage, "http://localhost/");
     ASSERT_TRUE(spin_until([&] { return !webkit_web_view_is_loading(view); }));
     fd = memfd_create("test-frame", MFD_CLOEXEC);
-    ASSERT_EQ(ftruncate(fd, kBytes), 0);
-    mem = static_cast<uint8_t*>(mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
+    ASSERT_EQ(ftruncate(fd, bytes()), 0);
+    mem = static_cast<uint8_t*>(mmap(nullptr, bytes(), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
     ASSERT_NE(mem, MAP_FAILED);
   }
   void TearDown() override {
-    if (mem && mem != MAP_FAILED) munmap(mem, kBytes);
+    if (mem && mem != MAP_FAILED) munmap(mem, bytes());
     if (fd >= 0) close(fd);
     if (window) gtk_widget_destroy(window);
     if (context) g_object_unref(context);
@@ -121,7 +120,7 @@ class ExtensionTest : public ::testing::Test {
   }
   // A frame of the kept segment (generation > 0) or of its own descriptor (0).
   std::string send(uint64_t capture_id, uint64_t generation) {
-    std::string description = "{\"byteLength\":" + std::to_string(kBytes) + ",\"captureId\":" + std::to_string(capture_id) +
+    std::string description = "{\"byteLength\":" + std::to_string(bytes()) + ",\"captureId\":" + std::to_string(capture_id) +
                               ",\"format\":\"bgra8-top-down\",\"height\":" + std::to_string(height) +
                               ",\"stride\":" + std::to_string(width * 4) + ",\"width\":" + std::to_string(width) + "}";
     return request("vantrix-shared-frame", g_variant_new("(st)", description.c_str(), static_cast<guint64>(generation)),
@@ -130,7 +129,7 @@ class ExtensionTest : public ::testing::Test {
 
   // The frame's size: 8 × 4 pixels unless a test sets another before SetUp.
   size_t width = 8, height = 4;
-  size_t kBytes = 8 * 4 * 4;
+  size_t bytes() const { return width * height * 4; }
   WebKitWebContext* context = nullptr;
   WebKitWebView* view = nullptr;
   GtkWidget* window = nullptr;
@@ -173,7 +172,7 @@ class LargeFrameTest : public ExtensionTest {
 TEST_F(LargeFrameTest, EveryPixelArrivesInCanvasOrder) {
   ASSERT_EQ(map_segment(1), "ok");
   auto* px = reinterpret_cast<uint32_t*>(mem);
-  for (uint32_t i = 0, n = static_cast<uint32_t>(kBytes / 4); i < n; ++i) px[i] = i & 0xffffff;  // 0x00RRGGBB: B, G, R, 0
+  for (uint32_t i = 0, n = static_cast<uint32_t>(bytes() / 4); i < n; ++i) px[i] = i & 0xffffff;  // 0x00RRGGBB: B, G, R, 0
   ASSERT_EQ(send(5, 1), "ok");
   EXPECT_EQ(evaluate(view, R"((() => {
     const u = new Uint32Array(frames_seen[0].buffer);
@@ -184,7 +183,7 @@ TEST_F(LargeFrameTest, EveryPixelArrivesInCanvasOrder) {
     }
     return `${u.length} ${wrong}`;
   })())"),
-            std::to_string(kBytes / 4) + " 0");
+            std::to_string(bytes() / 4) + " 0");
 }
 
 TEST_F(ExtensionTest, RefusesAFrameNobodyReceives) {
