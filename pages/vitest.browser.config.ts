@@ -4,6 +4,7 @@ import { defineConfig } from 'vitest/config';
 export default defineConfig({
   test: {
     include: ['browser/**/*.browser.ts'],
+    globalSetup: ['browser/build-once.ts'],
     testTimeout: 60_000,
     hookTimeout: 180_000,
   },

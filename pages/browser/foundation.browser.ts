@@ -17,7 +17,7 @@ const shoot = async (page: import('playwright-core').Page, name: string) => {
 
 describe.skipIf(!chromiumAvailable())('page foundation in Chromium', () => {
   const h = new Harness();
-  beforeAll(() => h.start(), 120_000);
+  beforeAll(() => h.start());
   afterAll(() => h.stop());
 
   it('mounts every kind of page under the content security policy', async () => {

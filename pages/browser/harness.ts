@@ -3,20 +3,18 @@
 // native side here: settings live in one record, and an event one page emits reaches every
 // open page, as in the program.
 import { createServer, type Server } from 'node:http';
-import { mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { extname, join, resolve } from 'node:path';
+import { readFileSync, statSync } from 'node:fs';
+import { extname, resolve } from 'node:path';
 import type { AddressInfo } from 'node:net';
 import { inflateSync } from 'node:zlib';
 
 import { chromium, type Browser, type Page } from 'playwright-core';
-import { build } from 'vite';
+import { inject } from 'vitest';
 
 export const CSP =
   "default-src 'self' app:; script-src 'self' app:; style-src 'self' app: 'unsafe-inline'; " +
   "img-src 'self' app: data: blob:; connect-src 'self' app:; object-src 'none'; base-uri 'none'";
 
-const pagesDir = resolve(__dirname, '..');
 const CHROMIUM = process.env.CHROMIUM ?? '/usr/bin/chromium';
 
 export function chromiumAvailable(): boolean {
@@ -45,7 +43,8 @@ export interface NativeState {
 }
 
 export class Harness {
-  private outDir = mkdtempSync(join(tmpdir(), 'vantrix-pages-'));
+  // Built once for the whole run (browser/build-once.ts).
+  private outDir = inject('pagesOutDir');
   private server?: Server;
   private browser?: Browser;
   readonly pages: Page[] = [];
@@ -60,15 +59,6 @@ export class Harness {
   errors: string[] = [];
 
   async start(): Promise<void> {
-    await build({
-      root: pagesDir,
-      logLevel: 'warn',
-      build: {
-        outDir: this.outDir,
-        emptyOutDir: true,
-        rollupOptions: { input: { fixture: join(pagesDir, 'shared/testing/fixture.html') } },
-      },
-    });
     this.server = createServer((req, res) => {
       const path = decodeURIComponent(new URL(req.url ?? '/', 'http://x').pathname);
       const file = resolve(this.outDir, `.${path}`);
@@ -93,7 +83,6 @@ export class Harness {
   async stop(): Promise<void> {
     await this.browser?.close();
     await new Promise((r) => (this.server ? this.server.close(r) : r(null)));
-    rmSync(this.outDir, { recursive: true, force: true });
   }
 
   private answer(cmd: string, args: Record<string, unknown>): unknown {
