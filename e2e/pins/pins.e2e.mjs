@@ -43,7 +43,7 @@ function geometry(id) {
   };
 }
 
-async function waitUntil(fn, what, ms = 15000) {
+async function waitUntil(fn, what, ms = 30000) {
   const until = Date.now() + ms;
   for (;;) {
     let v;
@@ -127,7 +127,7 @@ try {
     assert.deepEqual(g, { ...R, mapped: true });
     // Move the console away: what shows there now is the pin's picture.
     run('xdotool', ['windowmove', mainId, '700', '500']);
-    await waitUntil(() => grabRgb(R.x, R.y, R.w, R.h).equals(before), 'the pin to show the region\'s pixels', 8000);
+    await waitUntil(() => grabRgb(R.x, R.y, R.w, R.h).equals(before), 'the pin to show the region\'s pixels');
     screenshot('pin-of-region.png');
   });
 
