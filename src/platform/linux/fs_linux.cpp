@@ -20,21 +20,51 @@ std::string errno_text(int err) {
   return std::string(s) + " (os error " + std::to_string(err) + ")";
 }
 
-Result<std::string> read_file(const fs::path& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+namespace {
+
+const char* kind_of(mode_t mode) {
+  if (S_ISDIR(mode)) return "目录";
+  if (S_ISFIFO(mode)) return "命名管道";
+  if (S_ISCHR(mode)) return "字符设备";
+  if (S_ISBLK(mode)) return "块设备";
+  if (S_ISSOCK(mode)) return "套接字";
+  return "特殊文件";
+}
+
+}  // namespace
+
+Result<std::string> read_file(const fs::path& path, const ReadLimits& limits) {
+  const auto deadline = std::chrono::steady_clock::now() + limits.max_time;
+  // Without O_NONBLOCK, opening a named pipe waits for a writer that may never come.
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return Error{errno_text(errno)};
+  auto fail = [&](std::string why) -> Result<std::string> {
+    close(fd);
+    return Error{std::move(why)};
+  };
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return fail(errno_text(errno));
+  if (!S_ISREG(st.st_mode)) return fail(std::string("不是普通文件（") + kind_of(st.st_mode) + "）");
+  const std::string too_large = "文件超过上限 " + std::to_string(limits.max_bytes) + " 字节";
+  // Files under /proc and /sys report no size, so the size only refuses early; the count
+  // of bytes read is what holds the limit.
+  if (static_cast<uint64_t>(st.st_size) > limits.max_bytes) return fail(too_large);
+  if (int flags = fcntl(fd, F_GETFL); flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   std::string out;
+  out.reserve(static_cast<size_t>(st.st_size));
   char buf[65536];
   for (;;) {
     ssize_t n = read(fd, buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
-      int e = errno;
-      close(fd);
-      return Error{errno_text(e)};
+      return fail(errno_text(errno));
     }
     if (n == 0) break;
+    if (out.size() + static_cast<uint64_t>(n) > limits.max_bytes) return fail(too_large);
     out.append(buf, static_cast<size_t>(n));
+    if (std::chrono::steady_clock::now() >= deadline) {
+      return fail("读取文件超时（" + std::to_string(limits.max_time.count()) + " 毫秒）");
+    }
   }
   close(fd);
   return out;
