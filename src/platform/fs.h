@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,12 @@ Status write_file_atomic(const std::filesystem::path& path, std::string_view byt
 // "stem_1.ext", "stem_2.ext", ... is used. The file appears whole or not at all. Answers the
 // path written.
 Result<std::filesystem::path> write_new_file(const std::filesystem::path& path, std::string_view bytes,
+                                             unsigned mode = 0600);
+
+// The same for content too large to hold in memory: `fill` writes it onto the open file
+// descriptor of the new file. An error of `fill` is answered as it is, and no file is left.
+using FileFiller = std::function<Status(int fd)>;
+Result<std::filesystem::path> write_new_file(const std::filesystem::path& path, const FileFiller& fill,
                                              unsigned mode = 0600);
 
 // Creates a folder with its missing parents; `mode` applies to the folders made here.

@@ -72,32 +72,38 @@ Result<std::string> read_file(const fs::path& path, const ReadLimits& limits) {
 
 namespace {
 
-// A complete, flushed temporary file beside `path`; its name, or the error.
-Result<std::string> write_temp_beside(const fs::path& path, std::string_view bytes, unsigned mode) {
+// A complete, flushed temporary file beside `path` with what `fill` wrote; its name, or the
+// error (the system's reason, or the error of `fill` as it is).
+Result<std::string> write_temp_beside(const fs::path& path, const FileFiller& fill, unsigned mode) {
   fs::path dir = path.parent_path();
   if (dir.empty()) dir = ".";
   std::string tmpl = (dir / ("." + path.filename().string() + ".tmp-XXXXXX")).string();
   int fd = mkostemp(tmpl.data(), O_CLOEXEC);
   if (fd < 0) return Error{errno_text(errno)};
-  auto fail = [&](int e) -> Result<std::string> {
+  auto fail = [&](std::string why) -> Result<std::string> {
     close(fd);
     unlink(tmpl.c_str());
-    return Error{errno_text(e)};
+    return Error{std::move(why)};
   };
-  if (fchmod(fd, mode) != 0) return fail(errno);
-  for (size_t done = 0; done < bytes.size();) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return fail(errno);
-    done += static_cast<size_t>(n);
-  }
-  if (fsync(fd) != 0) return fail(errno);
+  if (fchmod(fd, mode) != 0) return fail(errno_text(errno));
+  if (auto err = fill(fd)) return fail(std::move(*err));
+  if (fsync(fd) != 0) return fail(errno_text(errno));
   if (close(fd) != 0) {
     int e = errno;
     unlink(tmpl.c_str());
     return Error{errno_text(e)};
   }
   return tmpl;
+}
+
+Status write_all(int fd, std::string_view bytes) {
+  for (size_t done = 0; done < bytes.size();) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno_text(errno);
+    done += static_cast<size_t>(n);
+  }
+  return kOk;
 }
 
 // A rename or a new name must survive a power cut too.
@@ -132,7 +138,7 @@ int claim_name(const std::string& tmp, const fs::path& target) {
 }  // namespace
 
 Status write_file_atomic(const fs::path& path, std::string_view bytes, unsigned mode) {
-  auto tmp = write_temp_beside(path, bytes, mode);
+  auto tmp = write_temp_beside(path, [&](int fd) { return write_all(fd, bytes); }, mode);
   if (!tmp) return tmp.error();
   if (rename(tmp->c_str(), path.c_str()) != 0) {
     int e = errno;
@@ -144,7 +150,11 @@ Status write_file_atomic(const fs::path& path, std::string_view bytes, unsigned 
 }
 
 Result<fs::path> write_new_file(const fs::path& path, std::string_view bytes, unsigned mode) {
-  auto tmp = write_temp_beside(path, bytes, mode);
+  return write_new_file(path, [&](int fd) { return write_all(fd, bytes); }, mode);
+}
+
+Result<fs::path> write_new_file(const fs::path& path, const FileFiller& fill, unsigned mode) {
+  auto tmp = write_temp_beside(path, fill, mode);
   if (!tmp) return Error{tmp.error()};
   constexpr int kMaxCounter = 9999;
   for (int n = 0; n <= kMaxCounter; ++n) {
