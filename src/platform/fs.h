@@ -46,6 +46,10 @@ Result<std::filesystem::path> write_new_file(const std::filesystem::path& path, 
 // Creates a folder with its missing parents; `mode` applies to the folders made here.
 Status create_dirs(const std::filesystem::path& path, unsigned mode = 0700);
 
+// Takes group and other access away from a folder of this user's (a folder an earlier
+// version made too open); a folder of someone else's, or a symbolic link, is left alone.
+Status restrict_to_owner(const std::filesystem::path& dir);
+
 // The text of an errno value, as the system words it.
 std::string errno_text(int err);
 

@@ -186,4 +186,14 @@ Status create_dirs(const fs::path& path, unsigned mode) {
   return kOk;
 }
 
+Status restrict_to_owner(const fs::path& dir) {
+  struct stat st {};
+  if (lstat(dir.c_str(), &st) != 0) return errno_text(errno);
+  if (!S_ISDIR(st.st_mode)) return std::string("not a directory: ") + dir.string();
+  if (st.st_uid != getuid()) return std::string("not ours: ") + dir.string();
+  if ((st.st_mode & 077) == 0) return kOk;
+  if (chmod(dir.c_str(), st.st_mode & 07700) != 0) return errno_text(errno);
+  return kOk;
+}
+
 }  // namespace platform

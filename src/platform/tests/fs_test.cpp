@@ -148,3 +148,33 @@ TEST(Fs, ReadsStopAtTheirLimits) {
   { std::ofstream(home.root() / "empty"); }
   EXPECT_EQ(*platform::read_file(home.root() / "empty", {.max_time = std::chrono::milliseconds(0)}), "");
 }
+
+TEST(Fs, FoldersAreRestrictedToTheirOwner) {
+  TempHome home;
+  const fs::path open_dir = home.root() / "open";
+  const fs::path link = home.root() / "link";
+  const fs::path file = home.root() / "file";
+  fs::create_directory(open_dir);
+  { std::ofstream(file) << "x"; }
+  fs::create_symlink(open_dir, link);
+  auto mode_of = [](const fs::path& p) {
+    struct stat st {};
+    lstat(p.c_str(), &st);
+    return st.st_mode & 07777;
+  };
+  struct Case {
+    mode_t before, after;
+  };
+  for (const Case c : {Case{0755, 0700}, Case{0711, 0700}, Case{0700, 0700}, Case{0500, 0500}}) {
+    chmod(open_dir.c_str(), c.before);
+    EXPECT_EQ(platform::restrict_to_owner(open_dir), kOk) << std::oct << c.before;
+    EXPECT_EQ(mode_of(open_dir), c.after) << std::oct << c.before;
+  }
+  // A link is not followed, and a file is no folder: both are refused, nothing changes.
+  chmod(open_dir.c_str(), 0755);
+  chmod(file.c_str(), 0644);
+  EXPECT_TRUE(platform::restrict_to_owner(link));
+  EXPECT_TRUE(platform::restrict_to_owner(file));
+  EXPECT_EQ(mode_of(open_dir), 0755u);
+  EXPECT_EQ(mode_of(file), 0644u);
+}
