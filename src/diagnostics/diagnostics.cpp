@@ -66,43 +66,43 @@ std::string package_name(std::chrono::system_clock::time_point now) {
   return "Vantrix-diagnostics-" + std::to_string(secs < 0 ? 0 : secs) + ".zip";
 }
 
-Status write_package(const fs::path& log_folder, const fs::path& package) {
-  int fd = open(package.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return "创建诊断包失败: " + platform::errno_text(errno);
-  Archive a(archive_write_new(), archive_write_free);
-  if (archive_write_set_format_zip(a.get()) != ARCHIVE_OK ||
-      archive_write_set_options(a.get(), "zip:compression=deflate,zip:compression-level=6") != ARCHIVE_OK ||
-      archive_write_open_fd(a.get(), fd) != ARCHIVE_OK) {
-    std::string err = archive_text(a.get());
-    close(fd);
-    return "创建诊断包失败: " + err;
-  }
-
-  std::error_code ec;
-  fs::directory_iterator it(log_folder, ec);
-  if (!ec) {
-    for (auto end = fs::directory_iterator(); it != end; it.increment(ec)) {
-      if (ec) break;
-      std::error_code fec;
-      if (!it->is_regular_file(fec) || !logging::is_app_log_file(utf8::lossy(it->path().filename().string()))) continue;
-      add_file(a.get(), it->path());
+Result<fs::path> write_package(const fs::path& log_folder, const fs::path& package) {
+  // An error of the archive itself, told apart from failing to create the file.
+  Status packing;
+  auto fill = [&](int fd) -> Status {
+    Archive a(archive_write_new(), archive_write_free);
+    if (archive_write_set_format_zip(a.get()) != ARCHIVE_OK ||
+        archive_write_set_options(a.get(), "zip:compression=deflate,zip:compression-level=6") != ARCHIVE_OK ||
+        archive_write_open_fd(a.get(), fd) != ARCHIVE_OK) {
+      return packing = "创建诊断包失败: " + archive_text(a.get());
     }
-  }
-
-  if (archive_write_close(a.get()) != ARCHIVE_OK) {
-    std::string err = archive_text(a.get());
-    close(fd);
-    return "打包诊断失败: " + err;
-  }
-  if (close(fd) != 0) return "打包诊断失败: " + platform::errno_text(errno);
-  return kOk;
+    std::error_code ec;
+    fs::directory_iterator it(log_folder, ec);
+    if (!ec) {
+      for (auto end = fs::directory_iterator(); it != end; it.increment(ec)) {
+        if (ec) break;
+        std::error_code fec;
+        if (!it->is_regular_file(fec) || !logging::is_app_log_file(utf8::lossy(it->path().filename().string()))) continue;
+        add_file(a.get(), it->path());
+      }
+    }
+    if (archive_write_close(a.get()) != ARCHIVE_OK) return packing = "打包诊断失败: " + archive_text(a.get());
+    return kOk;
+  };
+  // A new name each time, never replacing an earlier package (two exports in one second
+  // share a name), and readable by the user alone: the logs say much about the machine.
+  auto written = platform::write_new_file(package, fill, 0600);
+  if (written) return written;
+  if (packing) return Error{*packing};
+  return Error{"创建诊断包失败: " + written.error()};
 }
 
 Result<nlohmann::json> export_diagnostics() {
   fs::path folder = logging::log_dir();
   fs::path package = package_folder() / package_name(std::chrono::system_clock::now());
-  if (auto err = write_package(folder, package)) return Error{*err};
-  return nlohmann::json(utf8::lossy(package.string()));
+  auto written = write_package(folder, package);
+  if (!written) return Error{written.error()};
+  return nlohmann::json(utf8::lossy(written->string()));
 }
 
 }  // namespace diagnostics

@@ -1,6 +1,9 @@
 #pragma once
 // File operations with the guarantees the program relies on.
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -8,8 +11,20 @@
 
 namespace platform {
 
-// Reads a whole file. The error text is the system's reason.
-Result<std::string> read_file(const std::filesystem::path& path);
+// How much a whole-file read may take. Paths come from outside too (a copied file, a page),
+// and such a path may name a file far larger than anything the program means to hold.
+struct ReadLimits {
+  uint64_t max_bytes = uint64_t{256} << 20;
+  // Checked between reads: a file that trickles in (a slow or stalled network or user-space
+  // file system) is given up instead of holding the thread that reads it.
+  std::chrono::milliseconds max_time = std::chrono::seconds(30);
+};
+
+// Reads a whole regular file. Anything else (a named pipe, a device such as /dev/zero, a
+// folder) is refused at once with "不是普通文件（{kind}）" and never waited on; a file
+// larger than the limit is refused with "文件超过上限 {} 字节", one still being read when
+// the time runs out with "读取文件超时（{} 毫秒）". Other error texts are the system's reason.
+Result<std::string> read_file(const std::filesystem::path& path, const ReadLimits& limits = {});
 
 // Replaces the file's content atomically: the bytes go to a new file in the same folder,
 // which is flushed to disk and then renamed over the old one. A reader sees either the old
@@ -22,8 +37,18 @@ Status write_file_atomic(const std::filesystem::path& path, std::string_view byt
 Result<std::filesystem::path> write_new_file(const std::filesystem::path& path, std::string_view bytes,
                                              unsigned mode = 0600);
 
+// The same for content too large to hold in memory: `fill` writes it onto the open file
+// descriptor of the new file. An error of `fill` is answered as it is, and no file is left.
+using FileFiller = std::function<Status(int fd)>;
+Result<std::filesystem::path> write_new_file(const std::filesystem::path& path, const FileFiller& fill,
+                                             unsigned mode = 0600);
+
 // Creates a folder with its missing parents; `mode` applies to the folders made here.
 Status create_dirs(const std::filesystem::path& path, unsigned mode = 0700);
+
+// Takes group and other access away from a folder of this user's (a folder an earlier
+// version made too open); a folder of someone else's, or a symbolic link, is left alone.
+Status restrict_to_owner(const std::filesystem::path& dir);
 
 // The text of an errno value, as the system words it.
 std::string errno_text(int err);

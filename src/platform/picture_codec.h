@@ -18,7 +18,8 @@ struct Picture {
   std::vector<uint8_t> pixels;
 };
 
-// The error texts are the codec's own.
+// The error texts are the codec's own; a file's are those of read_file (fs.h) when it cannot
+// be read, so a path that names no regular file, or a file past the read limits, is refused.
 Result<Picture> decode_picture(std::string_view bytes);
 Result<Picture> decode_picture_file(const std::filesystem::path& path);
 

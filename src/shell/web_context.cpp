@@ -2,6 +2,7 @@
 // that serves the embedded pages, and the schemes other parts of the program serve.
 #include <gio/gio.h>
 
+#include <filesystem>
 #include <map>
 #include <mutex>
 
@@ -9,6 +10,7 @@
 
 #include "assets/assets.h"
 #include "platform/folders.h"
+#include "platform/fs.h"
 #include "shell/schemes.h"
 #include "shell/web.h"
 
@@ -83,6 +85,17 @@ void register_with_context(const std::string& scheme) {
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
 }
 
+// Cookies, local storage and caches of the pages are the user's alone, like the rest of the
+// data folder; WebKit would make the folders it is handed with the usual 0755.
+void private_website_folders(const std::filesystem::path& base) {
+  for (const char* sub : {"data", "cache"}) {
+    if (auto err = platform::create_dirs(base / sub, 0700)) spdlog::warn("[页面] 创建网页数据目录失败: {}", *err);
+  }
+  for (const auto& dir : {base, base / "data", base / "cache"}) {
+    if (auto err = platform::restrict_to_owner(dir)) spdlog::warn("[页面] 收紧网页数据目录权限失败: {}", *err);
+  }
+}
+
 void on_initialize_extensions(WebKitWebContext* context, gpointer) {
   std::lock_guard lock(registry().mu);
   for (const auto& dir : registry().extension_dirs) webkit_web_context_set_web_extensions_directory(context, dir.c_str());
@@ -110,6 +123,7 @@ void init_context(bool automation_allowed) {
   g_automation = automation_allowed;
   std::string base;
   if (auto data = platform::data_dir()) base = (*data / "webview").string();
+  if (!base.empty()) private_website_folders(base);
   WebKitWebsiteDataManager* data_manager =
       base.empty() ? webkit_website_data_manager_new_ephemeral()
                    : webkit_website_data_manager_new("base-data-directory", (base + "/data").c_str(),

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <fstream>
+#include <thread>
 
 #include "clipboard/reader.h"
 #include "platform/png_encode.h"
@@ -112,6 +117,40 @@ TEST(Reader, APictureFileThatIsNotAPictureIsPastedAsItsPath) {
   EXPECT_EQ(read_paste_content(c, true), (PasteContent{PasteKind::Text, c.file_list->front()}));
   EXPECT_EQ(log.count_containing("图片文件转 PNG 失败(打开图片失败: "), 1u);
   EXPECT_EQ(log.count_containing("，回退为文本路径"), 1u);
+}
+
+// A copied path that names no regular file: a paste must neither wait for a writer on a
+// named pipe nor read a device without end, and pastes the path instead.
+TEST(Reader, ACopiedPipeOrDeviceIsPastedAsItsPathWithoutWaiting) {
+  TempHome home;
+  const std::filesystem::path fifo = home.root() / "pipe.png";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::filesystem::path device = home.root() / "device.png";
+  std::filesystem::create_symlink("/dev/null", device);
+  const std::pair<std::filesystem::path, std::string> cases[] = {
+      {fifo, "打开图片失败: 不是普通文件（命名管道）"},
+      {device, "打开图片失败: 不是普通文件（字符设备）"},
+  };
+  for (const auto& [path, why] : cases) {
+    LogCapture log;
+    FakeClipboard c;
+    c.file_list = std::vector<std::string>{path.string()};
+    PasteContent got;
+    std::atomic<bool> done{false};
+    std::thread paste([&] {
+      got = read_paste_content(c, true);
+      done = true;
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!done) {
+      ADD_FAILURE() << "the paste still waits on " << path;
+      close(open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));  // lets it end
+    }
+    paste.join();
+    EXPECT_EQ(got, (PasteContent{PasteKind::Text, path.string()}));
+    EXPECT_EQ(log.count_containing(why), 1u) << why;
+  }
 }
 
 TEST(Reader, ExtensionsCountAfterTheLastDotOfTheName) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <archive.h>
 #include <archive_entry.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -51,7 +52,9 @@ TEST(Diagnostics, PacksOnlyTheProgramsOwnFiles) {
   write(logs / "vantrix_sub" / "vantrix_inner.log", "nested");
 
   fs::path zip = home.root() / "out.zip";
-  ASSERT_FALSE(diagnostics::write_package(logs, zip));
+  auto written = diagnostics::write_package(logs, zip);
+  ASSERT_TRUE(written) << written.error();
+  EXPECT_EQ(*written, zip);
   auto entries = read_zip(zip);
   std::map<std::string, std::string> want = {{"vantrix_2026-01-31_08-00-00.log", big},
                                              {"vantrix_2026-01-31_08-00-00.part2.log", "part"},
@@ -66,16 +69,50 @@ TEST(Diagnostics, AnEmptyOrMissingFolderGivesAnEmptyArchive) {
   fs::create_directories(home.root() / "empty");
   for (const char* folder : {"empty", "missing"}) {
     fs::path zip = home.root() / (std::string(folder) + ".zip");
-    ASSERT_FALSE(diagnostics::write_package(home.root() / folder, zip));
-    EXPECT_TRUE(read_zip(zip).empty());
+    auto written = diagnostics::write_package(home.root() / folder, zip);
+    ASSERT_TRUE(written) << written.error();
+    EXPECT_TRUE(read_zip(*written).empty());
   }
 }
 
 TEST(Diagnostics, APackageThatCannotBeCreatedIsAnError) {
   TempHome home;
-  auto err = diagnostics::write_package(home.root(), home.root() / "missing" / "x.zip");
-  ASSERT_TRUE(err);
-  EXPECT_EQ(err->rfind("创建诊断包失败: ", 0), 0u) << *err;
+  auto written = diagnostics::write_package(home.root(), home.root() / "missing" / "x.zip");
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error().rfind("创建诊断包失败: ", 0), 0u) << written.error();
+}
+
+namespace {
+
+mode_t mode_of(const fs::path& p) {
+  struct stat st {};
+  EXPECT_EQ(stat(p.c_str(), &st), 0) << p;
+  return st.st_mode & 07777;
+}
+
+}  // namespace
+
+TEST(Diagnostics, PackagesOfTheSameNameAreKeptSideBySideForTheUserAlone) {
+  TempHome home;
+  fs::path logs = home.root() / "logs";
+  write(logs / "vantrix_a.log", "first");
+  fs::path zip = home.root() / "Vantrix-diagnostics-1769846709.zip";
+  auto first = diagnostics::write_package(logs, zip);
+  write(logs / "vantrix_a.log", "second");
+  auto second = diagnostics::write_package(logs, zip);
+  write(logs / "vantrix_a.log", "third");
+  auto third = diagnostics::write_package(logs, zip);
+  ASSERT_TRUE(first && second && third);
+  EXPECT_EQ(*first, zip);
+  EXPECT_EQ(*second, home.root() / "Vantrix-diagnostics-1769846709_1.zip");
+  EXPECT_EQ(*third, home.root() / "Vantrix-diagnostics-1769846709_2.zip");
+  const std::pair<fs::path, std::string> want[] = {{*first, "first"}, {*second, "second"}, {*third, "third"}};
+  for (const auto& [path, text] : want) {
+    EXPECT_EQ(read_zip(path).at("vantrix_a.log"), text) << path;
+    EXPECT_EQ(mode_of(path), 0600u) << path;
+  }
+  // Nothing half-written is left beside them.
+  EXPECT_EQ(std::distance(fs::directory_iterator(home.root()), fs::directory_iterator()), 4);
 }
 
 TEST(Diagnostics, ExportGoesToTheDesktopElseTheTemporaryFolder) {
@@ -88,6 +125,12 @@ TEST(Diagnostics, ExportGoesToTheDesktopElseTheTemporaryFolder) {
   ASSERT_TRUE(to_temp) << to_temp.error();
   fs::path p = to_temp->get<std::string>();
   EXPECT_EQ(p.parent_path(), home.root() / "vantrix");
+  EXPECT_EQ(read_zip(p).count("vantrix_a.log"), 1u);
+  EXPECT_EQ(mode_of(p), 0600u);
+  // At once again, most likely within the same second: a second package, the first kept.
+  auto again = diagnostics::export_diagnostics();
+  ASSERT_TRUE(again) << again.error();
+  EXPECT_NE(again->get<std::string>(), p.string());
   EXPECT_EQ(read_zip(p).count("vantrix_a.log"), 1u);
 
   fs::create_directories(home.root() / "Desktop");

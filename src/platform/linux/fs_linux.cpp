@@ -20,21 +20,51 @@ std::string errno_text(int err) {
   return std::string(s) + " (os error " + std::to_string(err) + ")";
 }
 
-Result<std::string> read_file(const fs::path& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+namespace {
+
+const char* kind_of(mode_t mode) {
+  if (S_ISDIR(mode)) return "目录";
+  if (S_ISFIFO(mode)) return "命名管道";
+  if (S_ISCHR(mode)) return "字符设备";
+  if (S_ISBLK(mode)) return "块设备";
+  if (S_ISSOCK(mode)) return "套接字";
+  return "特殊文件";
+}
+
+}  // namespace
+
+Result<std::string> read_file(const fs::path& path, const ReadLimits& limits) {
+  const auto deadline = std::chrono::steady_clock::now() + limits.max_time;
+  // Without O_NONBLOCK, opening a named pipe waits for a writer that may never come.
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return Error{errno_text(errno)};
+  auto fail = [&](std::string why) -> Result<std::string> {
+    close(fd);
+    return Error{std::move(why)};
+  };
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return fail(errno_text(errno));
+  if (!S_ISREG(st.st_mode)) return fail(std::string("不是普通文件（") + kind_of(st.st_mode) + "）");
+  const std::string too_large = "文件超过上限 " + std::to_string(limits.max_bytes) + " 字节";
+  // Files under /proc and /sys report no size, so the size only refuses early; the count
+  // of bytes read is what holds the limit.
+  if (static_cast<uint64_t>(st.st_size) > limits.max_bytes) return fail(too_large);
+  if (int flags = fcntl(fd, F_GETFL); flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   std::string out;
+  out.reserve(static_cast<size_t>(st.st_size));
   char buf[65536];
   for (;;) {
     ssize_t n = read(fd, buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
-      int e = errno;
-      close(fd);
-      return Error{errno_text(e)};
+      return fail(errno_text(errno));
     }
     if (n == 0) break;
+    if (out.size() + static_cast<uint64_t>(n) > limits.max_bytes) return fail(too_large);
     out.append(buf, static_cast<size_t>(n));
+    if (std::chrono::steady_clock::now() >= deadline) {
+      return fail("读取文件超时（" + std::to_string(limits.max_time.count()) + " 毫秒）");
+    }
   }
   close(fd);
   return out;
@@ -42,32 +72,38 @@ Result<std::string> read_file(const fs::path& path) {
 
 namespace {
 
-// A complete, flushed temporary file beside `path`; its name, or the error.
-Result<std::string> write_temp_beside(const fs::path& path, std::string_view bytes, unsigned mode) {
+// A complete, flushed temporary file beside `path` with what `fill` wrote; its name, or the
+// error (the system's reason, or the error of `fill` as it is).
+Result<std::string> write_temp_beside(const fs::path& path, const FileFiller& fill, unsigned mode) {
   fs::path dir = path.parent_path();
   if (dir.empty()) dir = ".";
   std::string tmpl = (dir / ("." + path.filename().string() + ".tmp-XXXXXX")).string();
   int fd = mkostemp(tmpl.data(), O_CLOEXEC);
   if (fd < 0) return Error{errno_text(errno)};
-  auto fail = [&](int e) -> Result<std::string> {
+  auto fail = [&](std::string why) -> Result<std::string> {
     close(fd);
     unlink(tmpl.c_str());
-    return Error{errno_text(e)};
+    return Error{std::move(why)};
   };
-  if (fchmod(fd, mode) != 0) return fail(errno);
-  for (size_t done = 0; done < bytes.size();) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return fail(errno);
-    done += static_cast<size_t>(n);
-  }
-  if (fsync(fd) != 0) return fail(errno);
+  if (fchmod(fd, mode) != 0) return fail(errno_text(errno));
+  if (auto err = fill(fd)) return fail(std::move(*err));
+  if (fsync(fd) != 0) return fail(errno_text(errno));
   if (close(fd) != 0) {
     int e = errno;
     unlink(tmpl.c_str());
     return Error{errno_text(e)};
   }
   return tmpl;
+}
+
+Status write_all(int fd, std::string_view bytes) {
+  for (size_t done = 0; done < bytes.size();) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno_text(errno);
+    done += static_cast<size_t>(n);
+  }
+  return kOk;
 }
 
 // A rename or a new name must survive a power cut too.
@@ -102,7 +138,7 @@ int claim_name(const std::string& tmp, const fs::path& target) {
 }  // namespace
 
 Status write_file_atomic(const fs::path& path, std::string_view bytes, unsigned mode) {
-  auto tmp = write_temp_beside(path, bytes, mode);
+  auto tmp = write_temp_beside(path, [&](int fd) { return write_all(fd, bytes); }, mode);
   if (!tmp) return tmp.error();
   if (rename(tmp->c_str(), path.c_str()) != 0) {
     int e = errno;
@@ -114,7 +150,11 @@ Status write_file_atomic(const fs::path& path, std::string_view bytes, unsigned 
 }
 
 Result<fs::path> write_new_file(const fs::path& path, std::string_view bytes, unsigned mode) {
-  auto tmp = write_temp_beside(path, bytes, mode);
+  return write_new_file(path, [&](int fd) { return write_all(fd, bytes); }, mode);
+}
+
+Result<fs::path> write_new_file(const fs::path& path, const FileFiller& fill, unsigned mode) {
+  auto tmp = write_temp_beside(path, fill, mode);
   if (!tmp) return Error{tmp.error()};
   constexpr int kMaxCounter = 9999;
   for (int n = 0; n <= kMaxCounter; ++n) {
@@ -143,6 +183,16 @@ Status create_dirs(const fs::path& path, unsigned mode) {
     if (mkdir(acc.c_str(), mode) != 0 && errno != EEXIST) return errno_text(errno);
   }
   if (!fs::is_directory(path, ec)) return std::string("not a directory: ") + path.string();
+  return kOk;
+}
+
+Status restrict_to_owner(const fs::path& dir) {
+  struct stat st {};
+  if (lstat(dir.c_str(), &st) != 0) return errno_text(errno);
+  if (!S_ISDIR(st.st_mode)) return std::string("not a directory: ") + dir.string();
+  if (st.st_uid != getuid()) return std::string("not ours: ") + dir.string();
+  if ((st.st_mode & 077) == 0) return kOk;
+  if (chmod(dir.c_str(), st.st_mode & 07700) != 0) return errno_text(errno);
   return kOk;
 }
 

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <fstream>
+#include <thread>
 
 #include "platform/fs.h"
 #include "support/temp_home.h"
@@ -62,4 +66,115 @@ TEST(Fs, NewFilesNeverReplaceOneAnother) {
   for (auto& e : fs::directory_iterator(home.root())) n += e.path().filename().string().find(".tmp-") != std::string::npos;
   EXPECT_EQ(n, 0u);
   EXPECT_FALSE(platform::write_new_file(home.root() / "missing" / "a.png", "x"));
+}
+
+namespace {
+
+// Reads on a thread of its own. A read still going at the deadline waits on the named pipe
+// `fifo`: a writer that comes and goes lets it end, so that the test fails instead of hanging.
+Result<std::string> read_unless_stuck(const fs::path& path, const fs::path& fifo) {
+  Result<std::string> out = Error{"not read"};
+  std::atomic<bool> done{false};
+  std::thread reader([&] {
+    out = platform::read_file(path);
+    done = true;
+  });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!done && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (!done) {
+    ADD_FAILURE() << "still waiting on " << path;
+    close(open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+  }
+  reader.join();
+  return out;
+}
+
+}  // namespace
+
+TEST(Fs, OnlyRegularFilesAreReadAndNothingElseIsWaitedOn) {
+  TempHome home;
+  const fs::path fifo = home.root() / "pipe.png";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const fs::path device_link = home.root() / "device.png";
+  fs::create_symlink("/dev/null", device_link);
+  const fs::path file_link = home.root() / "link.png";
+  { std::ofstream(home.root() / "real.png") << "picture"; }
+  fs::create_symlink(home.root() / "real.png", file_link);
+
+  struct Case {
+    fs::path path;
+    const char* refusal;  // none: read
+  };
+  const Case cases[] = {
+      {fifo, "不是普通文件（命名管道）"},
+      {"/dev/null", "不是普通文件（字符设备）"},
+      {device_link, "不是普通文件（字符设备）"},
+      {home.root(), "不是普通文件（目录）"},
+      {file_link, nullptr},
+  };
+  for (const auto& c : cases) {
+    auto r = read_unless_stuck(c.path, fifo);
+    if (c.refusal) {
+      ASSERT_FALSE(r.ok()) << c.path;
+      EXPECT_EQ(r.error(), c.refusal) << c.path;
+    } else {
+      ASSERT_TRUE(r.ok()) << c.path << ": " << r.error();
+      EXPECT_EQ(*r, "picture");
+    }
+  }
+}
+
+TEST(Fs, ReadsStopAtTheirLimits) {
+  TempHome home;
+  const fs::path p = home.root() / "ten.bin";
+  { std::ofstream(p) << "0123456789"; }
+  EXPECT_EQ(*platform::read_file(p, {.max_bytes = 10}), "0123456789");
+  auto over = platform::read_file(p, {.max_bytes = 9});
+  ASSERT_FALSE(over.ok());
+  EXPECT_EQ(over.error(), "文件超过上限 9 字节");
+
+  // A file that reports no size is held to the limit by what is read.
+  auto proc = platform::read_file("/proc/self/status");
+  ASSERT_TRUE(proc.ok()) << proc.error();
+  EXPECT_NE(proc->find("Name:"), std::string::npos);
+  auto proc_over = platform::read_file("/proc/self/status", {.max_bytes = 16});
+  ASSERT_FALSE(proc_over.ok());
+  EXPECT_EQ(proc_over.error(), "文件超过上限 16 字节");
+
+  auto late = platform::read_file(p, {.max_time = std::chrono::milliseconds(0)});
+  ASSERT_FALSE(late.ok());
+  EXPECT_EQ(late.error(), "读取文件超时（0 毫秒）");
+  // An empty file has nothing to wait for.
+  { std::ofstream(home.root() / "empty"); }
+  EXPECT_EQ(*platform::read_file(home.root() / "empty", {.max_time = std::chrono::milliseconds(0)}), "");
+}
+
+TEST(Fs, FoldersAreRestrictedToTheirOwner) {
+  TempHome home;
+  const fs::path open_dir = home.root() / "open";
+  const fs::path link = home.root() / "link";
+  const fs::path file = home.root() / "file";
+  fs::create_directory(open_dir);
+  { std::ofstream(file) << "x"; }
+  fs::create_symlink(open_dir, link);
+  auto mode_of = [](const fs::path& p) {
+    struct stat st {};
+    lstat(p.c_str(), &st);
+    return st.st_mode & 07777;
+  };
+  struct Case {
+    mode_t before, after;
+  };
+  for (const Case c : {Case{0755, 0700}, Case{0711, 0700}, Case{0700, 0700}, Case{0500, 0500}}) {
+    chmod(open_dir.c_str(), c.before);
+    EXPECT_EQ(platform::restrict_to_owner(open_dir), kOk) << std::oct << c.before;
+    EXPECT_EQ(mode_of(open_dir), c.after) << std::oct << c.before;
+  }
+  // A link is not followed, and a file is no folder: both are refused, nothing changes.
+  chmod(open_dir.c_str(), 0755);
+  chmod(file.c_str(), 0644);
+  EXPECT_TRUE(platform::restrict_to_owner(link));
+  EXPECT_TRUE(platform::restrict_to_owner(file));
+  EXPECT_EQ(mode_of(open_dir), 0755u);
+  EXPECT_EQ(mode_of(file), 0644u);
 }
