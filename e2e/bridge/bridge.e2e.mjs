@@ -118,6 +118,36 @@ try {
     await assert.rejects(op(session, 'fs.writeTextFile', { path: join(dir, 'no', 'such', 'f') , text: 'x' }), /写入文件失败/);
   });
 
+  await check('open_settings_window shows the one settings window', async () => {
+    // The page's own window label, for the window the session is on.
+    const labelOf = async (h) => {
+      await session.switchTo(h);
+      await session.waitFor('() => !!window.__vantrixBridge', `the bridge in window ${h}`);
+      return op(session, 'window.label');
+    };
+    const settingsHandle = async () => {
+      const until = Date.now() + 20000;
+      for (;;) {
+        for (const h of await session.handles()) if (h !== mainHandle && (await labelOf(h)) === 'settings') return h;
+        if (Date.now() > until) throw new Error('no settings window among the sessions windows');
+        await new Promise((r) => setTimeout(r, 100));
+      }
+    };
+    for (let round = 0; round < 2; round++) {
+      await session.switchTo(mainHandle);
+      assert.deepEqual(await call(session, 'open_settings_window'), { ok: null });
+      assert.equal((await op(session, 'test.windows')).filter((l) => l === 'settings').length, 1);
+      await session.switchTo(await settingsHandle());
+      assert.equal(await op(session, 'window.isVisible'), true);
+      // Hidden again (as closing it does), the next call brings the same window back.
+      if (round === 0) {
+        assert.equal(await op(session, 'window.hide'), null);
+        assert.equal(await op(session, 'window.isVisible'), false);
+      }
+    }
+    await session.switchTo(mainHandle);
+  });
+
   const kinds = ['annotator', 'editor', 'pin-1', 'settings', 'custom-shot', 'guide', 'notify-guide', 'disclaimer'];
   const byLabel = { main: mainHandle };
   await check('every window kind opens with its page', async () => {

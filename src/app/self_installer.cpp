@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "admin/admin.h"
+#include "bridge/not_available.h"
 #include "platform/folders.h"
 #include "platform/fs.h"
 
@@ -20,7 +21,6 @@ namespace {
 
 constexpr const char* kErrorFile = "vantrix-update-error.log";
 constexpr const char* kHelperLogFile = "vantrix-update-helper.log";
-constexpr const char* kNotAvailable = "NOT_AVAILABLE:更新安装尚未提供，本次未安装任何内容";
 
 // A decimal process id that fits 32 bits, with at most one leading "+".
 bool parse_pid(std::string_view text, uint32_t& out) {
@@ -54,7 +54,7 @@ Status install(const HelperParams& params) {
     helper_log("警告: 当前以管理员提权身份运行 currentUser 安装器，若安装后版本未更新，多半是提权令牌导致 NSIS 静默失败。");
   }
   // Waiting for the old program and installing come with the updater.
-  return std::string(kNotAvailable);
+  return bridge::not_available_text(bridge::Feature::UpdateInstall);
 }
 
 }  // namespace

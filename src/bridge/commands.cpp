@@ -15,6 +15,7 @@
 #include "capture/commands.h"
 #include "clipboard/writer.h"
 #include "diagnostics/diagnostics.h"
+#include "hotkeys/app_actions.h"
 #include "hotkeys/commands.h"
 #include "i18n/commands.h"
 #include "logging/log_commands.h"
@@ -159,8 +160,8 @@ std::vector<Command> build_table() {
 
       // Settings and persistence: settings window and settings commands
       {"get_settings", Sync, {}, [](const Invocation&) -> Reply { return settings::get_settings(); }},
-      {"open_settings_window", Async, {}, later(Feature::SettingsWindow)},
-      {"refresh_settings_title_bar", Async, {}, later(Feature::SettingsWindow)},
+      {"open_settings_window", Async, {}, [](const Invocation&) { return done(actions::current().show_settings_window()); }},
+      {"refresh_settings_title_bar", Async, {}, later(Feature::TitleBarTheme)},
       {"set_convert_file_path", Sync, {{"enabled", Flag}}, flag_setter(settings::set_convert_file_path, "enabled")},
       {"set_max_restorable_pins", Sync, {{"count", U32}}, u32_setter(settings::set_max_restorable_pins, "count")},
       {"set_shortcut_hints", Sync, {{"enabled", Flag}}, flag_setter(settings::set_shortcut_hints, "enabled")},
@@ -200,14 +201,14 @@ std::vector<Command> build_table() {
       {"hide_annotator", Async, {{"captureId", OptU64}},
        [](const Invocation& in) { return done(capture::hide_annotator_command(in.args.opt_u64("captureId"))); }},
       {"set_cursor_pos", Sync, {{"x", I32}, {"y", I32}}, [](const Invocation& in) -> Reply { return set_cursor_pos(in.args.i32("x"), in.args.i32("y")); }},
-      {"ui_element_from_point", Async, {{"captureId", U64}, {"mouseX", I32}, {"mouseY", I32}, {"originX", I32}, {"originY", I32}}, later(Feature::Capture)},
-      {"open_custom_shot", Async, {}, later(Feature::Capture)},
-      {"custom_shot_ready", Async, {}, later(Feature::Capture)},
-      {"custom_shot_screen_bounds", Sync, {}, later(Feature::Capture)},
-      {"get_custom_shot_prefs", Sync, {}, later(Feature::Capture)},
-      {"set_custom_shot_prefs", Sync, {settings_record<settings::CustomShotPrefs>("prefs", "CustomShotPrefs")}, later(Feature::Capture)},
-      {"custom_shot_capture", Async, {settings_record<settings::CustomShotPrefs>("prefs", "CustomShotPrefs")}, later(Feature::Capture)},
-      {"custom_shot_cancel", Async, {settings_record<settings::CustomShotPrefs>("prefs", "CustomShotPrefs")}, later(Feature::Capture)},
+      {"ui_element_from_point", Async, {{"captureId", U64}, {"mouseX", I32}, {"mouseY", I32}, {"originX", I32}, {"originY", I32}}, later(Feature::UiElements)},
+      {"open_custom_shot", Async, {}, later(Feature::CustomShot)},
+      {"custom_shot_ready", Async, {}, later(Feature::CustomShot)},
+      {"custom_shot_screen_bounds", Sync, {}, later(Feature::CustomShot)},
+      {"get_custom_shot_prefs", Sync, {}, later(Feature::CustomShot)},
+      {"set_custom_shot_prefs", Sync, {settings_record<settings::CustomShotPrefs>("prefs", "CustomShotPrefs")}, later(Feature::CustomShot)},
+      {"custom_shot_capture", Async, {settings_record<settings::CustomShotPrefs>("prefs", "CustomShotPrefs")}, later(Feature::CustomShot)},
+      {"custom_shot_cancel", Async, {settings_record<settings::CustomShotPrefs>("prefs", "CustomShotPrefs")}, later(Feature::CustomShot)},
 
       // Annotation engine and image editor
       {"open_editor_window", Async, {{"filePath", OptText}}, later(Feature::Editor)},
@@ -251,20 +252,20 @@ std::vector<Command> build_table() {
       {"desktop_toggle_demo", Sync, {{"on", Flag}}, later(Feature::Presentation)},
 
       // Text extraction and AI image tools
-      {"ocr_extract_text", Async, {{"pngBase64", Text}}, later(Feature::AiTools)},
-      {"ai_remove_bg", Async, {{"pngBase64", Text}}, later(Feature::AiTools)},
-      {"ai_erase", Async, {{"imgBase64", Text}, {"maskBase64", Text}}, later(Feature::AiTools)},
-      {"list_cutout_models", Sync, {}, later(Feature::AiTools)},
-      {"get_cutout_model", Sync, {}, later(Feature::AiTools)},
-      {"set_cutout_model", Sync, {{"model", Text}}, later(Feature::AiTools)},
-      {"is_cutout_model_ready", Sync, {{"model", Text}}, later(Feature::AiTools)},
-      {"download_cutout_model", Async, {{"model", Text}}, later(Feature::AiTools)},
-      {"online_translate_image", Async, {{"pngBase64", Text}}, later(Feature::AiTools)},
-      {"test_translate_credential", Async, {{"provider", Text}, {"appKey", Text}, {"appSecret", Text}}, later(Feature::AiTools)},
-      {"set_translate_provider", Sync, {{"provider", Text}}, later(Feature::AiTools)},
-      {"set_translate_langs", Sync, {{"provider", Text}, {"source", Text}, {"target", Text}}, later(Feature::AiTools)},
-      {"set_translate_credentials", Sync, {{"provider", Text}, {"appKey", Text}, {"appSecret", Text}}, later(Feature::AiTools)},
-      {"get_translate_stats", Sync, {}, later(Feature::AiTools)},
+      {"ocr_extract_text", Async, {{"pngBase64", Text}}, later(Feature::TextExtraction)},
+      {"ai_remove_bg", Async, {{"pngBase64", Text}}, later(Feature::BackgroundRemoval)},
+      {"ai_erase", Async, {{"imgBase64", Text}, {"maskBase64", Text}}, later(Feature::Erase)},
+      {"list_cutout_models", Sync, {}, later(Feature::BackgroundRemoval)},
+      {"get_cutout_model", Sync, {}, later(Feature::BackgroundRemoval)},
+      {"set_cutout_model", Sync, {{"model", Text}}, later(Feature::BackgroundRemoval)},
+      {"is_cutout_model_ready", Sync, {{"model", Text}}, later(Feature::BackgroundRemoval)},
+      {"download_cutout_model", Async, {{"model", Text}}, later(Feature::BackgroundRemoval)},
+      {"online_translate_image", Async, {{"pngBase64", Text}}, later(Feature::Translation)},
+      {"test_translate_credential", Async, {{"provider", Text}, {"appKey", Text}, {"appSecret", Text}}, later(Feature::Translation)},
+      {"set_translate_provider", Sync, {{"provider", Text}}, later(Feature::Translation)},
+      {"set_translate_langs", Sync, {{"provider", Text}, {"source", Text}, {"target", Text}}, later(Feature::Translation)},
+      {"set_translate_credentials", Sync, {{"provider", Text}, {"appKey", Text}, {"appSecret", Text}}, later(Feature::Translation)},
+      {"get_translate_stats", Sync, {}, later(Feature::Translation)},
 
       // Screen recording
       {"start_record", Sync, {{"mic", OptFlag}, {"spk", OptFlag}, {"micId", OptText}, {"spkId", OptText}, {"region", OptI32List}, {"quality", OptText}, {"format", OptText}, {"gif", OptFlag}, {"fps", OptU32}}, later(Feature::Recording)},
@@ -300,23 +301,23 @@ std::vector<Command> build_table() {
       {"set_update_config", Sync, {{"checkOnStartup", OptFlag}, {"intervalEnabled", OptFlag}, {"intervalHours", OptU32}, {"includeBeta", OptFlag}, {"autoDownload", OptFlag}, {"silentInstall", OptFlag}, {"proxyType", OptText}, {"proxyHost", OptText}, {"proxyPort", OptU16}, {"proxyNeedsAuth", OptFlag}, {"proxyUser", OptText}, {"proxyPass", OptText}}, later(Feature::Updates)},
 
       // Telemetry, feedback and notices
-      {"set_telemetry", Sync, {{"enabled", Flag}}, later(Feature::Telemetry)},
-      {"track_event_cmd", Sync, {{"name", Text}, {"props", OptObject}}, later(Feature::Telemetry)},
-      {"track_save", Sync, {{"destPath", Text}, {"ext", Text}, {"customized", Flag}, {"kind", Text}}, later(Feature::Telemetry)},
-      {"vps_track_cmd", Sync, {{"name", Text}, {"props", Object}}, later(Feature::Telemetry)},
-      {"bump_usage", Sync, {{"key", Text}}, later(Feature::Telemetry)},
-      {"submit_feedback", Sync, {{"score", F64}, {"text", Text}, {"email", Text}, {"source", OptTextList}, {"sourceDetail", OptText}}, later(Feature::Telemetry)},
-      {"get_feedback_prompt_status", Sync, {}, later(Feature::Telemetry)},
-      {"set_feedback_opt_out", Sync, {{"optOut", Flag}}, later(Feature::Telemetry)},
-      {"trigger_feedback_prompt_for_test", Sync, {}, later(Feature::Telemetry)},
+      {"set_telemetry", Sync, {{"enabled", Flag}}, later(Feature::UsageStatistics)},
+      {"track_event_cmd", Sync, {{"name", Text}, {"props", OptObject}}, later(Feature::UsageStatistics)},
+      {"track_save", Sync, {{"destPath", Text}, {"ext", Text}, {"customized", Flag}, {"kind", Text}}, later(Feature::UsageStatistics)},
+      {"vps_track_cmd", Sync, {{"name", Text}, {"props", Object}}, later(Feature::UsageStatistics)},
+      {"bump_usage", Sync, {{"key", Text}}, later(Feature::UsageStatistics)},
+      {"submit_feedback", Sync, {{"score", F64}, {"text", Text}, {"email", Text}, {"source", OptTextList}, {"sourceDetail", OptText}}, later(Feature::Feedback)},
+      {"get_feedback_prompt_status", Sync, {}, later(Feature::Feedback)},
+      {"set_feedback_opt_out", Sync, {{"optOut", Flag}}, later(Feature::Feedback)},
+      {"trigger_feedback_prompt_for_test", Sync, {}, later(Feature::Feedback)},
       // The disclaimer is never asked for.
       {"disclaimer_needed", Sync, {}, [](const Invocation&) -> Reply { return Json(false); }},
-      {"accept_disclaimer", Sync, {}, later(Feature::Telemetry)},
-      {"guide_needed", Sync, {}, later(Feature::Telemetry)},
-      {"finish_guide", Sync, {}, later(Feature::Telemetry)},
-      {"open_guide", Async, {}, later(Feature::Telemetry)},
-      {"notify_edit_capture", Async, {{"path", Text}, {"title", Text}, {"body", Text}, {"button", Text}}, later(Feature::Telemetry)},
-      {"open_notification_settings", Sync, {}, later(Feature::Telemetry)},
+      {"accept_disclaimer", Sync, {}, later(Feature::Notices)},
+      {"guide_needed", Sync, {}, later(Feature::Guide)},
+      {"finish_guide", Sync, {}, later(Feature::Guide)},
+      {"open_guide", Async, {}, later(Feature::Guide)},
+      {"notify_edit_capture", Async, {{"path", Text}, {"title", Text}, {"body", Text}, {"button", Text}}, later(Feature::Notices)},
+      {"open_notification_settings", Sync, {}, later(Feature::Notices)},
   };
 }
 

@@ -4,33 +4,52 @@
 
 #include <spdlog/spdlog.h>
 
+#include "bridge/not_available.h"
+#include "tray/icon_pictures.h"
+
 namespace actions {
 namespace {
 
-Status unavailable(const char* what) {
-  auto text = not_available_text(what);
+AppActions current_locked();
+
+// Said three ways: the answer, the log, and a notification, since a hot key or a tray
+// entry has no page to show the answer.
+Status unavailable(bridge::Feature feature) {
+  std::string text = bridge::not_available_text(feature);
   spdlog::warn("{}", text);
+  platform::Notification note;
+  note.title = "Vantrix";
+  note.body = bridge::not_available_sentence(feature);
+  note.logo_png = std::string(tray::icon_png(tray::IconPicture::Default));
+  const AppActions a = current_locked();
+  a.spawn([notify = a.notify, note = std::move(note)] { notify(note); });
   return text;
 }
 
+void show_notification(const platform::Notification& note) {
+  if (auto err = platform::show_notification(note)) spdlog::warn("[通知] 发送“功能尚未提供”通知失败(忽略): {}", *err);
+}
+
 AppActions defaults() {
+  using bridge::Feature;
   AppActions a;
   a.spawn = [](std::function<void()> task) { task(); };
-  a.trigger_capture = [](Instant, const std::string&) { return unavailable("截图 (capture)"); };
-  a.trigger_capture_copy = [](Instant, const std::string&) { return unavailable("截图并复制 (capture and copy)"); };
-  a.open_custom_shot = [] { unavailable("自定义截图 (custom capture)"); };
-  a.open_editor = [] { unavailable("图片编辑器 (image editor)"); };
-  a.paste = [] { return unavailable("贴图 (paste)"); };
-  a.toggle_hide_all_pins = [] { return unavailable("隐藏全部贴图 (hide all pins)"); };
-  a.toggle_pin_passthrough = [] { return unavailable("鼠标穿透 (click-through)"); };
-  a.toggle_demo = [](bool) { return unavailable("演示模式 (presentation mode)"); };
-  a.show_settings_window = [] { return unavailable("设置窗口 (settings window)"); };
+  a.trigger_capture = [](Instant, const std::string&) { return unavailable(Feature::Capture); };
+  a.trigger_capture_copy = [](Instant, const std::string&) { return unavailable(Feature::Capture); };
+  a.open_custom_shot = [] { unavailable(Feature::CustomShot); };
+  a.open_editor = [] { unavailable(Feature::Editor); };
+  a.paste = [] { return unavailable(Feature::Pins); };
+  a.toggle_hide_all_pins = [] { return unavailable(Feature::Pins); };
+  a.toggle_pin_passthrough = [] { return unavailable(Feature::Pins); };
+  a.toggle_demo = [](bool) { return unavailable(Feature::Presentation); };
+  a.show_settings_window = [] { return unavailable(Feature::SettingsWindow); };
   a.set_settings_title = [](const std::string&) {};
-  a.restart = [] { unavailable("重启 (restart)"); };
-  a.exit = [](int) { unavailable("退出 (quit)"); };
+  a.restart = [] { unavailable(Feature::Restart); };
+  a.exit = [](int) { unavailable(Feature::Quit); };
   a.report_app_error = [](const std::string& kind, const std::string&, const std::string&, const std::string&) {
     spdlog::debug("[遥测] 错误记录未发送（遥测尚未接入）: kind={}", kind);
   };
+  a.notify = show_notification;
   return a;
 }
 
@@ -47,6 +66,11 @@ AppActions& installed() {
 template <class F>
 void keep(F& into, F& from) {
   if (from) into = std::move(from);
+}
+
+AppActions current_locked() {
+  std::lock_guard lock(mu());
+  return installed();
 }
 
 }  // namespace
@@ -67,17 +91,11 @@ void install(AppActions a) {
   keep(merged.restart, a.restart);
   keep(merged.exit, a.exit);
   keep(merged.report_app_error, a.report_app_error);
+  keep(merged.notify, a.notify);
   std::lock_guard lock(mu());
   installed() = std::move(merged);
 }
 
-AppActions current() {
-  std::lock_guard lock(mu());
-  return installed();
-}
-
-std::string not_available_text(const std::string& what) {
-  return "NOT_AVAILABLE: " + what + " 功能尚未接入此版本";
-}
+AppActions current() { return current_locked(); }
 
 }  // namespace actions

@@ -1,12 +1,14 @@
 #pragma once
 // What hot keys and the tray can set off in the rest of the program. The shell installs the
 // real operations at start-up; an operation whose part of the program is not built answers
-// (and logs) that it is not available yet, and never pretends to succeed.
+// and logs that it is not available yet, tells the user so in a desktop notification naming
+// the missing feature, and never pretends to succeed.
 #include <chrono>
 #include <functional>
 #include <string>
 
 #include "common/result.h"
+#include "platform/notifications.h"
 
 namespace actions {
 
@@ -33,6 +35,9 @@ struct AppActions {
   std::function<void(const std::string& kind, const std::string& module, const std::string& stage,
                      const std::string& message)>
       report_app_error;
+  // Shows a desktop notification; blocks on the notification service, so it runs as a
+  // spawned task.
+  std::function<void(const platform::Notification&)> notify;
 };
 
 // Installs `a`; its empty members keep their "not available yet" defaults.
@@ -40,8 +45,5 @@ void install(AppActions a);
 
 // A copy of the installed operations.
 AppActions current();
-
-// The answer of an operation that is not built yet: starts "NOT_AVAILABLE:".
-std::string not_available_text(const std::string& what);
 
 }  // namespace actions

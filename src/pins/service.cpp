@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "bridge/not_available.h"
 #include "clipboard/reader.h"
 #include "pins/paste.h"
 
@@ -23,13 +24,11 @@ std::shared_ptr<PinHost> host() {
   return installed();
 }
 
-constexpr const char* kNoHost = "NOT_AVAILABLE: 贴图窗口尚未接入此版本";
-
 // Runs `op` with the registry and the installed host.
 template <class F>
 Status with_pins(F&& op) {
   auto h = host();
-  if (!h) return std::string(kNoHost);
+  if (!h) return bridge::not_available_text(bridge::Feature::Pins);
   return op(PinContext{registry(), *h});
 }
 

@@ -44,9 +44,11 @@ std::string settings_title() {
 
 Status show_settings_window() {
   return run_on_main("打开设置窗口", kWindowLimit, [] {
-    if (auto err = open_window("settings")) return err;
+    // The window the warm-up made (hidden) or an earlier show left is the one brought back.
+    if (auto err = open_window("settings")) return Status("创建设置窗口失败: " + *err);
     (void)set_window_title("settings", settings_title());
     if (auto err = show_window("settings")) return err;
+    (void)unminimize_window("settings");
     return focus_window("settings");
   });
 }
@@ -111,8 +113,8 @@ void install_hotkeys_and_tray() {
   a.paste = pins::paste;
   a.toggle_hide_all_pins = pins::toggle_hide_all_pins;
   a.toggle_pin_passthrough = pins::toggle_pin_passthrough;
-  // Custom shot, editor, presentation mode and the error record keep their "not available
-  // yet" answers until those parts are built.
+  // Custom shot, editor, presentation mode and the error record keep their defaults until
+  // those parts are built: they answer, log and notify that the feature is not available.
   actions::install(std::move(a));
 
   tray::set_main_runner([](std::function<Status()> task) { return run_on_main("托盘更新", kWindowLimit, task); });

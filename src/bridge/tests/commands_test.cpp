@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "bridge/dispatcher.h"
+#include "hotkeys/app_actions.h"
 #include "settings/settings_file.h"
 #include "support/temp_home.h"
 
@@ -121,6 +122,57 @@ TEST(Dispatcher, LaterFeaturesAnswerNotAvailableAndRawChecksComeFirst) {
   EXPECT_EQ(error_of(Call{"save_pending_capture", RawBytes{}, {}, "annotator"}), "save_pending_capture 收到空 PNG");
   auto ok_body = error_of(Call{"save_pending_capture", RawBytes{"\x89PNG"}, {}, "annotator"});
   EXPECT_EQ(ok_body.rfind("NOT_AVAILABLE:", 0), 0u) << ok_body;
+}
+
+// A missing feature's answer names that feature, not a broader one that works.
+TEST(Dispatcher, NotAvailableAnswersNameTheMissingFeature) {
+  struct Case {
+    const char* command;
+    Json args;
+    const char* names;
+  };
+  const Case cases[] = {
+      {"open_custom_shot", Json::object(), "(not available yet: custom capture)"},
+      {"custom_shot_ready", Json::object(), "(not available yet: custom capture)"},
+      {"custom_shot_screen_bounds", Json::object(), "(not available yet: custom capture)"},
+      {"get_custom_shot_prefs", Json::object(), "(not available yet: custom capture)"},
+      {"ui_element_from_point",
+       Json{{"captureId", 1}, {"mouseX", 0}, {"mouseY", 0}, {"originX", 0}, {"originY", 0}},
+       "(not available yet: UI element detection)"},
+      {"refresh_settings_title_bar", Json::object(), "(not available yet: the settings window's title-bar colours)"},
+      {"ocr_extract_text", Json{{"pngBase64", ""}}, "(not available yet: text extraction)"},
+      {"ai_erase", Json{{"imgBase64", ""}, {"maskBase64", ""}}, "(not available yet: AI erase)"},
+      {"get_translate_stats", Json::object(), "(not available yet: online translation)"},
+      {"list_cutout_models", Json::object(), "(not available yet: background removal)"},
+      {"submit_feedback", Json{{"score", 1}, {"text", ""}, {"email", ""}}, "(not available yet: feedback)"},
+      {"guide_needed", Json::object(), "(not available yet: the first-run tour)"},
+      {"open_editor_window", Json::object(), "(not available yet: the image editor)"},
+  };
+  for (const Case& c : cases) {
+    const std::string text = error_of(Call{c.command, c.args, {}, "annotator"});
+    EXPECT_EQ(text.rfind("NOT_AVAILABLE:", 0), 0u) << c.command << ": " << text;
+    EXPECT_NE(text.find(c.names), std::string::npos) << c.command << ": " << text;
+  }
+}
+
+// The command opens the settings window through the same operation as the tray's entry.
+TEST(Dispatcher, OpenSettingsWindowShowsTheSettingsWindow) {
+  int shown = 0;
+  Status answer = kOk;
+  actions::AppActions a;
+  a.show_settings_window = [&] {
+    ++shown;
+    return answer;
+  };
+  actions::install(std::move(a));
+  auto r = call_and_wait(Call{"open_settings_window", Json::object(), {}, "main"});
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(*r, Json(nullptr));
+  EXPECT_EQ(shown, 1);
+  answer = "创建设置窗口失败: no display";
+  EXPECT_EQ(error_of(Call{"open_settings_window", Json::object(), {}, "main"}), "创建设置窗口失败: no display");
+  EXPECT_EQ(shown, 2);
+  actions::install({});
 }
 
 TEST(Dispatcher, CustomShotRecordsAreReadByTheSettingsReader) {

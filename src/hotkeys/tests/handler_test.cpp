@@ -120,13 +120,42 @@ TEST_F(Handler, PresentationKeyFlipsTheStoredStateEachTime) {
 }
 
 TEST_F(Handler, UnbuiltActionsAnswerNotAvailable) {
-  actions::install({});
+  actions::AppActions only_notify;
+  only_notify.notify = [](const platform::Notification&) {};
+  actions::install(std::move(only_notify));
   state[Slot::demo].store(hk("Pause"));
   LogCapture log;
   press("Pause");
   EXPECT_EQ(log.count_containing("[演示模式] 快捷键切换失败: NOT_AVAILABLE:"), 1u);
   press("F1");
   EXPECT_EQ(log.count_containing("快捷键截图失败: NOT_AVAILABLE:"), 1u);
+}
+
+// A hot key of a feature this build lacks tells the user which feature that is.
+TEST_F(Handler, KeysOfUnbuiltFeaturesShowANotificationNamingThem) {
+  std::vector<platform::Notification> shown;
+  actions::AppActions a;
+  a.spawn = [](std::function<void()> task) { task(); };
+  a.notify = [&shown](const platform::Notification& n) { shown.push_back(n); };
+  actions::install(std::move(a));
+  state[Slot::custom_shot].store(hk("Alt+F1"));
+  state[Slot::demo].store(hk("Pause"));
+  struct Case {
+    const char* key;
+    const char* body;
+  };
+  const Case cases[] = {
+      {"Alt+F1", "自定义截图功能尚未提供 (not available yet: custom capture)"},
+      {"Pause", "演示模式功能尚未提供 (not available yet: presentation mode)"},
+  };
+  for (const Case& c : cases) {
+    shown.clear();
+    press(c.key);
+    ASSERT_EQ(shown.size(), 1u) << c.key;
+    EXPECT_EQ(shown[0].title, "Vantrix");
+    EXPECT_EQ(shown[0].body, c.body);
+    EXPECT_FALSE(shown[0].logo_png.empty());
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The tray of a started program as a panel sees it over the session bus: the menu in order
 // with its labels in English and, after a language change, in Chinese; "quit" asks for exit
-// code 0; a left click captures and a middle click pastes.
+// code 0; a left click captures and a middle click pastes; the entries of features not
+// built yet show a notification.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
@@ -85,7 +86,23 @@ TEST(TrayOnTheBus, MenuLabelsClicksAndQuit) {
   });
   ASSERT_TRUE(serve_until([&] { return ran.size() >= 3; }));
   EXPECT_EQ(ran, (std::vector<std::string>{"capture:tray-click", "paste", "exit:0"}));
+
+  // The entries of features this build lacks reach the desktop's notification service.
   actions::install({});
+  off_main([&] {
+    for (int row : {2, 3, 6}) EXPECT_TRUE(bus.click_menu(item, rows[row].id));
+    return 0;
+  });
+  ASSERT_TRUE(serve_until([&] { return desktop.notifications().size() >= 3; }));
+  const auto notes = desktop.notifications();
+  ASSERT_EQ(notes.size(), 3u);
+  const char* names[] = {"(not available yet: custom capture)", "(not available yet: the image editor)",
+                         "(not available yet: presentation mode)"};
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(notes[i].summary, "Vantrix");
+    EXPECT_NE(notes[i].body.find(names[i]), std::string::npos) << notes[i].body;
+    EXPECT_TRUE(notes[i].has_image);
+  }
 }
 
 }  // namespace

@@ -175,6 +175,41 @@ TEST_F(Tray, MenuEntriesStartTheirActions) {
                                            "paste", "hide_all", "demo:off", "settings", "restart", "exit:0"}));
 }
 
+// The entries of features this build lacks tell the user which feature that is; the
+// entries of built features tell nothing.
+TEST_F(Tray, EntriesOfUnbuiltFeaturesShowANotificationNamingThem) {
+  std::vector<platform::Notification> shown;
+  actions::AppActions a;
+  a.spawn = [](std::function<void()> task) { task(); };
+  a.notify = [&shown](const platform::Notification& n) { shown.push_back(n); };
+  a.trigger_capture = [](actions::Instant, const std::string&) { return Status(kOk); };
+  actions::install(std::move(a));
+  struct Case {
+    const char* id;
+    const char* names;  // empty: no notification
+  };
+  const Case cases[] = {
+      {"custom_shot", "自定义截图功能尚未提供 (not available yet: custom capture)"},
+      {"editor", "图片编辑器功能尚未提供 (not available yet: the image editor)"},
+      {"demo", "演示模式功能尚未提供 (not available yet: presentation mode)"},
+      {"shot", ""},
+  };
+  for (const Case& c : cases) {
+    shown.clear();
+    LogCapture log;
+    on_menu_event(c.id);
+    if (!*c.names) {
+      EXPECT_TRUE(shown.empty()) << c.id;
+      continue;
+    }
+    ASSERT_EQ(shown.size(), 1u) << c.id;
+    EXPECT_EQ(shown[0].title, "Vantrix");
+    EXPECT_EQ(shown[0].body, c.names);
+    EXPECT_FALSE(shown[0].logo_png.empty());
+    EXPECT_GE(log.count_containing(std::string("NOT_AVAILABLE:") + c.names), 1u) << c.id;
+  }
+}
+
 TEST_F(Tray, ClicksOnTheIcon) {
   using K = platform::TrayPointerEvent::Kind;
   using B = platform::TrayButton;
