@@ -12,9 +12,16 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 if [ -z "${DISPLAY:-}" ]; then exec "$here/../../scripts/with-xvfb.sh" --size 1280x800 "$0" "$@"; fi
 
 source "$here/../lib/private_home.sh"
-wait_for() {  # wait_for <fixed text> <file>: at most 20 s
-  for _ in $(seq 1 200); do grep -qF -- "$1" "$2" 2>/dev/null && return 0; sleep 0.1; done
+wait_for() {  # wait_for <fixed text> <file>: at most 60 s
+  wait_count 1 "$1" "$2"
+}
+wait_count() {  # wait_count <n> <fixed text> <file>: until the text is on n lines, at most 60 s
+  for _ in $(seq 1 600); do [ "$(grep -cF -- "$2" "$3" 2>/dev/null)" -ge "$1" ] && return 0; sleep 0.1; done
   return 1
+}
+menu_is() {  # menu_is <wanted> <got>: the newest registration's menu, read until it matches, at most 60 s
+  for _ in $(seq 1 600); do labels >"$2" 2>/dev/null; diff -q "$1" "$2" >/dev/null && return 0; sleep 0.1; done
+  diff "$1" "$2"
 }
 
 # The panel and the notification server.
@@ -74,11 +81,11 @@ kill %2 2>/dev/null  # the key holder
 mkdir -p "$XDG_CONFIG_HOME/com.vantrix.app"
 sed -i 's/"language": *"[^"]*"/"language": "zh-CN"/' "$XDG_CONFIG_HOME/com.vantrix.app/settings.json"
 check "the program starts again in Chinese" start zh
-sleep 0.5
-labels >"$work/labels-zh.txt"
+# Until the second start registers its own tray, the newest registration is the first one's.
+check "the second start registered its tray" wait_count 2 "registered " "$work/desktop.out"
 printf '%s\n' '截图\tF1' '截图并复制\tAlt + C' '自定义截图\tAlt + F1' '编辑图片…' '贴图\tF3' '隐藏全部贴图\tShift + F3' \
   '演示模式' '设置' '---' '重启' '退出' >"$work/want-zh.txt"
-check "the Chinese menu in order" diff "$work/want-zh.txt" "$work/labels-zh.txt"
+check "the Chinese menu in order" menu_is "$work/want-zh.txt" "$work/labels-zh.txt"
 gdbus call --session --dest "$(item)" --object-path /MenuBar --method com.canonical.dbusmenu.Event -- \
   "$(menu_id 退出)" clicked '<0>' 0 >/dev/null
 wait "$vantrix_pid"
