@@ -63,14 +63,12 @@ int main(int argc, char** argv) {
   }
 
   // The shell's first piece: from here on this process is the running instance.
-  switch (instance::acquire_guard(args)) {
-    case instance::GuardOutcome::ForwardedToOther:
-      return startup::end_after_forward({platform::DeliverOutcome::Kind::Delivered});
-    case instance::GuardOutcome::ForwardFailed:
-      return startup::end_after_forward({platform::DeliverOutcome::Kind::Failed});
-    case instance::GuardOutcome::Holder:
-    case instance::GuardOutcome::Unguarded:
-      break;
+  const auto guard = instance::acquire_guard(args);
+  if (guard == instance::GuardOutcome::ForwardedToOther || guard == instance::GuardOutcome::ForwardFailed) {
+    platform::DeliverOutcome forwarded;
+    forwarded.kind = guard == instance::GuardOutcome::ForwardedToOther ? platform::DeliverOutcome::Kind::Delivered
+                                                                       : platform::DeliverOutcome::Kind::Failed;
+    return startup::end_after_forward(forwarded);
   }
 
   startup::build_app_config();
