@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
       logging::bootstrap_log("run() 开始");
       startup::migrate_and_open_log();
       instance::log_hand_over(*handed);
-      return startup::end_after_forward();
+      return startup::end_after_forward(*handed);
     }
   }
   const std::string full = (platform::executable_path().parent_path() / startup::kFullProgramName).string();

@@ -52,7 +52,10 @@ int main(int argc, char** argv) {
   startup::migrate_and_open_log();
 
   bootstrap_log("单实例检查前");
-  if (instance::forward_to_running(args)) return startup::end_after_forward();
+  if (auto handed = instance::hand_over(args)) {
+    instance::log_hand_over(*handed);
+    return startup::end_after_forward(*handed);
+  }
 
   if (!cpu::has_avx2()) {
     bootstrap_log("CPU 无 AVX2（本地 AI 不可用）");
@@ -60,7 +63,13 @@ int main(int argc, char** argv) {
   }
 
   // The shell's first piece: from here on this process is the running instance.
-  if (instance::acquire_guard(args) == instance::GuardOutcome::ForwardedToOther) return startup::end_after_forward();
+  const auto guard = instance::acquire_guard(args);
+  if (guard == instance::GuardOutcome::ForwardedToOther || guard == instance::GuardOutcome::ForwardFailed) {
+    platform::DeliverOutcome forwarded;
+    forwarded.kind = guard == instance::GuardOutcome::ForwardedToOther ? platform::DeliverOutcome::Kind::Delivered
+                                                                       : platform::DeliverOutcome::Kind::Failed;
+    return startup::end_after_forward(forwarded);
+  }
 
   startup::build_app_config();
   bootstrap_log("Vantrix 构建完成，进入事件循环");

@@ -85,10 +85,18 @@ void migrate_and_open_log() {
   logging::bootstrap_log("logging::init 完成");
 }
 
-int end_after_forward() {
-  logging::bootstrap_log("检测到既有实例，退出");
+int end_after_forward(const platform::DeliverOutcome& outcome) {
+  using Kind = platform::DeliverOutcome::Kind;
+  if (outcome.kind == Kind::Unusable) {
+    logging::bootstrap_log("单实例检查失败，退出");
+    // Said plainly as well: the log line alone is easy to miss for a start that did nothing.
+    std::fprintf(stderr, "vantrix: cannot tell whether Vantrix is already running, so it does not start: %s\n",
+                 outcome.detail.c_str());
+  } else {
+    logging::bootstrap_log("检测到既有实例，退出");
+  }
   logging::flush(std::chrono::milliseconds(1000));
-  return 0;
+  return outcome.kind == Kind::Delivered ? 0 : 1;
 }
 
 }  // namespace startup

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/instance_channel.h"
+
 namespace startup {
 
 inline constexpr const char* kUpdateHelperSwitch = "--vantrix-update-helper";
@@ -35,9 +37,11 @@ bool may_hand_over(const std::vector<std::string>& args);
 // The legacy data moved over, then the launch log opened; each step in the bootstrap log.
 void migrate_and_open_log();
 
-// A start handed to the running instance ends here; its last lines should reach the file
-// first. Answers the process's exit status.
-int end_after_forward();
+// A start that goes no further than the single-instance check ends here; its last lines
+// should reach the file first. Answers the process's exit status: 0 when the running
+// instance took the start over, 1 when nothing was handed over (the instance was busy or
+// refused it) or when whether an instance runs cannot be told.
+int end_after_forward(const platform::DeliverOutcome& outcome);
 
 // The application's identity, settled before the shell is built.
 struct AppConfig {

@@ -99,9 +99,16 @@ std::optional<platform::DeliverOutcome> hand_over(const std::vector<std::string>
 }
 
 void log_hand_over(const platform::DeliverOutcome& out) {
+  using Kind = platform::DeliverOutcome::Kind;
+  if (out.kind == Kind::Unusable) {
+    spdlog::error("[单实例] 单实例通道不可用，无法确认是否已有实例在运行，本次启动停止: {}", out.detail);
+    return;
+  }
   spdlog::info("[单实例] 检测到已有实例在运行(进程 pid={})，本进程不再启动，转发截图意图后退出", out.peer_pid);
-  if (out.kind == platform::DeliverOutcome::Kind::Failed) {
-    spdlog::warn("[单实例] 向既有实例转发截图意图失败(可能既有实例无响应: {})，仍按单实例规则退出本进程", out.detail);
+  if (out.kind == Kind::Busy) {
+    spdlog::warn("[单实例] 既有实例正忙，未接收本次转发({})，截图意图未送达，本进程退出", out.detail);
+  } else if (out.kind == Kind::Failed) {
+    spdlog::warn("[单实例] 向既有实例转发截图意图失败({})，截图意图未送达，本进程退出", out.detail);
   }
 }
 
@@ -126,7 +133,11 @@ GuardOutcome acquire_guard(const std::vector<std::string>& args) {
   // this one and may not be listening yet.
   const auto deadline = Clock::now() + kForwardTimeout;
   while (Clock::now() < deadline) {
-    if (forward_to_running(args)) return GuardOutcome::ForwardedToOther;
+    if (auto out = hand_over(args)) {
+      log_hand_over(*out);
+      return out->kind == platform::DeliverOutcome::Kind::Delivered ? GuardOutcome::ForwardedToOther
+                                                                    : GuardOutcome::ForwardFailed;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   spdlog::warn("[单实例] 既有实例持有单实例保护但未响应，本进程继续启动且不接收转发");

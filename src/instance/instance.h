@@ -33,22 +33,26 @@ std::optional<Forward> decode_forward(std::string_view message);
 
 // The early forward of start-up: when an instance runs, hands it this start (waiting at
 // most 5000 ms) and answers true; the caller then ends the process whether or not the
-// hand-over worked. False when no instance runs.
+// hand-over worked. False when no instance runs. Also true when the guard's place cannot be
+// used, so that whether an instance runs cannot be told: the start must not go on then
+// either, or every start would become a running instance of its own.
 bool forward_to_running(const std::vector<std::string>& args);
 
 // The same hand-over without its log lines, for a caller whose log is not open yet: the
-// outcome when an instance runs, nothing when none does. `log_hand_over` writes the lines.
+// outcome when an instance runs (or may run), nothing when none does. `log_hand_over`
+// writes the lines.
 std::optional<platform::DeliverOutcome> hand_over(const std::vector<std::string>& args);
 void log_hand_over(const platform::DeliverOutcome& out);
 
 enum class GuardOutcome {
   Holder,             // this process is the running instance now
   ForwardedToOther,   // another start took the guard first; this start was handed to it
+  ForwardFailed,      // another start took the guard first but did not take this start
   Unguarded,          // no guard could be set up; the process runs without one
 };
 
 // Takes the single-instance guard and starts receiving forwards. Called once, as the shell
-// is built. On ForwardedToOther the caller ends the process with status 0.
+// is built. On ForwardedToOther or ForwardFailed the caller ends the process.
 GuardOutcome acquire_guard(const std::vector<std::string>& args);
 
 // Who answers forwards. The handler runs on the guard's listening thread and must not

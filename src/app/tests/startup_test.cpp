@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/startup.h"
+#include "support/temp_home.h"
 
 using startup::AdminSwitch;
 
@@ -50,4 +51,16 @@ TEST(Roles, ConfigurationIsBuiltOnItsOwnThread) {
   EXPECT_EQ(config.identifier, "com.vantrix.app");
   EXPECT_EQ(config.product_name, "Vantrix");
   EXPECT_EQ(config.version, "7.5.0");
+}
+
+TEST(Roles, OnlyAStartTheRunningInstanceTookEndsWithSuccess) {
+  TempHome home;
+  using Kind = platform::DeliverOutcome::Kind;
+  const struct {
+    Kind kind;
+    int status;
+  } cases[] = {{Kind::Delivered, 0}, {Kind::Busy, 1}, {Kind::Failed, 1}, {Kind::Unusable, 1}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(startup::end_after_forward({c.kind, 0, "why"}), c.status) << static_cast<int>(c.kind);
+  }
 }

@@ -70,3 +70,31 @@ TEST(SingleInstance, ASecondStartIsHandedToTheHolder) {
   instance::release();
   EXPECT_FALSE(instance::forward_to_running({"/usr/bin/vantrix"}));
 }
+
+TEST(SingleInstance, ARefusedTemporaryFolderStopsTheStartInsteadOfMakingAnotherInstance) {
+  TempHome home;
+  std::filesystem::create_directory(home.root() / "elsewhere");
+  std::filesystem::create_directory_symlink(home.root() / "elsewhere", home.root() / "vantrix");
+
+  auto out = instance::hand_over({"/usr/bin/vantrix"});
+  ASSERT_TRUE(out);
+  EXPECT_EQ(out->kind, platform::DeliverOutcome::Kind::Unusable);
+  LogCapture capture;
+  EXPECT_TRUE(instance::forward_to_running({"/usr/bin/vantrix"}));
+  EXPECT_EQ(capture.count_containing("单实例通道不可用"), 1u);
+  EXPECT_EQ(capture.count_containing("检测到已有实例在运行"), 0u);
+}
+
+TEST(SingleInstance, AStartRacingAHolderThatTakesNothingIsAFailedForward) {
+  TempHome home;
+  std::mutex block;
+  std::unique_lock held(block);
+  // Holds the guard (as a start that got past the early forward first) and never answers.
+  auto other = platform::InstanceGuard::acquire(instance::kGuardName, [&](std::string) { std::lock_guard wait(block); });
+  ASSERT_TRUE(other && *other);
+
+  LogCapture capture;
+  EXPECT_EQ(instance::acquire_guard({"/usr/bin/vantrix"}), instance::GuardOutcome::ForwardFailed);
+  EXPECT_EQ(capture.count_containing("既有实例正忙"), 1u);
+  held.unlock();
+}
