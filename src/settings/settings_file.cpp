@@ -88,7 +88,10 @@ void open_credentials(Settings& s) {
       v = std::move(*plain);
     } else {
       // Kept sealed, so that the next save writes it back as it was: the key may be usable
-      // again later. Until then the credential reads as set but cannot be used.
+      // again later. Until then the credential reads as set but cannot be used. Every load
+      // meets it again; the log says so once per value.
+      static std::set<std::string> warned;
+      if (!warned.insert(v).second) continue;
       spdlog::warn("[设置] 凭据无法解密，保留原值: 字段={} 错误={}", kCredentialKeys[i], plain.error());
     }
   }

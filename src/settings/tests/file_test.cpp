@@ -214,6 +214,7 @@ TEST_F(SettingsFile, SealedValueFromAnotherKeyIsKeptAsStoredWithAWarning) {
   EXPECT_EQ(log.count_containing("字段=youdao_app_secret"), 1u);
   ASSERT_EQ(update_settings([](Settings& r) { r.language = "en"; }), kOk);
   EXPECT_EQ(read_settings(read_raw())->youdao_app_secret, sealed);
+  EXPECT_EQ(log.count_containing("字段=youdao_app_secret"), 1u);
 }
 
 namespace {
@@ -227,15 +228,13 @@ struct KeyFault {
   void (*repair)(const fs::path& data);
 };
 
-const std::string& saved_key() {
-  static std::string bytes;
-  return bytes;
-}
+// The key's bytes before the damage, for the repairs that need them.
+std::string g_saved_key;
 
 void put_key_back(const fs::path& data) {
   fs::remove_all(data);
   fs::create_directories(data);
-  std::ofstream(data / "credentials.key", std::ios::binary) << saved_key();
+  std::ofstream(data / "credentials.key", std::ios::binary) << g_saved_key;
   fs::permissions(data / "credentials.key", fs::perms::owner_read | fs::perms::owner_write);
 }
 
@@ -270,7 +269,7 @@ TEST_F(SettingsFile, UnusableKeyNeverCostsAStoredCredential) {
               }),
               kOk);
     const fs::path data = own.data();
-    const_cast<std::string&>(saved_key()) = *platform::read_file(data / "credentials.key");
+    g_saved_key = *platform::read_file(data / "credentials.key");
     const fs::path path = own.config() / "settings.json";
     const Settings stored = *read_settings(*platform::read_file(path));
     fault.damage(data);
