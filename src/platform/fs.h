@@ -31,6 +31,12 @@ Result<std::string> read_file(const std::filesystem::path& path, const ReadLimit
 // or the new content, never a partial write. `mode` is applied to the new file.
 Status write_file_atomic(const std::filesystem::path& path, std::string_view bytes, unsigned mode = 0600);
 
+// Removes the temporary files that write_file_atomic and write_new_file leave beside `path`
+// when their process is killed mid-write. Only regular files of this user, named as those
+// functions name them, and last changed at least `min_age` ago are removed: a write under
+// way in another process is left alone. Every failure is ignored.
+void remove_stale_temp_files(const std::filesystem::path& path, std::chrono::seconds min_age);
+
 // Writes a new file and never replaces one: when `path` is taken, the first free name of
 // "stem_1.ext", "stem_2.ext", ... is used. The file appears whole or not at all. Answers the
 // path written.

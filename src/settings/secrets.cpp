@@ -126,6 +126,12 @@ Result<std::string> open_secret(std::string_view stored) {
   return plain;
 }
 
+bool is_sealed(std::string_view stored) {
+  if (stored.substr(0, kSealedPrefix.size()) != kSealedPrefix) return false;
+  auto blob = b64decode(stored.substr(kSealedPrefix.size()));
+  return blob && blob->size() >= kNonceLen + kTagLen;
+}
+
 std::string resolve_secret(std::string_view incoming, const std::string& stored) {
   if (incoming == kSecretMask) return stored;
   return std::string(incoming);

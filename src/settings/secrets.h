@@ -31,6 +31,12 @@ Result<std::string> seal_secret(std::string_view plain);
 // user's file, a lost key) is an error.
 Result<std::string> open_secret(std::string_view stored);
 
+// Whether `stored` has the form seal_secret gives. Loading leaves a sealed value it cannot
+// open in the record as it is, and saving writes such a value back unchanged: a key that
+// is unusable for a while (wrong mode, unreadable, a full or read-only disk) must not cost
+// the user a credential, and a value nobody could read is never replaced by another.
+bool is_sealed(std::string_view stored);
+
 // The value a setter should store when a page sends `incoming` for a credential.
 std::string resolve_secret(std::string_view incoming, const std::string& stored);
 

@@ -15,7 +15,7 @@ using ojson = nlohmann::ordered_json;
 namespace {
 
 ReadError out_of_range(const Node& n, const char* expected) {
-  return "invalid value: " + json::describe(n) + ", expected " + expected;
+  return "invalid value: " + json::describe(n) + ", expected " + expected + json::position_text(n);
 }
 
 template <class Int>
@@ -99,25 +99,28 @@ ReadError read_record(const Node& n, R& out, const RecordRules<R>& rules) {
         }
       }
       if (idx == rules.count) continue;  // not a field: skipped
-      if (seen[idx]) return "duplicate field `" + key + "`";
+      if (seen[idx]) return "duplicate field `" + key + "`" + json::position_text(value);
       seen[idx] = true;
       if (auto err = rules.fields[idx].read(value, out)) return err;
     }
     for (size_t i = 0; i < rules.count; ++i) {
-      if (!seen[i] && rules.fields[i].required) return "missing field `" + std::string(rules.fields[i].key) + "`";
+      if (!seen[i] && rules.fields[i].required) {
+        return "missing field `" + std::string(rules.fields[i].key) + "`" + json::position_text(n);
+      }
     }
     return std::nullopt;
   }
   if (n.kind == Kind::Array) {
     if (n.items.size() > rules.count) {
-      return "invalid length " + std::to_string(n.items.size()) + ", expected fewer elements in array";
+      return "invalid length " + std::to_string(n.items.size()) + ", expected fewer elements in array" +
+             json::position_text(n);
     }
     for (size_t i = 0; i < n.items.size(); ++i) {
       if (auto err = rules.fields[i].read(n.items[i], out)) return err;
     }
     if (rules.strict && n.items.size() < rules.count) {
       return "invalid length " + std::to_string(n.items.size()) + ", expected " + rules.expected + " with " +
-             std::to_string(rules.count) + " elements";
+             std::to_string(rules.count) + " elements" + json::position_text(n);
     }
     return std::nullopt;
   }

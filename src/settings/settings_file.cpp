@@ -2,8 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <ctime>
 #include <mutex>
+#include <set>
 
 #include <spdlog/spdlog.h>
 
@@ -59,7 +61,7 @@ Result<std::string> encode(const Settings& record, bool seal) {
   if (seal) {
     for (auto field : kCredentialFields) {
       std::string& v = copy.*field;
-      if (v.empty()) continue;
+      if (v.empty() || is_sealed(v)) continue;  // a value loading could not open stays as stored
       auto sealed = seal_secret(v);
       if (!sealed) return Error{"无法保护凭据: " + sealed.error()};
       v = std::move(*sealed);
@@ -85,11 +87,23 @@ void open_credentials(Settings& s) {
     if (plain) {
       v = std::move(*plain);
     } else {
-      // A file from another account or a lost key: the credential has to be entered again.
-      spdlog::warn("[设置] 凭据无法解密，已置空: 字段={} 错误={}", kCredentialKeys[i], plain.error());
-      v.clear();
+      // Kept sealed, so that the next save writes it back as it was: the key may be usable
+      // again later. Until then the credential reads as set but cannot be used. Every load
+      // meets it again; the log says so once per value.
+      static std::set<std::string> warned;
+      if (!warned.insert(v).second) continue;
+      spdlog::warn("[设置] 凭据无法解密，保留原值: 字段={} 错误={}", kCredentialKeys[i], plain.error());
     }
   }
+}
+
+// A save killed between writing its temporary file and renaming it leaves that file behind.
+// The first load of a folder in a process, at start, removes such files once they are a
+// minute old, which no save in progress ever is.
+void remove_stale_temp_files_once(const fs::path& path) {
+  static std::set<fs::path> cleaned;
+  if (!cleaned.insert(path).second) return;
+  platform::remove_stale_temp_files(path, std::chrono::minutes(1));
 }
 
 Loaded load_locked() {
@@ -99,6 +113,7 @@ Loaded load_locked() {
     out.state = FileState::Missing;
     return out;
   }
+  remove_stale_temp_files_once(*path);
   auto text = platform::read_file(*path);
   if (!text || !utf8::is_valid(*text)) {
     std::string why = text ? "stream did not contain valid UTF-8" : text.error();

@@ -85,6 +85,10 @@ TEST(LogLevelSetting, ReadStraightFromTheFile) {
   EXPECT_EQ(logging::level_from_settings_text("not json"), logging::LogLevel::Standard);
   EXPECT_EQ(logging::level_from_settings_text("[]"), logging::LogLevel::Standard);
   EXPECT_EQ(logging::level_from_settings_text(""), logging::LogLevel::Standard);
+  // Read at every start, before anything else could set a damaged file aside.
+  EXPECT_EQ(logging::level_from_settings_text(std::string(100000, '[')), logging::LogLevel::Standard);
+  EXPECT_EQ(logging::level_from_settings_text(std::string(100000, '[') + std::string(100000, ']')),
+            logging::LogLevel::Standard);
   EXPECT_EQ(logging::initial_filter("warn", logging::LogLevel::Verbose).fallback, spdlog::level::warn);
   EXPECT_EQ(logging::initial_filter("bogus", logging::LogLevel::Verbose).fallback, spdlog::level::trace);
   EXPECT_EQ(logging::initial_filter(nullptr, logging::LogLevel::Off).fallback, spdlog::level::off);

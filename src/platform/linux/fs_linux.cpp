@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 namespace fs = std::filesystem;
 
@@ -72,12 +73,17 @@ Result<std::string> read_file(const fs::path& path, const ReadLimits& limits) {
 
 namespace {
 
+// Temporary files are hidden and named after their target, with mkostemp's six characters
+// at the end: ".settings.json.tmp-XXXXXX".
+constexpr std::string_view kTempSuffix = "XXXXXX";
+std::string temp_prefix(const fs::path& path) { return "." + path.filename().string() + ".tmp-"; }
+
+fs::path folder_of(const fs::path& path) { return path.parent_path().empty() ? fs::path(".") : path.parent_path(); }
+
 // A complete, flushed temporary file beside `path` with what `fill` wrote; its name, or the
 // error (the system's reason, or the error of `fill` as it is).
 Result<std::string> write_temp_beside(const fs::path& path, const FileFiller& fill, unsigned mode) {
-  fs::path dir = path.parent_path();
-  if (dir.empty()) dir = ".";
-  std::string tmpl = (dir / ("." + path.filename().string() + ".tmp-XXXXXX")).string();
+  std::string tmpl = (folder_of(path) / (temp_prefix(path) + std::string(kTempSuffix))).string();
   int fd = mkostemp(tmpl.data(), O_CLOEXEC);
   if (fd < 0) return Error{errno_text(errno)};
   auto fail = [&](std::string why) -> Result<std::string> {
@@ -108,8 +114,7 @@ Status write_all(int fd, std::string_view bytes) {
 
 // A rename or a new name must survive a power cut too.
 void sync_folder_of(const fs::path& path) {
-  fs::path dir = path.parent_path().empty() ? fs::path(".") : path.parent_path();
-  if (int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
+  if (int dfd = open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
     fsync(dfd);
     close(dfd);
   }
@@ -171,6 +176,24 @@ Result<fs::path> write_new_file(const fs::path& path, const FileFiller& fill, un
   }
   unlink(tmp->c_str());
   return Error{"没有可用的文件名: " + path.string()};
+}
+
+void remove_stale_temp_files(const fs::path& path, std::chrono::seconds min_age) {
+  const fs::path dir = folder_of(path);
+  const std::string prefix = temp_prefix(path);
+  const std::time_t newest = std::time(nullptr) - static_cast<std::time_t>(min_age.count());
+  std::error_code ec;
+  fs::directory_iterator it(dir, ec);
+  if (ec) return;
+  for (auto end = fs::directory_iterator(); it != end; it.increment(ec)) {
+    if (ec) return;
+    const std::string name = it->path().filename().string();
+    if (name.size() != prefix.size() + kTempSuffix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+    struct stat st {};
+    if (lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != getuid()) continue;
+    if (st.st_mtime > newest) continue;
+    unlink(it->path().c_str());
+  }
 }
 
 Status create_dirs(const fs::path& path, unsigned mode) {

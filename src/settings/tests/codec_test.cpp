@@ -83,16 +83,16 @@ struct BadCase {
 
 TEST(SettingsCodec, BadFilesFailTheWholeRead) {
   const BadCase cases[] = {
-      {"port too large", R"({"update_proxy_port": 70000})", "invalid value: integer `70000`, expected u16"},
-      {"negative count", R"({"youdao_count": -1})", "invalid value: integer `-1`, expected u32"},
-      {"fraction in integer", R"({"ui_font_size": 14.0})", "invalid type: floating point `14.0`, expected u32"},
+      {"port too large", R"({"update_proxy_port": 70000})", "invalid value: integer, expected u16"},
+      {"negative count", R"({"youdao_count": -1})", "invalid value: integer, expected u32"},
+      {"fraction in integer", R"({"ui_font_size": 14.0})", "invalid type: floating point, expected u32"},
       {"exponent in integer", R"({"update_proxy_port": 8e3})", "invalid type: floating point"},
       {"null text", R"({"log_level": null})", "invalid type: null, expected a string"},
       {"duplicate key", R"({"language": "en", "language": "de"})", "duplicate field `language`"},
       {"byte-order mark", "\xEF\xBB\xBF{}", "expected value"},
       {"empty text", "", "parse error"},
       {"text after object", "{} x", "parse error"},
-      {"top-level string", "\"x\"", "invalid type: string \"x\", expected struct Settings"},
+      {"top-level string", "\"x\"", "invalid type: string, expected struct Settings"},
       {"too many array elements", "[" + std::string(97 * 2, ' ') + "]", ""},
       {"null desktop preset", R"({"desktop_preset": null})", "expected struct DesktopPreset"},
       {"null custom shot", R"({"custom_shot": null})", "expected struct CustomShotPrefs"},
@@ -102,16 +102,16 @@ TEST(SettingsCodec, BadFilesFailTheWholeRead) {
       {"geometry missing h", R"({"settings_window_geometry": {"x": 0, "y": 0, "w": 840}})", "missing field `h`"},
       {"geometry names first missing", R"({"settings_window_geometry": {"y": 1}})", "missing field `x`"},
       {"geometry negative width", R"({"settings_window_geometry": {"x": 0, "y": 0, "w": -1, "h": 1}})",
-       "invalid value: integer `-1`, expected u32"},
+       "invalid value: integer, expected u32"},
       {"geometry short array", R"({"settings_window_geometry": [10, 20, 800]})",
        "invalid length 3, expected struct WindowGeometry with 4 elements"},
       {"geometry long array", R"({"settings_window_geometry": [10, 20, 800, 600, 1]})", "invalid length 5"},
       {"geometry fraction", R"({"settings_window_geometry": {"x": 10.5, "y": 0, "w": 1, "h": 1}})",
-       "invalid type: floating point `10.5`, expected i32"},
+       "invalid type: floating point, expected i32"},
       {"preset short array", R"({"custom_shot": {"custom_presets": [[640]]}})",
        "invalid length 1, expected struct CustomShotSizePreset with 2 elements"},
-      {"history negative", R"({"feedback_prompt_history": [5, -1]})", "invalid value: integer `-1`, expected u64"},
-      {"wrong bool", R"({"autostart": 1})", "invalid type: integer `1`, expected a boolean"},
+      {"history negative", R"({"feedback_prompt_history": [5, -1]})", "invalid value: integer, expected u64"},
+      {"wrong bool", R"({"autostart": 1})", "invalid type: integer, expected a boolean"},
   };
   for (const auto& c : cases) {
     std::string text = c.text;
@@ -125,6 +125,70 @@ TEST(SettingsCodec, BadFilesFailTheWholeRead) {
     ASSERT_FALSE(r.ok()) << c.name;
     EXPECT_NE(r.error().find(c.error_part), std::string::npos) << c.name << ": " << r.error();
   }
+}
+
+// The file holds credentials, and a reader's message goes to the log: messages name the
+// place and the kind of the fault, never the text found there.
+TEST(SettingsCodec, ErrorsGivePositionsAndNeverQuoteTheText) {
+  const struct {
+    const char* name;
+    std::string text;
+    const char* error_part;
+  } cases[] = {
+      {"cut inside a string", "{\n  \"update_proxy_pass\": \"hunter2-secret", "line 2, column"},
+      {"older array form cut inside a string", "[\"F1\", \"hunter2-secret", "line 1, column"},
+      {"control character in a string", "{\"update_proxy_pass\": \"hunter2-\x01secret\"}", "line 1, column"},
+      {"bad escape in a string", "{\"update_proxy_pass\": \"hunter2\\qsecret\"}", "line 1, column"},
+      {"bad literal", "{\"autostart\": hunter2secret}", "line 1, column"},
+      {"number too large", "{\"youdao_count\": 9e99999}", "number out of range at line 1 column"},
+      {"text for a number", "{\n  \"update_proxy_port\": \"hunter2-secret\"\n}",
+       "invalid type: string, expected u16 at line 2 column 39"},
+      {"number for a credential", "{\"baidu_app_id\": 20150630000042}",
+       "invalid type: integer, expected a string at line 1 column 31"},
+      {"number out of its range", "{\"update_proxy_port\":\n 70000}", "invalid value: integer, expected u16 at line 2 column 6"},
+      {"duplicate key", "{\n  \"language\": \"en\",\n  \"language\": \"de\"\n}", "duplicate field `language` at line 3 column 18"},
+      {"missing field", "{\"settings_window_geometry\": {\"x\": 0,\n \"y\": 0, \"w\": 840}}",
+       "missing field `h` at line 2 column 18"},
+      {"short array", "{\"settings_window_geometry\": [10, 20, 800]}",
+       "invalid length 3, expected struct WindowGeometry with 4 elements at line 1 column 42"},
+      {"string for the record", "\"hunter2-secret\"", "invalid type: string, expected struct Settings at line 1 column 16"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto r = read_settings(c.text);
+    ASSERT_FALSE(r.ok());
+    EXPECT_NE(r.error().find(c.error_part), std::string::npos) << r.error();
+    EXPECT_EQ(r.error().find("hunter2"), std::string::npos) << r.error();
+    EXPECT_EQ(r.error().find("20150630000042"), std::string::npos) << r.error();
+    EXPECT_EQ(r.error().find("99999"), std::string::npos) << r.error();
+  }
+}
+
+// Whatever walks or frees the tree recurses once per level; the depth is bounded where the
+// text is read.
+TEST(SettingsCodec, DeepNestingIsAnErrorNotACrash) {
+  auto nested = [](size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  const struct {
+    const char* name;
+    std::string text;
+  } deep[] = {
+      {"a million opening brackets", std::string(1000000, '[')},
+      {"a million nested arrays", nested(1000000)},
+      {"a million nested objects", [] {
+         std::string t;
+         for (int i = 0; i < 1000000; ++i) t += "{\"a\":";
+         return t + "0" + std::string(1000000, '}');
+       }()},
+      {"one level too deep under a key", "{\"unknown\": " + nested(json::kMaxDepth) + "}"},
+  };
+  for (const auto& c : deep) {
+    SCOPED_TRACE(c.name);
+    auto r = read_settings(c.text);
+    ASSERT_FALSE(r.ok());
+    EXPECT_NE(r.error().find("recursion limit exceeded at line 1 column"), std::string::npos) << r.error();
+  }
+  auto deepest = read_settings("{\"unknown\": " + nested(json::kMaxDepth - 1) + "}");
+  EXPECT_TRUE(deepest.ok()) << deepest.error();
 }
 
 TEST(SettingsCodec, NestedRecordsReadLeniently) {

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -203,14 +204,152 @@ TEST_F(SettingsFile, PlainCredentialFromAnOlderFileIsSealedByTheNextSave) {
   EXPECT_EQ(load_settings().baidu_app_secret, "plain-old");
 }
 
-TEST_F(SettingsFile, SealedValueFromAnotherKeyIsDroppedWithAWarning) {
+TEST_F(SettingsFile, SealedValueFromAnotherKeyIsKeptAsStoredWithAWarning) {
   ASSERT_EQ(update_settings([](Settings& s) { s.youdao_app_secret = "abc"; }), kOk);
-  std::string raw = read_raw();
+  const std::string sealed = read_settings(read_raw())->youdao_app_secret;
+  ASSERT_EQ(sealed.rfind(std::string(kSealedPrefix), 0), 0u);
   fs::remove(home.data() / "credentials.key");
-  write_raw(raw);
   Settings s = load_settings();
-  EXPECT_EQ(s.youdao_app_secret, "");
+  EXPECT_EQ(s.youdao_app_secret, sealed);
   EXPECT_EQ(log.count_containing("字段=youdao_app_secret"), 1u);
+  ASSERT_EQ(update_settings([](Settings& r) { r.language = "en"; }), kOk);
+  EXPECT_EQ(read_settings(read_raw())->youdao_app_secret, sealed);
+  EXPECT_EQ(log.count_containing("字段=youdao_app_secret"), 1u);
+}
+
+namespace {
+
+// Ways the credentials key becomes unusable after credentials were stored; `repair` makes
+// it usable again where that is possible. Permission bits are not among them: they do not
+// stop root, under which the tests may run.
+struct KeyFault {
+  const char* name;
+  void (*damage)(const fs::path& data);
+  void (*repair)(const fs::path& data);
+};
+
+// The key's bytes before the damage, for the repairs that need them.
+std::string g_saved_key;
+
+void put_key_back(const fs::path& data) {
+  fs::remove_all(data);
+  fs::create_directories(data);
+  std::ofstream(data / "credentials.key", std::ios::binary) << g_saved_key;
+  fs::permissions(data / "credentials.key", fs::perms::owner_read | fs::perms::owner_write);
+}
+
+const KeyFault kKeyFaults[] = {
+    {"readable by others", [](const fs::path& d) { fs::permissions(d / "credentials.key", fs::perms::others_read, fs::perm_options::add); },
+     [](const fs::path& d) { fs::permissions(d / "credentials.key", fs::perms::others_read, fs::perm_options::remove); }},
+    {"cut short", [](const fs::path& d) { fs::resize_file(d / "credentials.key", 5); }, put_key_back},
+    {"a link", [](const fs::path& d) {
+       fs::rename(d / "credentials.key", d / "elsewhere");
+       fs::create_symlink(d / "elsewhere", d / "credentials.key");
+     },
+     put_key_back},
+    {"missing where no key can be made", [](const fs::path& d) {
+       fs::remove_all(d);
+       std::ofstream(d) << "not a folder";
+     },
+     put_key_back},
+};
+
+}  // namespace
+
+TEST_F(SettingsFile, UnusableKeyNeverCostsAStoredCredential) {
+  for (const auto& fault : kKeyFaults) {
+    SCOPED_TRACE(fault.name);
+    TempHome own;
+    ASSERT_EQ(update_settings([](Settings& s) {
+                s.update_proxy_pass = "proxy-pass";
+                s.youdao_app_key = "yd-key";
+                s.youdao_app_secret = "yd-secret";
+                s.baidu_app_id = "bd-id";
+                s.baidu_app_secret = "bd-secret";
+              }),
+              kOk);
+    const fs::path data = own.data();
+    g_saved_key = *platform::read_file(data / "credentials.key");
+    const fs::path path = own.config() / "settings.json";
+    const Settings stored = *read_settings(*platform::read_file(path));
+    fault.damage(data);
+
+    ASSERT_EQ(update_settings([](Settings& s) { s.language = "ja"; }), kOk);
+    Settings after = *read_settings(*platform::read_file(path));
+    EXPECT_EQ(after.language, "ja");
+    for (size_t i = 0; i < kCredentialFields.size(); ++i) {
+      EXPECT_EQ(after.*kCredentialFields[i], stored.*kCredentialFields[i]) << kCredentialKeys[i];
+    }
+
+    // A new credential that cannot be sealed is refused, never written in the clear.
+    EXPECT_NE(update_settings([](Settings& s) { s.update_proxy_pass = "new-pass"; }), kOk);
+    EXPECT_EQ(platform::read_file(path)->find("new-pass"), std::string::npos);
+
+    fault.repair(data);
+    Settings back = load_settings();
+    EXPECT_EQ(back.update_proxy_pass, "proxy-pass");
+    EXPECT_EQ(back.baidu_app_secret, "bd-secret");
+    EXPECT_EQ(back.language, "ja");
+  }
+}
+
+TEST_F(SettingsFile, DeeplyNestedFileIsSetAsideNotACrash) {
+  const std::string bytes(1000000, '[');
+  write_raw(bytes);
+  EXPECT_EQ(load_settings(), reset_defaults());
+  EXPECT_EQ(log.count_containing("recursion limit exceeded"), 1u);
+  auto aside = aside_files();
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(platform::read_file(aside[0])->size(), bytes.size());
+}
+
+// An older file, damaged, with its credentials still in the clear: the log (which the
+// diagnostics package carries) learns where the fault is, not what the file says.
+TEST_F(SettingsFile, ParseWarningNamesThePlaceNotTheText) {
+  const std::pair<const char*, std::string> fixtures[] = {
+      {"cut short", "{\"update_proxy_user\": \"me\",\n  \"update_proxy_pass\": \"clear-pass-77"},
+      {"wrong type beside it", "{\"update_proxy_pass\": \"clear-pass-77\",\n \"update_proxy_port\": \"clear-pass-77\"}"},
+      {"older array form", "[\"F1\", \"Alt+F1\",\n \"clear-pass-77"},
+      {"duplicate key", "{\"update_proxy_pass\": \"clear-pass-77\",\n \"update_proxy_pass\": \"clear-pass-77\"}"},
+  };
+  for (const auto& [name, bytes] : fixtures) {
+    SCOPED_TRACE(name);
+    write_raw(bytes);
+    LogCapture local;
+    EXPECT_EQ(load_settings(), reset_defaults());
+    ASSERT_EQ(local.count_containing(kParseWarn), 1u);
+    for (const auto& l : local.lines()) {
+      EXPECT_EQ(l.find("clear-pass"), std::string::npos) << l;
+      if (l.find(kParseWarn) != std::string::npos) {
+        EXPECT_NE(l.find("line 2"), std::string::npos) << l;
+      }
+    }
+  }
+}
+
+TEST_F(SettingsFile, StartRemovesOnlyStaleTemporaryFilesOfOurSaves) {
+  fs::create_directories(home.config());
+  const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(5);
+  auto make = [&](const std::string& name, bool stale) {
+    std::ofstream(home.config() / name) << "{";
+    if (stale) fs::last_write_time(home.config() / name, old);
+  };
+  make(".settings.json.tmp-a1B2c3", true);
+  make(".settings.json.tmp-Zz9yY8", true);
+  make(".settings.json.tmp-fresh1", false);   // a save under way elsewhere
+  make(".other.json.tmp-a1B2c3", true);       // not ours
+  make(".settings.json.tmp-toolong", true);   // not a name our saves give
+  make("elsewhere", true);
+  fs::create_symlink(home.config() / "elsewhere", home.config() / ".settings.json.tmp-link01");
+  fs::create_directory(home.config() / ".settings.json.tmp-dir001");
+
+  load_settings();
+  std::set<std::string> left;
+  for (auto& e : fs::directory_iterator(home.config())) left.insert(e.path().filename().string());
+  const std::set<std::string> expected = {".settings.json.tmp-fresh1", ".other.json.tmp-a1B2c3",
+                                          ".settings.json.tmp-toolong", "elsewhere", ".settings.json.tmp-link01",
+                                          ".settings.json.tmp-dir001"};
+  EXPECT_EQ(left, expected);
 }
 
 TEST_F(SettingsFile, FailedWriteIsReportedAndNotCounted) {
