@@ -45,8 +45,6 @@ export interface OwnWindow {
   setLogicalSize(width: number, height: number): Promise<void>;
   setLogicalPosition(x: number, y: number): Promise<void>;
   startDragging(): Promise<void>;
-  // Shows the window; called once the page has painted what it shows.
-  show(): Promise<void>;
   close(): Promise<void>;
 }
 
@@ -63,9 +61,6 @@ export function ownWindow(op: OpCall = bridgeOp): OwnWindow {
     },
     startDragging: async () => {
       await op('window.startDragging');
-    },
-    show: async () => {
-      await op('window.show');
     },
     close: async () => {
       await op('window.close');

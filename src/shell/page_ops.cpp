@@ -91,7 +91,7 @@ const std::map<std::string, Op>& page_ops() {
       {"window.label", now([](const OpCall& c) -> Reply { return Json(c.label); })},
       {"window.close", own_window(close_window)},
       {"window.hide", own_window(hide_window)},
-      {"window.show", own_window(show_window_painted)},
+      {"window.show", own_window(show_window)},
       {"window.setFocus", own_window(focus_window)},
       {"window.unminimize", own_window(unminimize_window)},
       {"window.startDragging", own_window(start_window_drag)},

@@ -22,20 +22,7 @@ struct Entry {
   // Sized only by the program: GTK would hold a non-resizable window at its content's natural
   // size, so the size is pinned with equal minimum and maximum hints instead.
   bool fixed_size = false;
-  // A transparent window is mapped clipped to nothing until its page has painted: before its
-  // first frame its area is unpainted, which an X server without a compositor shows black.
-  bool transparent = false;
-  bool shown_once = false;
-  bool revealing = false;
-  guint reveal_timeout = 0;
-  gulong reveal_draw = 0;
 };
-
-// A page that never says it has painted is shown after this time anyway.
-constexpr guint kFirstPaintWaitMs = 4000;
-// After the page has painted, its frame reaches the window with the web view's next draw;
-// one that came in before the page said so is already there.
-constexpr guint kPaintedFrameWaitMs = 200;
 
 void resize(Entry& e, int width, int height) {
   if (e.fixed_size) {
@@ -70,42 +57,8 @@ Status with_window(const std::string& label, const std::function<void(Entry&)>& 
   return kOk;
 }
 
-void reveal(Entry& e) {
-  if (!e.revealing) return;
-  e.revealing = false;
-  if (e.reveal_timeout) g_source_remove(e.reveal_timeout);
-  e.reveal_timeout = 0;
-  if (e.reveal_draw) g_signal_handler_disconnect(e.view, e.reveal_draw);
-  e.reveal_draw = 0;
-  gtk_widget_shape_combine_region(GTK_WIDGET(e.window), nullptr);
-}
-
-Entry* entry_of(gpointer label) {
-  auto it = registry().find(static_cast<const char*>(label));
-  return it == registry().end() ? nullptr : &it->second;
-}
-
-gboolean reveal_due(gpointer label) {
-  if (Entry* e = entry_of(label)) {
-    e->reveal_timeout = 0;  // this very source ends here
-    reveal(*e);
-  }
-  return G_SOURCE_REMOVE;
-}
-
-gboolean reveal_on_draw(GtkWidget*, cairo_t*, gpointer label) {
-  if (Entry* e = entry_of(label)) reveal(*e);
-  return FALSE;
-}
-
-void reveal_in(Entry& e, const std::string& label, guint ms) {
-  if (e.reveal_timeout) g_source_remove(e.reveal_timeout);
-  e.reveal_timeout = g_timeout_add_full(G_PRIORITY_DEFAULT, ms, reveal_due, g_strdup(label.c_str()), g_free);
-}
-
 void on_destroy(GtkWidget*, gpointer data) {
   std::string label = static_cast<const char*>(data);
-  if (Entry* e = entry_of(data); e && e->reveal_timeout) g_source_remove(e->reveal_timeout);
   registry().erase(label);
   spdlog::debug("[窗口] {} 已销毁", label);
   for (const auto& o : observers()) o(label);
@@ -153,7 +106,7 @@ Status open_window(const std::string& label, const WindowOptions& o) {
   track_pointer_presses(window);
   g_signal_connect_data(window, "destroy", G_CALLBACK(on_destroy), g_strdup(label.c_str()),
                         [](gpointer p, GClosure*) { g_free(p); }, GConnectFlags(0));
-  Entry& entry = registry()[label] = Entry{win, view, o.focus_on_show, !o.resizable, o.transparent};
+  Entry& entry = registry()[label] = Entry{win, view, o.focus_on_show, !o.resizable};
   resize(entry, o.width, o.height);
   // Realized even while hidden, so that its window-system id exists from the start.
   gtk_widget_realize(window);
@@ -179,33 +132,10 @@ Status close_window(const std::string& label) {
 }
 
 Status show_window(const std::string& label) {
-  return with_window(label, [&](Entry& e) {
-    if (e.transparent && !e.shown_once) {
-      e.revealing = true;
-      cairo_region_t* nothing = cairo_region_create();
-      gtk_widget_shape_combine_region(GTK_WIDGET(e.window), nothing);
-      cairo_region_destroy(nothing);
-      reveal_in(e, label, kFirstPaintWaitMs);
-    }
-    e.shown_once = true;
+  return with_window(label, [](Entry& e) {
     gtk_widget_show(GTK_WIDGET(e.window));
     if (e.focus_on_show) gtk_window_present(e.window);
   });
-}
-
-Status show_window_painted(const std::string& label) {
-  if (auto st = with_window(label, [&](Entry& e) {
-        if (!e.revealing) return;
-        if (!e.reveal_draw) {
-          e.reveal_draw = g_signal_connect_data(e.view, "draw", G_CALLBACK(reveal_on_draw), g_strdup(label.c_str()),
-                                                [](gpointer p, GClosure*) { g_free(p); }, GConnectFlags(0));
-        }
-        reveal_in(e, label, kPaintedFrameWaitMs);
-      })) {
-    return st;
-  }
-  auto it = registry().find(label);
-  return it->second.revealing ? kOk : show_window(label);
 }
 
 Status hide_window(const std::string& label) {

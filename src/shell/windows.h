@@ -48,11 +48,7 @@ bool window_exists(const std::string& label);
 std::vector<std::string> window_labels();
 
 Status close_window(const std::string& label);  // destroys it
-// Maps and raises it, focusing when asked. A transparent window shown for the first time stays
-// clipped to nothing until its page has painted (show_window_painted) or a time-out passes.
-Status show_window(const std::string& label);
-// Shows the window for its page, which says it has painted its content.
-Status show_window_painted(const std::string& label);
+Status show_window(const std::string& label);   // maps and raises it, focusing when asked
 Status hide_window(const std::string& label);
 Status focus_window(const std::string& label);
 Status unminimize_window(const std::string& label);
