@@ -21,6 +21,8 @@ const pages = [
 export default defineConfig({
   plugins: [vue()],
   base: './',
+  // The interface icons live beside the pages, in the program's icon set.
+  server: { fs: { allow: [__dirname, resolve(__dirname, '../icons')] } },
   build: {
     outDir: 'dist',
     emptyOutDir: true,

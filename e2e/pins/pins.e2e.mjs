@@ -221,6 +221,30 @@ try {
     await call('destroy_pin', { label: again });
   });
 
+  await check('a colour card never shows as an unpainted black window before its page has painted', async () => {
+    await xclipIn('UTF8_STRING', '#ffd166');
+    run('xdotool', ['mousemove', '700', '450']);
+    assert.deepEqual(await call('paste_pin'), { ok: null });
+    const [label] = await pinLabels();
+    try {
+      const id = await waitUntil(() => windowIdOf(label), 'the colour pin');
+      // A point of the rows' white background, away from the swatch and the pointer; looked
+      // at from the moment the window is mapped until the card is there.
+      const seen = new Set();
+      await waitUntil(() => {
+        const g = geometry(id);
+        if (!g.mapped || g.w < 300) return false;
+        const rgb = [...grabRgb(g.x + g.w - 40, g.y + g.h - 20, 1, 1)].join(',');
+        seen.add(rgb);
+        return rgb === '255,255,255';
+      }, 'the painted card');
+      assert.ok(!seen.has('0,0,0'), `colours seen before the card: ${[...seen].join(' ')}`);
+    } finally {
+      await call('destroy_pin', { label });
+      await waitUntil(async () => (await pinLabels()).length === 0, 'the pin to go');
+    }
+  });
+
   await check('a copied colour becomes a colour card that grows to all fifteen notations', async () => {
     await xclipIn('UTF8_STRING', '  rgb(38, 70, 83) ');
     run('xdotool', ['mousemove', '400', '300']);

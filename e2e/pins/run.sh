@@ -25,4 +25,6 @@ for _ in $(seq 100); do
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
   sleep 0.05
 done
+# A grey desktop: a window that shows black has not been painted.
+xsetroot -solid '#808080'
 node "$here/pins.e2e.mjs" "$binary" "$out" "$shape_helper"

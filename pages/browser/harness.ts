@@ -158,3 +158,50 @@ export async function screenPixel(page: Page, x: number, y: number): Promise<num
   const row = inflateSync(Buffer.concat(idat));
   return [...row.subarray(1)];
 }
+
+// The texts inside `selector` whose colour stands out from what lies behind them by less than
+// `least` (the contrast ratio of the web's accessibility guidelines, 1 to 21), as
+// "text: ratio". Backgrounds are composed from the element up to the first opaque one (white
+// when none is); a text over a picture or gradient is left out, as its backdrop is unknown.
+export function lowContrastTexts(page: Page, selector: string, least = 3): Promise<string[]> {
+  return page.evaluate(([sel, min]) => {
+    type Rgba = [number, number, number, number];
+    const parse = (c: string): Rgba => {
+      const m = /rgba?\(([^)]+)\)/.exec(c);
+      if (!m) return [0, 0, 0, 0];
+      const [r, g, b, a = '1'] = m[1].split(/[\s,/]+/).filter(Boolean);
+      return [Number(r), Number(g), Number(b), Number(a)];
+    };
+    const over = (top: Rgba, under: Rgba): Rgba =>
+      [0, 1, 2].map((i) => top[i] * top[3] + under[i] * (1 - top[3])).concat(1) as Rgba;
+    const channel = (v: number) => ((v /= 255) <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4);
+    const luminance = (c: Rgba) => 0.2126 * channel(c[0]) + 0.7152 * channel(c[1]) + 0.0722 * channel(c[2]);
+    const backdrop = (el: Element): Rgba | null => {
+      const layers: Rgba[] = [];
+      for (let e: Element | null = el; e; e = e.parentElement) {
+        const cs = getComputedStyle(e);
+        if (cs.backgroundImage !== 'none') return null;
+        const c = parse(cs.backgroundColor);
+        if (c[3] > 0) layers.push(c);
+        if (c[3] >= 1) break;
+      }
+      return layers.reverse().reduce<Rgba>((under, top) => over(top, under), [255, 255, 255, 1]);
+    };
+    const out: string[] = [];
+    const root = document.querySelector(sel);
+    if (!root) return [`nothing matches ${sel}`];
+    const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
+    for (let n = walker.nextNode(); n; n = walker.nextNode()) {
+      const text = (n.textContent ?? '').trim();
+      const el = n.parentElement;
+      if (!text || !el || el.getClientRects().length === 0 || getComputedStyle(el).visibility === 'hidden') continue;
+      const bg = backdrop(el);
+      if (!bg) continue;
+      const fg = over(parse(getComputedStyle(el).color), bg);
+      const [hi, lo] = [luminance(fg), luminance(bg)].sort((a, b) => b - a);
+      const ratio = (hi + 0.05) / (lo + 0.05);
+      if (ratio < min) out.push(`${text}: ${ratio.toFixed(2)}`);
+    }
+    return out;
+  }, [selector, least] as const);
+}

@@ -1,0 +1,23 @@
+// The program's own interface icons (icons/ui/), put inline into the page so that they take
+// the text colour and size of where they stand and never depend on which fonts the system has.
+import { defineComponent, h } from 'vue';
+
+import caret from '../../icons/ui/caret.svg?raw';
+import check from '../../icons/ui/check.svg?raw';
+import close from '../../icons/ui/close.svg?raw';
+import copy from '../../icons/ui/copy.svg?raw';
+import save from '../../icons/ui/save.svg?raw';
+import './ui-icons.css';
+
+export const UI_ICONS = { caret, check, close, copy, save } as const;
+
+export type UiIconName = keyof typeof UI_ICONS;
+
+// One icon, 1em square, in a span that lines up with the text around it.
+export const UiIcon = defineComponent({
+  name: 'UiIcon',
+  props: { name: { type: String as () => UiIconName, required: true } },
+  setup(props) {
+    return () => h('span', { class: 'ui-icon', 'data-icon': props.name, innerHTML: UI_ICONS[props.name] ?? '' });
+  },
+});
