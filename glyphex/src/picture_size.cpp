@@ -274,6 +274,100 @@ Size tiff(std::string_view b) {
   return PictureSize{width, height};
 }
 
+// JPEG 2000 codestream: the image size marker follows the start marker; the picture spans from
+// the offset to the end of the reference grid.
+Size codestream(std::string_view b, size_t start) {
+  if (start + 28 > b.size() || b.substr(start, 4) != "\xFF\x4F\xFF\x51") return std::nullopt;
+  const std::uint32_t x = be32(b, start + 8), y = be32(b, start + 12);
+  const std::uint32_t x0 = be32(b, start + 16), y0 = be32(b, start + 20);
+  if (x0 >= x || y0 >= y) return std::nullopt;
+  return PictureSize{x - x0, y - y0};
+}
+
+std::uint64_t be64(std::string_view b, size_t at) {
+  return static_cast<std::uint64_t>(be32(b, at)) << 32 | be32(b, at + 4);
+}
+
+struct Box {
+  std::string_view type;
+  size_t content = 0;  // where its content starts
+  size_t end = 0;      // where the next box starts
+};
+
+// The box at `at` of a JPEG 2000 file inside [at, limit): four bytes of length, four of type,
+// an eight-byte length after them when the first is 1, and 0 for "up to the limit".
+std::optional<Box> box_at(std::string_view b, size_t at, size_t limit) {
+  if (at + 8 > limit) return std::nullopt;
+  std::uint64_t length = be32(b, at);
+  size_t header = 8;
+  if (length == 1) {
+    if (at + 16 > limit) return std::nullopt;
+    length = be64(b, at + 8);
+    header = 16;
+  } else if (length == 0) {
+    length = limit - at;
+  }
+  if (length < header || length > limit - at) return std::nullopt;
+  return Box{b.substr(at + 4, 4), at + header, at + static_cast<size_t>(length)};
+}
+
+// JPEG 2000 file: the boxes in order up to the first codestream box, whose size marker gives
+// the size; an image header box ("ihdr") in the header box counts as well.
+Size jp2(std::string_view b) {
+  Size best;
+  for (size_t at = 0; at < b.size();) {
+    const std::optional<Box> box = box_at(b, at, b.size());
+    if (!box) return std::nullopt;
+    if (box->type == "jp2h") {
+      for (size_t in = box->content; in < box->end;) {
+        const std::optional<Box> inner = box_at(b, in, box->end);
+        if (!inner) break;
+        if (inner->type == "ihdr" && inner->content + 8 <= inner->end) {
+          best = larger(best, PictureSize{be32(b, inner->content + 4), be32(b, inner->content)});
+        }
+        in = inner->end;
+      }
+    }
+    if (box->type == "jp2c") {
+      const Size size = codestream(b, box->content);
+      return size ? larger(best, size) : std::nullopt;
+    }
+    at = box->end;
+  }
+  return std::nullopt;
+}
+
+// OpenEXR: the first header's attributes up to an empty name; "dataWindow" (box2i: four 32-bit
+// integers, min x, min y, max x, max y) spans the pixels that are read.
+Size exr(std::string_view b) {
+  Size best;
+  size_t at = 8;  // magic number and version
+  while (true) {
+    const size_t name_end = b.find('\0', at);
+    if (name_end == std::string_view::npos) return std::nullopt;
+    if (name_end == at) break;  // the empty name ends the header
+    const std::string_view name = b.substr(at, name_end - at);
+    const size_t type_end = b.find('\0', name_end + 1);
+    if (type_end == std::string_view::npos || type_end + 5 > b.size()) return std::nullopt;
+    const std::uint32_t length = le32(b, type_end + 1);
+    const size_t value = type_end + 5;
+    if (length > b.size() - value) return std::nullopt;
+    if (name == "dataWindow") {
+      if (length < 16) return std::nullopt;
+      const auto span = [&](size_t min_at, size_t max_at) -> std::uint64_t {
+        const auto signed_at = [&](size_t at) {
+          return static_cast<std::int64_t>(static_cast<std::int32_t>(le32(b, at)));
+        };
+        const std::int64_t count = signed_at(max_at) - signed_at(min_at) + 1;
+        return count > 0 ? static_cast<std::uint64_t>(count) : 0;
+      };
+      best = larger(best, PictureSize{span(value, value + 8), span(value + 4, value + 12)});
+    }
+    at = value + length;
+  }
+  return best;
+}
+
 }  // namespace
 
 std::optional<PictureSize> ProbePictureSize(std::string_view b) {
@@ -292,6 +386,9 @@ std::optional<PictureSize> ProbePictureSize(std::string_view b) {
       starts_with(b, std::string_view("MM\0*", 4))) {
     return tiff(b);
   }
+  if (starts_with(b, std::string_view("\0\0\0\x0CjP  \r\n\x87\n", 12))) return jp2(b);
+  if (starts_with(b, "\xFF\x4F\xFF\x51")) return codestream(b, 0);
+  if (starts_with(b, "\x76\x2F\x31\x01")) return exr(b);
   return std::nullopt;
 }
 

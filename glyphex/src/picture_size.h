@@ -15,8 +15,9 @@ struct PictureSize {
 
 // The width and height the decoder will read from the same header, for the formats the image
 // library decodes here: PNG, JPEG, BMP, the portable any-maps (PBM, PGM, PPM, PAM, PFM),
-// Radiance HDR, Sun raster, WebP and TIFF. Nothing when the bytes are none of those or their
-// header cannot be read; such bytes must not be decoded, since their size is unknown.
+// Radiance HDR, Sun raster, WebP, TIFF, JPEG 2000 and OpenEXR. Nothing when the bytes are none
+// of those or their header cannot be read; such bytes must not be decoded, since their size is
+// unknown.
 std::optional<PictureSize> ProbePictureSize(std::string_view bytes);
 
 }  // namespace glyphex

@@ -36,6 +36,7 @@ std::string tiff_entry(bool little, std::uint32_t tag, std::uint32_t type, std::
 const std::string kPng = "\x89PNG\r\n\x1A\n";
 const std::string kSoi = "\xFF\xD8";
 const std::string kHdr = "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n";
+const std::string kJp2 = std::string("\0\0\0\x0CjP  \r\n\x87\n", 12);
 
 struct Case {
   const char* name;
@@ -114,6 +115,25 @@ TEST(ProbePictureSize, ReadsTheSizeTheHeaderClaims) {
            tiff_entry(false, 257, 3, 20000) + tiff_entry(false, 256, 3, 30000) + be32(0),
        PictureSize{30000, 20000}},
       {"tiff, directory beyond the end", std::string("II*\0", 4) + le32(4000), std::nullopt},
+      {"jpeg 2000 codestream",
+       "\xFF\x4F\xFF\x51" + be16(41) + be16(0) + be32(30100) + be32(20200) + be32(100) +
+           be32(200) + zeros(20),
+       PictureSize{30000, 20000}},
+      {"jpeg 2000 codestream, offset beyond the grid",
+       "\xFF\x4F\xFF\x51" + be16(41) + be16(0) + be32(10) + be32(10) + be32(11) + be32(0) +
+           zeros(20),
+       std::nullopt},
+      // The codestream's size counts, also when the image header box claims less.
+      {"jpeg 2000 file", kJp2 + be32(8 + 22) + "jp2h" + be32(22) + "ihdr" + be32(2) + be32(3) +
+                             zeros(6) + be32(0) + "jp2c" + "\xFF\x4F\xFF\x51" + be16(41) +
+                             be16(0) + be32(30000) + be32(20000) + zeros(28),
+       PictureSize{30000, 20000}},
+      {"jpeg 2000 file, box beyond the end", kJp2 + be32(4000) + "jp2h" + zeros(40), std::nullopt},
+      {"openexr", std::string("\x76\x2F\x31\x01\x02\0\0\0", 8) + "channels" + zeros(1) +
+                      "chlist" + zeros(1) + le32(1) + zeros(1) + "dataWindow" + zeros(1) +
+                      "box2i" + zeros(1) + le32(16) + le32(static_cast<std::uint32_t>(-10)) +
+                      le32(5) + le32(29989) + le32(20004) + zeros(1),
+       PictureSize{30000, 20000}},
       {"text", "hello", std::nullopt},
       {"nothing", "", std::nullopt},
       {"signature alone", "P5", std::nullopt},
@@ -132,15 +152,16 @@ TEST(ProbePictureSize, ReadsTheSizeTheHeaderClaims) {
 TEST(ProbePictureSize, AgreesWithTheEncodersAndTheirFilesStillDecode) {
   const cv::Mat colour(23, 37, CV_8UC3, cv::Scalar(10, 120, 230));
   const cv::Mat grey(23, 37, CV_8UC1, cv::Scalar(99));
+  const cv::Mat larger(71, 97, CV_8UC3, cv::Scalar(10, 120, 230));  // JPEG 2000 needs room
   cv::Mat real;
   colour.convertTo(real, CV_32FC3, 1.0 / 255.0);
   const struct {
     const char* extension;
     const cv::Mat& picture;
   } formats[] = {
-      {".png", colour}, {".jpg", colour}, {".bmp", colour}, {".pbm", grey},  {".pgm", grey},
-      {".ppm", colour}, {".pam", colour}, {".pfm", real},   {".hdr", real},  {".sr", colour},
-      {".webp", colour}, {".tiff", colour},
+      {".png", colour}, {".jpg", colour}, {".bmp", colour}, {".pbm", grey},   {".pgm", grey},
+      {".ppm", colour}, {".pam", colour}, {".pfm", real},   {".hdr", real},   {".sr", colour},
+      {".webp", colour}, {".tiff", colour}, {".jp2", larger}, {".exr", real},
   };
   TempHome tmp;
   for (const auto& f : formats) {
@@ -148,13 +169,13 @@ TEST(ProbePictureSize, AgreesWithTheEncodersAndTheirFilesStillDecode) {
     ASSERT_FALSE(bytes.empty()) << f.extension;
     const std::optional<PictureSize> size = ProbePictureSize(bytes);
     ASSERT_TRUE(size) << f.extension;
-    EXPECT_EQ(size->width, 37u) << f.extension;
-    EXPECT_EQ(size->height, 23u) << f.extension;
+    EXPECT_EQ(size->width, static_cast<std::uint64_t>(f.picture.cols)) << f.extension;
+    EXPECT_EQ(size->height, static_cast<std::uint64_t>(f.picture.rows)) << f.extension;
 
     const std::string path = (tmp.root() / (std::string("picture") + f.extension)).string();
     ASSERT_TRUE(cv::imwrite(path, f.picture)) << f.extension;
     const cv::Mat decoded = LoadImageUtf8(path);
-    EXPECT_EQ(decoded.size(), cv::Size(37, 23)) << f.extension;
+    EXPECT_EQ(decoded.size(), f.picture.size()) << f.extension;
     EXPECT_EQ(decoded.type(), CV_8UC3) << f.extension;
   }
 }
@@ -164,6 +185,8 @@ TEST(ProbePictureSize, AgreesWithTheEncodersAndTheirFilesStillDecode) {
 TEST(ProbePictureSize, NeverAnswersLessThanTheDecoderMakesOfADamagedHeader) {
   cv::Mat colour(23, 37, CV_8UC3);
   cv::randu(colour, 0, 255);
+  cv::Mat larger(71, 97, CV_8UC3);
+  cv::randu(larger, 0, 255);
   const cv::Mat grey(23, 37, CV_8UC1, cv::Scalar(99));
   cv::Mat real;
   colour.convertTo(real, CV_32FC3, 1.0 / 255.0);
@@ -171,9 +194,9 @@ TEST(ProbePictureSize, NeverAnswersLessThanTheDecoderMakesOfADamagedHeader) {
     const char* extension;
     const cv::Mat& picture;
   } formats[] = {
-      {".png", colour}, {".jpg", colour}, {".bmp", colour}, {".pbm", grey},  {".pgm", grey},
-      {".ppm", colour}, {".pam", colour}, {".pfm", real},   {".hdr", real},  {".sr", colour},
-      {".webp", colour}, {".tiff", colour},
+      {".png", colour}, {".jpg", colour}, {".bmp", colour}, {".pbm", grey},   {".pgm", grey},
+      {".ppm", colour}, {".pam", colour}, {".pfm", real},   {".hdr", real},   {".sr", colour},
+      {".webp", colour}, {".tiff", colour}, {".jp2", larger}, {".exr", real},
   };
   const cv::utils::logging::LogLevel level =
       cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT);
