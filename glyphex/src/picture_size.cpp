@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
-#include <string>
 
 // Each reader follows the way its decoder reads the same header, quirks included. Where the
 // two could part, a reader answers the larger size or nothing: the answer only ever decides
