@@ -6,6 +6,8 @@
 #include <exception>
 #include <ostream>
 
+#include <opencv2/core.hpp>
+
 #include "engine.h"
 #include "image_io.h"
 #include "ort_session.h"
@@ -155,6 +157,13 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   }
   if (!check_file(o.image, "Image not found: ", err)) return kExitMissingFile;
   if (o.use_cls && !check_file(paths.cls, "cls model not found: ", err)) return kExitMissingFile;
+  // A picture that cannot be used is a file problem too, known before any model loads. The
+  // bytes read here are the ones decoded, so what was checked is what gets decoded.
+  PictureFile picture = ReadPicture(o.image);
+  if (!picture.refusal.empty()) {
+    err << picture.refusal << '\n';
+    return kExitMissingFile;
+  }
 
   OcrEngine engine;
   engine.SetThresholds(o.det_thresh, o.box_thresh, o.unclip);
@@ -165,7 +174,9 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
 
   OcrResult result;
   try {
-    result = engine.ProcessFile(o.image);
+    const cv::Mat pixels = DecodePicture(picture);
+    picture = {};
+    result = engine.ProcessImage(pixels);
   } catch (const OrtError& e) {
     err << "OCR failed: ONNX Runtime error: " << e.what() << '\n';
     return kExitEngine;

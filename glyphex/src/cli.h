@@ -49,8 +49,8 @@ ModelPaths DeriveModelPaths(const Options& options);
 std::string UsageText();
 
 // The whole program after the arguments are known: checks, engine, report. Returns the exit
-// code: 0 success or help, 2 usage error, 3 a needed file is missing, 4 the models do not load
-// or a model fails while it runs.
+// code: 0 success or help, 2 usage error, 3 a needed file is missing or the picture is refused
+// (not a regular file, or too large), 4 the models do not load or a model fails while it runs.
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace glyphex

@@ -34,8 +34,9 @@ class OcrEngine {
   std::string Backend() const { return backend_; }
   bool ClsEnabled() const { return cls_enabled_; }
 
-  // An undecodable picture gives the empty result. Throws InferenceError or OrtError when a
-  // model fails while it runs or answers a shape that cannot be read.
+  // An undecodable or refused picture (see ReadPicture) gives the empty result. Throws
+  // InferenceError or OrtError when a model fails while it runs or answers a shape that cannot
+  // be read.
   OcrResult ProcessFile(const std::string& path);
   OcrResult ProcessImage(const cv::Mat& picture_bgr);
 

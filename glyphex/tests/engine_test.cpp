@@ -1,5 +1,7 @@
 #include "engine.h"
 
+#include <sys/stat.h>
+
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -32,6 +34,18 @@ TEST(OcrEngine, AMissingDictionaryFailsTheLoad) {
   TempHome tmp;  // a folder opens but does not read
   EXPECT_FALSE(engine.LoadModels(det_model(), rec_model(), tmp.root().string(), ""));
   EXPECT_EQ(engine.LastError(), "Cannot open dict: " + tmp.root().string());
+}
+
+// Reading a pipe would wait for a writer, and a device may never end.
+TEST(OcrEngine, ADictionaryThatIsNoRegularFileFailsTheLoad) {
+  TempHome tmp;
+  const std::string pipe = (tmp.root() / "keys.txt").string();
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  for (const std::string& path : {pipe, std::string("/dev/null")}) {
+    OcrEngine engine;
+    EXPECT_FALSE(engine.LoadModels(det_model(), rec_model(), path, "")) << path;
+    EXPECT_EQ(engine.LastError(), "Cannot open dict: " + path);
+  }
 }
 
 TEST(OcrEngine, ARecognitionFileThatIsNoModelFailsTheLoad) {

@@ -1,12 +1,17 @@
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <fstream>
 
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 
 #include "dictionary.h"
+#include "forged_pictures.h"
 #include "image_io.h"
 #include "process_info.h"
 #include "support/temp_home.h"
+#include "test_paths.h"
 
 namespace glyphex {
 namespace {
@@ -76,6 +81,86 @@ TEST(LoadImageUtf8, GivesNothingForWhatIsNoPicture) {
                                   (tmp.root() / "missing.png").string(), std::string()}) {
     EXPECT_TRUE(LoadImageUtf8(path).empty()) << path;
   }
+}
+
+TEST(ReadRegularFile, ReadsRegularFilesWithinTheLimitOnly) {
+  TempHome tmp;
+  const auto write = [&](const std::string& name, const std::string& bytes) {
+    const std::string path = (tmp.root() / name).string();
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  };
+  const std::string at_limit = write("ten", "0123456789");
+  const std::string beyond = write("eleven", "0123456789A");
+  const std::string link = (tmp.root() / "zero-link").string();
+  std::filesystem::create_symlink("/dev/zero", link);
+  // Declares a size of 0 and holds more than the limit.
+  const std::string kernel_file = "/proc/self/maps";
+  struct Case {
+    std::string path;
+    FileReadStatus status;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {at_limit, FileReadStatus::kOk, "0123456789"},
+      {write("empty", ""), FileReadStatus::kOk, ""},
+      {beyond, FileReadStatus::kTooLarge, ""},
+      {kernel_file, FileReadStatus::kTooLarge, ""},
+      {"/dev/zero", FileReadStatus::kNotRegular, ""},
+      {"/dev/null", FileReadStatus::kNotRegular, ""},
+      {link, FileReadStatus::kNotRegular, ""},
+      {tmp.root().string(), FileReadStatus::kUnreadable, ""},
+      {(tmp.root() / "missing").string(), FileReadStatus::kUnreadable, ""},
+      {"", FileReadStatus::kUnreadable, ""},
+  };
+  for (const Case& c : cases) {
+    const FileRead read = ReadRegularFile(c.path, 10);
+    EXPECT_EQ(read.status, c.status) << c.path;
+    EXPECT_EQ(read.bytes, c.bytes) << c.path;
+  }
+  EXPECT_EQ(ReadRegularFile(beyond, 10).size, 11u);
+}
+
+TEST(ReadPicture, RefusesWhatCannotBeDecodedSafelyBeforeDecoding) {
+  TempHome tmp;
+  const auto write = [&](const std::string& name, const std::string& bytes) {
+    const std::string path = (tmp.root() / name).string();
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  };
+  const std::string pipe = (tmp.root() / "pipe.png").string();
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  // One byte beyond the file limit, sparse so that it takes no room on disk.
+  const std::string huge = write("huge.png", "\x89PNG\r\n\x1A\n");
+  std::filesystem::resize_file(huge, kMaxFileBytes + 1);
+  const std::string bomb = write("bomb.jpg", test::jpeg_claiming(20000, 20000));
+  // Headers alone: exactly the pixel limit, and one pixel more.
+  const std::string at_limit = write("at-limit.pgm", "P5\n50000000 1\n255\n");
+  const std::string over = write("over.pgm", "P5\n1 50000001\n255\n");
+  const std::string text = write("text.png", "hello");
+  struct Case {
+    std::string path;
+    std::string refusal;
+    bool keeps_bytes;
+  };
+  const Case cases[] = {
+      {pipe, "Image is not a regular file: " + pipe, false},
+      {"/dev/zero", "Image is not a regular file: /dev/zero", false},
+      {huge, "Image file too large: " + huge + " (268435457 bytes, at most 268435456)", false},
+      {bomb, "Image too large: " + bomb + " (20000x20000 pixels, at most 50000000)", false},
+      {over, "Image too large: " + over + " (1x50000001 pixels, at most 50000000)", false},
+      {at_limit, "", true},
+      {(test::fixtures() / "hello.png").string(), "", true},
+      {text, "", false},  // no picture: the empty picture, not a refusal
+      {tmp.root().string(), "", false},
+  };
+  for (const Case& c : cases) {
+    const PictureFile picture = ReadPicture(c.path);
+    EXPECT_EQ(picture.refusal, c.refusal) << c.path;
+    EXPECT_EQ(!picture.bytes.empty(), c.keeps_bytes) << c.path;
+  }
+  EXPECT_TRUE(LoadImageUtf8(bomb).empty());
+  EXPECT_TRUE(LoadImageUtf8(pipe).empty());
 }
 
 TEST(ParentDir, DropsTheLastComponentAndTheSeparatorsBeforeIt) {

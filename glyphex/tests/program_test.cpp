@@ -1,4 +1,6 @@
 // The glyphex program as its callers see it: arguments in; report, messages and exit code out.
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -8,6 +10,8 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "cli.h"
+#include "forged_pictures.h"
+#include "image_io.h"
 #include "run_program.h"
 #include "support/temp_home.h"
 #include "test_paths.h"
@@ -209,6 +213,50 @@ TEST_F(GlyphexProgram, AFolderAsPictureGivesAnEmptyReport) {
             "{\n  \"engine\": \"small\",\n  \"backend\": \"CPU\",\n  \"cls\": false,\n"
             "  \"inference_ms\": 0,\n  \"memory_mb\": 0,\n  \"count\": 0,\n"
             "  \"results\": [\n  ]\n}\n");
+}
+
+// Models that would end the run with four if they were loaded: a refused picture ends it first.
+TEST_F(GlyphexProgram, PicturesThatCannotBeReadSafelyEndWithThreeBeforeTheModelsLoad) {
+  const fs::path models = models_root("badrec", true, false, true);
+  std::ofstream(models / "PP-OCRv6_small" / "rec.onnx") << "not a model";
+  const std::string pipe = (tmp_.root() / "pipe.png").string();
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::string zero_link = (tmp_.root() / "zero.png").string();
+  fs::create_symlink("/dev/zero", zero_link);
+  const std::string huge = (tmp_.root() / "huge.png").string();
+  fs::copy_file(hello_, huge);
+  fs::resize_file(huge, kMaxFileBytes + 1);  // sparse: no room taken on disk
+  const std::string bomb = (tmp_.root() / "bomb.jpg").string();
+  std::ofstream(bomb, std::ios::binary) << test::jpeg_claiming(20000, 20000);
+  struct Case {
+    std::string picture;
+    std::string err;
+  };
+  const Case cases[] = {
+      {pipe, "Image is not a regular file: " + pipe + "\n"},
+      {"/dev/zero", "Image is not a regular file: /dev/zero\n"},
+      {zero_link, "Image is not a regular file: " + zero_link + "\n"},
+      {huge, "Image file too large: " + huge + " (268435457 bytes, at most 268435456)\n"},
+      {bomb, "Image too large: " + bomb + " (20000x20000 pixels, at most 50000000)\n"},
+  };
+  for (const Case& c : cases) {
+    const ProgramRun r = run({c.picture, "--json", "--models", models.string()});
+    EXPECT_EQ(r.exit_code, 3) << c.picture;
+    EXPECT_EQ(r.err, c.err) << c.picture;
+    EXPECT_EQ(r.out, "") << c.picture;
+  }
+}
+
+TEST_F(GlyphexProgram, FilesThatAreNoPictureGiveAnEmptyReport) {
+  const std::string text = (tmp_.root() / "notes.png").string();
+  std::ofstream(text) << "hello";
+  const std::string empty = (tmp_.root() / "empty.png").string();
+  std::ofstream{empty};
+  for (const std::string& picture : {text, empty}) {
+    const nlohmann::json report =
+        parse_report(run({picture, "--json", "--models", bundle_models_}));
+    EXPECT_EQ(report["count"], 0) << picture;
+  }
 }
 
 TEST_F(GlyphexProgram, ModelsThatDoNotLoadEndWithFour) {
