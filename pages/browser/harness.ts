@@ -60,6 +60,8 @@ export class Harness {
   errors: string[] = [];
 
   async start(): Promise<void> {
+    // The browser tests open the test pages as well.
+    process.env.VANTRIX_TEST_PAGES = '1';
     await build({
       root: pagesDir,
       logLevel: 'warn',
