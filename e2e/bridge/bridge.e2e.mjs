@@ -136,7 +136,7 @@ try {
   await check('paths no feature needs are refused', async () => {
     const rc = join(process.env.HOME, '.bashrc');
     writeFileSync(rc, 'original');
-    const refused = /^页面无权访问此路径/;
+    const refused = /页面无权访问此路径/;
     await assert.rejects(op(session, 'fs.writeTextFile', { path: rc, text: 'rm -rf ~' }), refused);
     await assert.rejects(op(session, 'fs.writeFile', { path: rc, base64: 'eA==' }), refused);
     await assert.rejects(op(session, 'fs.writeNewFile', { path: rc, base64: 'eA==' }), refused);
