@@ -9,9 +9,9 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="${1:-$root/build/bench}"
 rounds="${2:-5}"
-if [ ! -x "$build/bench/save_stall" ]; then
+if [ ! -x "$build/bench/save_stall_bench" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTRIX_TESTS=OFF -DVANTRIX_BENCH=ON >/dev/null
-  cmake --build "$build" --target save_stall >/dev/null
+  cmake --build "$build" --target save_stall_bench >/dev/null
 fi
 home="$(mktemp -d "${TMPDIR:-/tmp}/vantrix-bench-XXXXXX")"
 trap 'rm -rf "$home"' EXIT
@@ -19,4 +19,4 @@ mkdir -p "$home/config" "$home/data" "$home/run"
 chmod 700 "$home/run"
 export HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/run"
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-"$root/scripts/with-xvfb.sh" --size 1280x800 "$build/bench/save_stall" "$rounds"
+"$root/scripts/with-xvfb.sh" --size 1280x800 "$build/bench/save_stall_bench" "$rounds"

@@ -3,8 +3,9 @@
 // operation, once as the raw body of a call on the call scheme (what the pages send). A
 // timer on the main loop fires every millisecond; the widest gap between two of its
 // firings while the save runs is the stall. Run through run.sh (private Xvfb and home).
-//   save_stall [rounds]
-// Prints one line per round and "max_stall_ms json=… raw=… ratio=…" (the worst of each).
+//   save_stall_bench [rounds]
+// Prints one line per round and "max_stall_ms idle=… json=… raw=… ratio=…" (the worst of
+// each; idle is the loop doing nothing for a second, what the machine itself costs).
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -104,6 +105,15 @@ if (!r.ok) throw new Error(text);
 return text;
 )JS";
 
+// The widest gap while the loop only idles for `ms`: what the machine itself costs.
+double idle_stall(int ms) {
+  g_widest = 0;
+  g_last_tick = 0;
+  const gint64 end = g_get_monotonic_time() + gint64{ms} * 1000;
+  while (g_get_monotonic_time() < end) g_main_context_iteration(nullptr, FALSE);
+  return static_cast<double>(g_widest) / 1000.0;
+}
+
 double save_once(WebKitWebView* view, const char* body, const std::string& path) {
   GVariantDict dict;
   g_variant_dict_init(&dict, nullptr);
@@ -167,16 +177,19 @@ int main(int argc, char** argv) {
   g_mkdir_with_parents(folder.c_str(), 0700);
   g_timeout_add_full(G_PRIORITY_HIGH, 1, on_tick, nullptr, nullptr);
 
-  std::vector<double> json, raw;
+  std::vector<double> json, raw, idle;
   for (int i = 0; i < rounds; ++i) {
+    idle.push_back(idle_stall(1000));
     json.push_back(save_once(view, kSaveAsJson, folder + "/json.png"));
     raw.push_back(save_once(view, kSaveRaw, folder + "/raw.png"));
-    std::printf("round %d: json_ms=%.1f raw_ms=%.1f\n", i + 1, json.back(), raw.back());
+    std::printf("round %d: idle_ms=%.1f json_ms=%.1f raw_ms=%.1f\n", i + 1, idle.back(), json.back(), raw.back());
     std::fflush(stdout);
   }
   const double worst_json = *std::max_element(json.begin(), json.end());
   const double worst_raw = *std::max_element(raw.begin(), raw.end());
-  std::printf("max_stall_ms json=%.1f raw=%.1f ratio=%.1f\n", worst_json, worst_raw, worst_json / worst_raw);
+  const double worst_idle = *std::max_element(idle.begin(), idle.end());
+  std::printf("max_stall_ms idle=%.1f json=%.1f raw=%.1f ratio=%.1f\n", worst_idle, worst_json, worst_raw,
+              worst_json / worst_raw);
   gtk_widget_destroy(window);
   shell::stop_pools(std::chrono::milliseconds(2000));
   return 0;
