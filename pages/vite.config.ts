@@ -4,19 +4,15 @@ import { resolve } from 'node:path';
 
 // One HTML entry per window kind; every entry is embedded into the program and served
 // from the "app" scheme, so asset URLs stay relative.
-const pages = [
-  'index',
-  'annotator',
-  'editor',
-  'pin',
-  'settings',
-  'custom-shot',
-  'guide',
-  'notify-guide',
-  'disclaimer',
-  // The annotation engine on a made-up capture, for automated runs.
-  'annotate-harness',
-];
+const windowPages = ['index', 'annotator', 'editor', 'pin', 'settings', 'custom-shot', 'guide', 'notify-guide', 'disclaimer'];
+// Pages that only automated runs open (the annotation engine on a made-up capture). A
+// program built for users never carries them: the test build asks for them by setting
+// VANTRIX_TEST_PAGES=1.
+const testPages = ['annotate-harness'];
+
+export function pageEntries(env: Record<string, string | undefined> = process.env): string[] {
+  return env.VANTRIX_TEST_PAGES === '1' ? [...windowPages, ...testPages] : windowPages;
+}
 
 export default defineConfig({
   plugins: [vue()],
@@ -29,7 +25,7 @@ export default defineConfig({
     assetsInlineLimit: 0,
     modulePreload: { polyfill: false },
     rollupOptions: {
-      input: Object.fromEntries(pages.map((p) => [p, resolve(__dirname, `${p}.html`)])),
+      input: Object.fromEntries(pageEntries().map((p) => [p, resolve(__dirname, `${p}.html`)])),
     },
   },
   test: {

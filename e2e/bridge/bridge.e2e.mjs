@@ -1,7 +1,7 @@
 // The command bridge end to end: every command name from a real page, the bridge's own
 // error texts, raw bodies, and events between the native side and every open page.
 import assert from 'node:assert/strict';
-import { readFileSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { checkList, openConsole, PAGE_OP } from './webdriver.mjs';
 
@@ -102,7 +102,9 @@ try {
   });
 
   await check('pages read and write files through the shell', async () => {
-    const dir = process.env.HOME;
+    // The program's own data folder: pages may use it whole.
+    const dir = join(process.env.XDG_DATA_HOME, 'com.vantrix.app', 'e2e');
+    mkdirSync(dir, { recursive: true });
     const text = join(dir, 'note.txt');
     const png = join(dir, 'saved.png');
     assert.equal(await op(session, 'fs.exists', { path: text }), false);
@@ -146,6 +148,34 @@ try {
       }
     }
     await session.switchTo(mainHandle);
+  });
+
+  await check('picture bytes travel as a raw body, into a save folder, under any name', async () => {
+    const path = join(process.env.HOME, 'Pictures', '截图 #1%.png');
+    const header = { 'x-path': encodeURIComponent(path) };
+    const picture = bytes(300000);
+    assert.deepEqual(await call(session, 'fs.writeNewFile', picture, header), { ok: path });
+    assert.deepEqual([...readFileSync(path)], picture);
+    // Never replaced: the next one gets a counter.
+    assert.deepEqual(await call(session, 'fs.writeNewFile', [1], header), { ok: join(process.env.HOME, 'Pictures', '截图 #1%_1.png') });
+    // A save folder takes new files only.
+    assert.match((await call(session, 'fs.writeFile', [1], header)).err, /^页面无权访问此路径/);
+    assert.deepEqual([...readFileSync(path)], picture);
+  });
+
+  await check('paths no feature needs are refused', async () => {
+    const rc = join(process.env.HOME, '.bashrc');
+    writeFileSync(rc, 'original');
+    const refused = /页面无权访问此路径/;
+    await assert.rejects(op(session, 'fs.writeTextFile', { path: rc, text: 'rm -rf ~' }), refused);
+    await assert.rejects(op(session, 'fs.writeFile', { path: rc, base64: 'eA==' }), refused);
+    await assert.rejects(op(session, 'fs.writeNewFile', { path: rc, base64: 'eA==' }), refused);
+    await assert.rejects(op(session, 'fs.readTextFile', { path: rc }), refused);
+    await assert.rejects(op(session, 'fs.exists', { path: rc }), refused);
+    assert.match((await call(session, 'fs.writeFile', [1, 2], { 'x-path': encodeURIComponent(rc) })).err, refused);
+    const detour = join(process.env.XDG_DATA_HOME, 'com.vantrix.app', '..', '..', '.bashrc');
+    await assert.rejects(op(session, 'fs.writeTextFile', { path: detour, text: 'x' }), refused);
+    assert.equal(readFileSync(rc, 'utf8'), 'original');
   });
 
   const kinds = ['annotator', 'editor', 'pin-1', 'settings', 'custom-shot', 'guide', 'notify-guide', 'disclaimer'];

@@ -15,6 +15,8 @@ declare module 'vitest' {
 
 export default async function setup(project: TestProject): Promise<() => void> {
   const pagesDir = resolve(__dirname, '..');
+  // The browser tests open the test pages as well.
+  process.env.VANTRIX_TEST_PAGES = '1';
   const outDir = mkdtempSync(join(tmpdir(), 'vantrix-pages-'));
   await build({
     root: pagesDir,

@@ -8,7 +8,7 @@
 //   the native error text as the Error's message).
 // - Raw-body calls (a byte array instead of an argument object) are POSTed to
 //   "vantrix-ipc://localhost/<command>" with their headers, because bulk pixels must not
-//   travel as JSON text. The answer is the JSON text (200) or the error text (any other).
+//   travel as JSON text; so are the shell's file writes of pictures (`rawOp`). The answer is the JSON text (200) or the error text (any other).
 // Tests replace either transport with setTransport() / setRawTransport().
 
 export type Transport = (message: BridgeMessage) => Promise<string>;
@@ -98,6 +98,18 @@ export async function invoke<T = unknown>(
 // A page-side operation of the shell (window and event operations).
 export async function op<T = unknown>(name: string, args: Record<string, unknown> = {}): Promise<T> {
   const reply = await transport({ kind: 'op', op: name, args });
+  return parseReply<T>(reply);
+}
+
+// A page-side operation whose bytes go as a raw body ("fs.writeFile", "fs.writeNewFile"
+// with the path in "x-path"), on the same transport as raw-body commands.
+export async function rawOp<T = unknown>(name: string, body: RawBody, headers: Record<string, string> = {}): Promise<T> {
+  let reply: string;
+  try {
+    reply = await rawTransport(name, asBytes(body), headers);
+  } catch (e) {
+    throw e instanceof Error ? e : new Error(String(e));
+  }
   return parseReply<T>(reply);
 }
 

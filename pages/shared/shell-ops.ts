@@ -1,9 +1,13 @@
 // The shell's page-side operations that outputs and the pin page use: dialogs, files and the
 // calling page's own window. Tests hand in their own `op`.
-import { op as bridgeOp } from './bridge';
-import { bytesToBase64 } from './outputs/encode';
+import { op as bridgeOp, rawOp as bridgeRawOp } from './bridge';
 
 export type OpCall = <T = unknown>(name: string, args?: Record<string, unknown>) => Promise<T>;
+export type RawOpCall = <T = unknown>(name: string, body: Uint8Array, headers: Record<string, string>) => Promise<T>;
+
+// The header that names the file of a raw-body write; percent-encoded, as a header carries
+// no text beyond Latin-1.
+export const PATH_HEADER = 'x-path';
 
 export interface DialogFilter {
   name: string;
@@ -19,16 +23,19 @@ export interface ShellOps {
   writeNewFile(path: string, bytes: Uint8Array): Promise<string>;
 }
 
-export function shellOps(op: OpCall = bridgeOp): ShellOps {
+// Picture bytes go as the raw body of the call, never as base64 inside JSON: the shell would
+// have to take a text of tens of megabytes apart on its main thread.
+export function shellOps(op: OpCall = bridgeOp, rawOp: RawOpCall = bridgeRawOp): ShellOps {
+  const pathHeader = (path: string) => ({ [PATH_HEADER]: encodeURIComponent(path) });
   return {
     saveDialog: (defaultPath, filters) => op<string | null>('dialog.save', { defaultPath, filters }),
     messageDialog: async (message, title, kind = 'error') => {
       await op('dialog.message', { message, title, kind });
     },
     writeFile: async (path, bytes) => {
-      await op('fs.writeFile', { path, base64: bytesToBase64(bytes) });
+      await rawOp('fs.writeFile', bytes, pathHeader(path));
     },
-    writeNewFile: (path, bytes) => op<string>('fs.writeNewFile', { path, base64: bytesToBase64(bytes) }),
+    writeNewFile: (path, bytes) => rawOp<string>('fs.writeNewFile', bytes, pathHeader(path)),
   };
 }
 

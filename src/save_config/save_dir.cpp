@@ -6,6 +6,7 @@
 #include "platform/file_browser.h"
 #include "platform/folders.h"
 #include "platform/fs.h"
+#include "settings/settings_file.h"
 
 namespace save_config {
 
@@ -31,6 +32,11 @@ fs::path resolve_save_dir(const std::string& chosen) {
     return pictures;
   }
   return platform::home_dir();
+}
+
+std::vector<fs::path> current_save_dirs() {
+  const settings::Settings s = settings::load_settings();
+  return {resolve_save_dir(s.quick_save_dir), resolve_save_dir(s.auto_save_dir)};
 }
 
 Status open_folder(const std::string& dir) {

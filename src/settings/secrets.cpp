@@ -30,7 +30,7 @@ Result<std::string> load_key() {
   auto dir = platform::data_dir();
   if (!dir) return dir.error();
   if (auto err = platform::create_dirs(*dir, 0700)) return Error{*err};
-  auto path = *dir / "credentials.key";
+  auto path = *dir / kCredentialsKeyFile;
 
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0 && errno == ENOENT) {

@@ -11,6 +11,9 @@
 
 namespace settings {
 
+// The key's file name inside the local data folder.
+inline constexpr const char* kCredentialsKeyFile = "credentials.key";
+
 // The five fields that hold credentials.
 inline constexpr std::array<std::string Settings::*, 5> kCredentialFields = {
     &Settings::youdao_app_key, &Settings::youdao_app_secret, &Settings::baidu_app_id,

@@ -1,5 +1,6 @@
-// Raw-body calls: a page POSTs the bytes to "vantrix-ipc://localhost/<command>" with its
-// headers, because bulk pixels must not travel as JSON text. The answer is the command's
+// Raw-body calls: a page POSTs the bytes to "vantrix-ipc://localhost/<name>" with its
+// headers, because bulk pixels must not travel as JSON text. The name is a command's, or
+// one of the shell's page operations that take bytes (a picture written to a file). The answer is the command's
 // JSON result (status 200), its error text (422), or the not-found text (404).
 #include <gio/gio.h>
 
@@ -10,6 +11,7 @@
 #include "bridge/dispatcher.h"
 #include "bridge/raw_body.h"
 #include "shell/limited_read.h"
+#include "shell/tasks.h"
 #include "shell/web.h"
 
 namespace shell::web {
@@ -82,15 +84,7 @@ void serve_call_scheme(WebKitURISchemeRequest* request, gpointer) {
   std::string name = name_c ? name_c : "";
   g_free(name_c);
 
-  GInputStream* in = webkit_uri_scheme_request_get_http_body(request);
-  auto body = read_limited(in, bridge::kMaxRawBodyBytes);
-  if (in) g_object_unref(in);
-  if (!body) {
-    spdlog::warn("[桥接] {} 的请求体被拒绝: {}", name, body.error());
-    respond(request, error_answer(413, body.error()));
-    return;
-  }
-  bridge::Call call{name, bridge::RawBytes{std::move(*body)}, {}, label};
+  bridge::Call call{name, bridge::RawBytes{}, {}, label};
   if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
     soup_message_headers_foreach(
         headers,
@@ -100,18 +94,35 @@ void serve_call_scheme(WebKitURISchemeRequest* request, gpointer) {
         &call);
   }
   auto pending = std::make_shared<PendingRequest>(request);
-  auto reply = [pending](bridge::Reply r) {
-    Answer a;
-    if (!r) {
-      a = error_answer(422, r.error());
-    } else if (auto text = bridge::encode_result(*r)) {
-      a = {200, "application/json", std::move(*text)};
-    } else {
-      a = error_answer(422, text.error());
-    }
-    deliver_on_main([pending, a = std::move(a)]() mutable { pending->send(std::move(a)); });
-  };
-  if (!invoke(std::move(call), reply)) pending->send(error_answer(404, bridge::not_found_text(name)));
+  // A picture's bytes are tens of megabytes: they are gathered on the blocking pool, so the
+  // main loop keeps drawing meanwhile. The call itself is routed from the main thread, as
+  // commands expect.
+  GInputStream* in = webkit_uri_scheme_request_get_http_body(request);
+  spawn_blocking([in, call = std::move(call), pending]() mutable {
+    auto body = read_limited(in, bridge::kMaxRawBodyBytes);
+    if (in) g_object_unref(in);
+    deliver_on_main([body = std::move(body), call = std::move(call), pending]() mutable {
+      if (!body) {
+        spdlog::warn("[桥接] {} 的请求体被拒绝: {}", call.name, body.error());
+        pending->send(error_answer(413, body.error()));
+        return;
+      }
+      std::get<bridge::RawBytes>(call.body).bytes = std::move(*body);
+      auto reply = [pending](bridge::Reply r) {
+        Answer a;
+        if (!r) {
+          a = error_answer(422, r.error());
+        } else if (auto text = bridge::encode_result(*r)) {
+          a = {200, "application/json", std::move(*text)};
+        } else {
+          a = error_answer(422, text.error());
+        }
+        deliver_on_main([pending, a = std::move(a)]() mutable { pending->send(std::move(a)); });
+      };
+      const std::string name = call.name;
+      if (!invoke_raw(std::move(call), reply)) pending->send(error_answer(404, bridge::not_found_text(name)));
+    });
+  });
 }
 
 }  // namespace shell::web

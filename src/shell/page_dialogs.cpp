@@ -5,6 +5,8 @@
 #include <filesystem>
 
 #include "platform/folders.h"
+#include "shell/file_scope.h"
+#include "shell/file_type_name.h"
 #include "shell/overlay_window.h"
 #include "shell/window_handles.h"
 
@@ -56,24 +58,67 @@ void run_message(const std::string& label, const Json& args, GtkButtonsType butt
   show_modal(label, dialog);
 }
 
-void add_filters(GtkFileChooser* chooser, const Json& args) {
-  if (!args.is_object() || !args.contains("filters") || !args["filters"].is_array()) return;
+// Each type's extensions, kept on its filter for the name to follow the type picked.
+constexpr const char* kExtensionsKey = "vantrix-extensions";
+
+const std::vector<std::string>* extensions_of(GtkFileFilter* filter) {
+  return filter ? static_cast<const std::vector<std::string>*>(g_object_get_data(G_OBJECT(filter), kExtensionsKey)) : nullptr;
+}
+
+std::vector<GtkFileFilter*> add_filters(GtkFileChooser* chooser, const Json& args) {
+  std::vector<GtkFileFilter*> added;
+  if (!args.is_object() || !args.contains("filters") || !args["filters"].is_array()) return added;
   for (const auto& f : args["filters"]) {
     if (!f.is_object()) continue;
     GtkFileFilter* filter = gtk_file_filter_new();
     gtk_file_filter_set_name(filter, text_of(f, "name").c_str());
+    auto* extensions = new std::vector<std::string>();
     if (f.contains("extensions") && f["extensions"].is_array()) {
       for (const auto& ext : f["extensions"]) {
-        if (ext.is_string()) gtk_file_filter_add_pattern(filter, ("*." + ext.get<std::string>()).c_str());
+        if (!ext.is_string()) continue;
+        extensions->push_back(ext.get<std::string>());
+        gtk_file_filter_add_pattern(filter, ("*." + ext.get<std::string>()).c_str());
       }
     }
+    g_object_set_data_full(G_OBJECT(filter), kExtensionsKey, extensions,
+                           [](gpointer p) { delete static_cast<std::vector<std::string>*>(p); });
     gtk_file_chooser_add_filter(chooser, filter);
+    added.push_back(filter);
   }
+  return added;
 }
 
-// The chooser answers once and is destroyed then. A dialog of our own rather than the
-// desktop portal's: a window of another program could not be placed above the overlay.
-void run_chooser(const std::string& label, const Json& args, GtkFileChooserAction action, bridge::ReplyFn reply) {
+std::string current_name(GtkFileChooser* chooser) {
+  gchar* name = gtk_file_chooser_get_current_name(chooser);
+  std::string out = name ? name : "";
+  g_free(name);
+  return out;
+}
+
+// The type list starts at the proposed name's type, and the name then follows the type the
+// user picks, so that the two never say different things.
+void tie_name_to_type(GtkFileChooser* chooser, const std::vector<GtkFileFilter*>& filters) {
+  std::vector<std::vector<std::string>> types;
+  for (GtkFileFilter* f : filters) types.push_back(*extensions_of(f));
+  const auto follow_type = +[](GtkFileChooser* c, GParamSpec*, gpointer) {
+    const auto* extensions = extensions_of(gtk_file_chooser_get_filter(c));
+    if (!extensions) return;
+    const std::string name = current_name(c);
+    const std::string wanted = name_for_type(name, *extensions);
+    if (wanted != name) gtk_file_chooser_set_current_name(c, wanted.c_str());
+  };
+  // A name of no listed type takes the type shown (the first).
+  if (auto picked = type_of_name(current_name(chooser), types)) {
+    gtk_file_chooser_set_filter(chooser, filters[*picked]);
+  } else if (!current_name(chooser).empty()) {
+    follow_type(chooser, nullptr, nullptr);
+  }
+  g_signal_connect(chooser, "notify::filter", G_CALLBACK(follow_type), nullptr);
+}
+
+}  // namespace
+
+GtkWidget* new_file_chooser(const Json& args, GtkFileChooserAction action) {
   const bool multiple = flag_of(args, "multiple");
   // GTK's own translations of its button labels.
   const char* accept = g_dgettext("gtk30", action == GTK_FILE_CHOOSER_ACTION_SAVE ? "_Save" : "_Open");
@@ -83,7 +128,7 @@ void run_chooser(const std::string& label, const Json& args, GtkFileChooserActio
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
   auto* chooser = GTK_FILE_CHOOSER(dialog);
   gtk_file_chooser_set_select_multiple(chooser, multiple && action == GTK_FILE_CHOOSER_ACTION_OPEN);
-  add_filters(chooser, args);
+  const std::vector<GtkFileFilter*> filters = add_filters(chooser, args);
   const std::string def = text_of(args, "defaultPath");
   if (!def.empty()) {
     std::filesystem::path p(def);
@@ -102,12 +147,27 @@ void run_chooser(const std::string& label, const Json& args, GtkFileChooserActio
       if (action == GTK_FILE_CHOOSER_ACTION_SAVE) gtk_file_chooser_set_current_name(chooser, p.filename().c_str());
     }
   }
-  if (action == GTK_FILE_CHOOSER_ACTION_SAVE) gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+  if (action == GTK_FILE_CHOOSER_ACTION_SAVE) {
+    gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+    tie_name_to_type(chooser, filters);
+  }
+  return dialog;
+}
+
+namespace {
+
+// The chooser answers once and is destroyed then. A dialog of our own rather than the
+// desktop portal's: a window of another program could not be placed above the overlay.
+// What the user chose joins the paths pages may use.
+void run_chooser(const std::string& label, const Json& args, GtkFileChooserAction action, bridge::ReplyFn reply) {
+  const bool multiple = flag_of(args, "multiple");
+  GtkWidget* dialog = new_file_chooser(args, action);
   struct Pending {
     bridge::ReplyFn reply;
     bool multiple;
+    bool folders;
   };
-  auto* pending = new Pending{std::move(reply), multiple};
+  auto* pending = new Pending{std::move(reply), multiple, action == GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER};
   g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* d, gint response, gpointer data) {
                      auto* p = static_cast<Pending*>(data);
                      Json answer = nullptr;
@@ -115,6 +175,7 @@ void run_chooser(const std::string& label, const Json& args, GtkFileChooserActio
                        GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(d));
                        Json list = Json::array();
                        for (GSList* it = files; it; it = it->next) {
+                         remember_chosen_path(static_cast<char*>(it->data), p->folders);
                          list.push_back(static_cast<char*>(it->data));
                          g_free(it->data);
                        }

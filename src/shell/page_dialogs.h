@@ -1,6 +1,8 @@
 #pragma once
 // The shell's dialogs for pages: a message box and the open- and save-file choosers, each
 // modal to the calling window. They answer when the user closes them.
+#include <gtk/gtk.h>
+
 #include <string>
 
 #include "bridge/call.h"
@@ -14,7 +16,12 @@ void confirm_dialog(const std::string& label, const bridge::Json& args, bridge::
 // {title?, directory?, multiple?, defaultPath?, filters?: [{name, extensions}]} → null when
 // cancelled, else a path, or a list of paths with `multiple`.
 void open_dialog(const std::string& label, const bridge::Json& args, bridge::ReplyFn reply);
-// {title?, defaultPath?, filters?} → null when cancelled, else the chosen path.
+// {title?, defaultPath?, filters?} → null when cancelled, else the chosen path. The type
+// picked first is the one the proposed name's extension belongs to, and picking another
+// type changes the name's extension to that type's first.
 void save_dialog(const std::string& label, const bridge::Json& args, bridge::ReplyFn reply);
+
+// The chooser open_dialog and save_dialog show, built from their arguments; not shown yet.
+GtkWidget* new_file_chooser(const bridge::Json& args, GtkFileChooserAction action);
 
 }  // namespace shell

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "platform/fs.h"
+#include "shell/file_scope.h"
 #include "shell/tasks.h"
 
 namespace shell {
@@ -19,6 +20,14 @@ using bridge::Reply;
 Result<std::string> text_arg(const Json& args, const char* key) {
   if (args.is_object() && args.contains(key) && args[key].is_string()) return args[key].get<std::string>();
   return Error{fmt::format("页面操作缺少文本参数 {}", key)};
+}
+
+// The "path" argument, once the page file scope allows `use` of it.
+Result<std::string> path_arg(const Json& args, FileUse use) {
+  auto path = text_arg(args, "path");
+  if (!path) return path;
+  if (auto refused = check_page_path(current_file_scope(), *path, use)) return Error{*refused};
+  return path;
 }
 
 // Saved files get the usual permissions for a user's documents.
@@ -33,14 +42,14 @@ void on_blocking(const Json& args, bridge::ReplyFn reply, Reply (*work)(const Js
 }
 
 Reply do_exists(const Json& args) {
-  auto path = text_arg(args, "path");
+  auto path = path_arg(args, FileUse::Look);
   if (!path) return Error{path.error()};
   std::error_code ec;
   return Json(std::filesystem::symlink_status(*path, ec).type() != std::filesystem::file_type::not_found && !ec);
 }
 
 Reply do_read(const Json& args) {
-  auto path = text_arg(args, "path");
+  auto path = path_arg(args, FileUse::Read);
   if (!path) return Error{path.error()};
   auto bytes = platform::read_file(*path);
   if (!bytes) return Error{fmt::format("读取文件失败: {}", bytes.error())};
@@ -51,7 +60,7 @@ Reply do_read(const Json& args) {
 }
 
 Reply do_read_text(const Json& args) {
-  auto path = text_arg(args, "path");
+  auto path = path_arg(args, FileUse::Read);
   if (!path) return Error{path.error()};
   auto bytes = platform::read_file(*path);
   if (!bytes) return Error{fmt::format("读取文件失败: {}", bytes.error())};
@@ -78,25 +87,53 @@ Result<std::string> bytes_arg(const Json& args) {
 }
 
 Reply do_write(const Json& args) {
-  auto path = text_arg(args, "path");
+  auto path = path_arg(args, FileUse::Replace);
   if (!path) return Error{path.error()};
   auto bytes = bytes_arg(args);
   if (!bytes) return Error{bytes.error()};
   return write_bytes(*path, *bytes);
 }
 
-Reply do_write_new(const Json& args) {
-  auto path = text_arg(args, "path");
-  if (!path) return Error{path.error()};
-  auto bytes = bytes_arg(args);
-  if (!bytes) return Error{bytes.error()};
-  auto written = platform::write_new_file(*path, *bytes, document_mode());
+Reply write_new_bytes(const std::string& path, std::string_view bytes) {
+  auto written = platform::write_new_file(path, bytes, document_mode());
   if (!written) return Error{fmt::format("写入文件失败: {}", written.error())};
   return Json(written->string());
 }
 
+Reply do_write_new(const Json& args) {
+  auto path = path_arg(args, FileUse::Create);
+  if (!path) return Error{path.error()};
+  auto bytes = bytes_arg(args);
+  if (!bytes) return Error{bytes.error()};
+  return write_new_bytes(*path, *bytes);
+}
+
+// The path a raw-body write names in its header, as arguments for path_arg.
+Json raw_path_args(const bridge::Call& call) {
+  for (const auto& [k, v] : call.headers) {
+    if (g_ascii_strcasecmp(k.c_str(), kPathHeader) != 0) continue;
+    char* decoded = g_uri_unescape_string(v.c_str(), nullptr);
+    if (!decoded) return Json::object();
+    Json args = {{"path", decoded}};
+    g_free(decoded);
+    return args;
+  }
+  return Json::object();
+}
+
+void on_blocking_raw(bridge::Call call, bridge::ReplyFn reply, FileUse use,
+                     Reply (*write)(const std::string&, std::string_view)) {
+  spawn_blocking([call = std::move(call), reply = std::move(reply), use, write] {
+    const auto* raw = std::get_if<bridge::RawBytes>(&call.body);
+    if (!raw) return reply(Error{"写入文件需要二进制请求体"});
+    auto path = path_arg(raw_path_args(call), use);
+    if (!path) return reply(Error{path.error()});
+    reply(write(*path, raw->bytes));
+  });
+}
+
 Reply do_write_text(const Json& args) {
-  auto path = text_arg(args, "path");
+  auto path = path_arg(args, FileUse::Replace);
   if (!path) return Error{path.error()};
   auto text = text_arg(args, "text");
   if (!text) return Error{text.error()};
@@ -111,5 +148,12 @@ void read_text_file(const Json& args, bridge::ReplyFn reply) { on_blocking(args,
 void write_file(const Json& args, bridge::ReplyFn reply) { on_blocking(args, std::move(reply), do_write); }
 void write_new_file(const Json& args, bridge::ReplyFn reply) { on_blocking(args, std::move(reply), do_write_new); }
 void write_text_file(const Json& args, bridge::ReplyFn reply) { on_blocking(args, std::move(reply), do_write_text); }
+
+void write_file_raw(bridge::Call call, bridge::ReplyFn reply) {
+  on_blocking_raw(std::move(call), std::move(reply), FileUse::Replace, write_bytes);
+}
+void write_new_file_raw(bridge::Call call, bridge::ReplyFn reply) {
+  on_blocking_raw(std::move(call), std::move(reply), FileUse::Create, write_new_bytes);
+}
 
 }  // namespace shell

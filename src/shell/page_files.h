@@ -1,6 +1,8 @@
 #pragma once
 // Page-side file access: pages write the pictures they save and read the files the user
-// picks. Bytes travel as base64 text. The work runs on the blocking pool.
+// picks. Bytes travel as base64 text, or, for pictures, as the raw body of a call on the
+// call scheme. The work runs on the blocking pool. Every path passes the page file scope
+// (file_scope.h) first; a path outside it is refused.
 #include "bridge/call.h"
 
 namespace shell {
@@ -19,5 +21,13 @@ void write_file(const bridge::Json& args, bridge::ReplyFn reply);
 void write_new_file(const bridge::Json& args, bridge::ReplyFn reply);
 // {path, text} → null, replaced as above.
 void write_text_file(const bridge::Json& args, bridge::ReplyFn reply);
+
+// The header of a raw-body write that names the file, percent-encoded (UTF-8).
+inline constexpr const char* kPathHeader = "x-path";
+
+// write_file and write_new_file with the bytes as the call's raw body and the path in the
+// header above: no base64 text to build, parse or decode.
+void write_file_raw(bridge::Call call, bridge::ReplyFn reply);
+void write_new_file_raw(bridge::Call call, bridge::ReplyFn reply);
 
 }  // namespace shell

@@ -185,7 +185,24 @@ const std::map<std::string, Op>& test_ops() {
   return ops;
 }
 
+// Picture bytes as they are: the JSON form of these operations carries them as base64 text,
+// which the main thread would have to take apart first.
+const std::map<std::string, void (*)(bridge::Call, bridge::ReplyFn)>& raw_page_ops() {
+  static const std::map<std::string, void (*)(bridge::Call, bridge::ReplyFn)> ops = {
+      {"fs.writeFile", write_file_raw},
+      {"fs.writeNewFile", write_new_file_raw},
+  };
+  return ops;
+}
+
 }  // namespace
+
+bool run_raw_page_op(bridge::Call& call, bridge::ReplyFn& reply) {
+  auto it = raw_page_ops().find(call.name);
+  if (it == raw_page_ops().end()) return false;
+  it->second(std::move(call), std::move(reply));
+  return true;
+}
 
 void run_page_op(const std::string& label, const std::string& op, const Json& args, bridge::ReplyFn reply) {
   OpCall call{label, args};

@@ -10,4 +10,9 @@ namespace shell {
 
 void run_page_op(const std::string& label, const std::string& op, const bridge::Json& args, bridge::ReplyFn reply);
 
+// The operations whose bytes arrive as a raw request body on the call scheme (the call's
+// name is the operation's). Takes the call and the reply only for those names; answers
+// false, leaving both as they were, for any other.
+bool run_raw_page_op(bridge::Call& call, bridge::ReplyFn& reply);
+
 }  // namespace shell

@@ -22,11 +22,19 @@ using InvokeHandler = std::function<bool(bridge::Call call, bridge::ReplyFn repl
 using OpHandler =
     std::function<void(const std::string& label, const std::string& op, const bridge::Json& args, bridge::ReplyFn reply)>;
 
+// A shell page operation whose bytes came as a raw body. It takes the call and the reply
+// (moving from them) only when it serves the name, and answers whether it did.
+using RawOpHandler = std::function<bool(bridge::Call& call, bridge::ReplyFn& reply)>;
+
 void set_invoke_handler(InvokeHandler handler);
 void set_op_handler(OpHandler handler);
+void set_raw_op_handler(RawOpHandler handler);
 
 // Hands a call to the installed handler; false when nobody serves its name.
 bool invoke(bridge::Call call, bridge::ReplyFn reply);
+// Hands a raw-body call to the page operations, then to the commands; false when neither
+// serves its name.
+bool invoke_raw(bridge::Call call, bridge::ReplyFn reply);
 
 // The "vantrix-ipc" scheme's request handler.
 void serve_call_scheme(WebKitURISchemeRequest* request, gpointer);

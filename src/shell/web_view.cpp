@@ -15,6 +15,7 @@ namespace {
 
 InvokeHandler g_invoke;
 OpHandler g_op;
+RawOpHandler g_raw_op;
 
 bool is_own_page(const char* uri) {
   if (!uri) return false;
@@ -143,8 +144,14 @@ gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHi
 
 void set_invoke_handler(InvokeHandler handler) { g_invoke = std::move(handler); }
 void set_op_handler(OpHandler handler) { g_op = std::move(handler); }
+void set_raw_op_handler(RawOpHandler handler) { g_raw_op = std::move(handler); }
 
 bool invoke(bridge::Call call, bridge::ReplyFn reply) { return g_invoke && g_invoke(std::move(call), std::move(reply)); }
+
+bool invoke_raw(bridge::Call call, bridge::ReplyFn reply) {
+  if (g_raw_op && g_raw_op(call, reply)) return true;
+  return invoke(std::move(call), std::move(reply));
+}
 
 void deliver_on_main(std::function<void()> task) {
   if (on_main_thread()) {

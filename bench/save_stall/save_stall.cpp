@@ -1,0 +1,196 @@
+// The longest stall of the main loop while a page saves a 3840×2160 capture through the
+// shell's file write: once with the picture as base64 inside the JSON message of a page
+// operation, once as the raw body of a call on the call scheme (what the pages send). A
+// timer on the main loop fires every millisecond; the widest gap between two of its
+// firings while the save runs is the stall. Run through run.sh (private Xvfb and home).
+//   save_stall_bench [rounds]
+// Prints one line per round and "max_stall_ms idle=… json=… raw=… ratio=…" (the worst of
+// each; idle is the loop doing nothing for a second, what the machine itself costs).
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "bridge/dispatcher.h"
+#include "platform/folders.h"
+#include "shell/page_ops.h"
+#include "shell/tasks.h"
+#include "shell/web.h"
+
+namespace {
+
+gint64 g_last_tick = 0;
+gint64 g_widest = 0;
+
+gboolean on_tick(gpointer) {
+  const gint64 now = g_get_monotonic_time();
+  if (g_last_tick) g_widest = std::max(g_widest, now - g_last_tick);
+  g_last_tick = now;
+  return G_SOURCE_CONTINUE;
+}
+
+struct Js {
+  bool done = false;
+  std::string answer;
+  std::string error;
+};
+
+// Runs an async function body in the page and spins the main loop until it settles.
+bool run_js(WebKitWebView* view, const char* body, GVariant* args, Js& out, int limit_s) {
+  out = Js{};
+  webkit_web_view_call_async_javascript_function(
+      view, body, -1, args, nullptr, nullptr, nullptr,
+      [](GObject* obj, GAsyncResult* res, gpointer data) {
+        auto* js = static_cast<Js*>(data);
+        GError* err = nullptr;
+        if (JSCValue* v = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(obj), res, &err)) {
+          char* s = jsc_value_to_string(v);
+          js->answer = s ? s : "";
+          g_free(s);
+          g_object_unref(v);
+        } else {
+          js->error = err ? err->message : "failed";
+          g_clear_error(&err);
+        }
+        js->done = true;
+      },
+      &out);
+  const gint64 deadline = g_get_monotonic_time() + gint64{limit_s} * G_USEC_PER_SEC;
+  while (!out.done && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, TRUE);
+  return out.done && out.error.empty();
+}
+
+// A desktop-like picture: a gradient, a few thousand coloured panes and lines of text.
+constexpr const char* kMakePicture = R"JS(
+const w = 3840, h = 2160;
+const c = document.createElement('canvas');
+c.width = w; c.height = h;
+const g = c.getContext('2d');
+const grad = g.createLinearGradient(0, 0, w, h);
+grad.addColorStop(0, '#1d3557'); grad.addColorStop(1, '#e9c46a');
+g.fillStyle = grad; g.fillRect(0, 0, w, h);
+let seed = 7;
+const rnd = () => (seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648;
+for (let i = 0; i < 3000; i++) {
+  g.fillStyle = `hsl(${Math.floor(rnd() * 360)},50%,${30 + Math.floor(rnd() * 50)}%)`;
+  g.fillRect(rnd() * w, rnd() * h, 4 + rnd() * 300, 2 + rnd() * 40);
+}
+g.font = '14px sans-serif'; g.fillStyle = '#111';
+for (let y = 20; y < h; y += 18) g.fillText('The quick brown fox jumps over the lazy dog 0123456789 '.repeat(8), 10 + (y % 37), y);
+const blob = await new Promise((ok) => c.toBlob(ok, 'image/png'));
+window.__png = new Uint8Array(await blob.arrayBuffer());
+return window.__png.length;
+)JS";
+
+// The same picture as before: base64 text in the op's JSON arguments.
+constexpr const char* kSaveAsJson = R"JS(
+const b = window.__png;
+let s = '';
+for (let i = 0; i < b.length; i += 0x8000) s += String.fromCharCode.apply(null, b.subarray(i, i + 0x8000));
+const base64 = btoa(s);
+return await window.webkit.messageHandlers.vantrix.postMessage({ kind: 'op', op: 'fs.writeNewFile', args: { path, base64 } });
+)JS";
+
+// As the pages save now: the bytes as the body, the path in a header.
+constexpr const char* kSaveRaw = R"JS(
+const r = await fetch('vantrix-ipc://localhost/fs.writeNewFile',
+                      { method: 'POST', headers: { 'x-path': encodeURIComponent(path) }, body: window.__png });
+const text = await r.text();
+if (!r.ok) throw new Error(text);
+return text;
+)JS";
+
+// The widest gap while the loop only idles for `ms`: what the machine itself costs.
+double idle_stall(int ms) {
+  g_widest = 0;
+  g_last_tick = 0;
+  const gint64 end = g_get_monotonic_time() + gint64{ms} * 1000;
+  while (g_get_monotonic_time() < end) g_main_context_iteration(nullptr, FALSE);
+  return static_cast<double>(g_widest) / 1000.0;
+}
+
+double save_once(WebKitWebView* view, const char* body, const std::string& path) {
+  GVariantDict dict;
+  g_variant_dict_init(&dict, nullptr);
+  g_variant_dict_insert(&dict, "path", "s", path.c_str());
+  Js js;
+  g_widest = 0;
+  g_last_tick = 0;
+  if (!run_js(view, body, g_variant_dict_end(&dict), js, 120)) {
+    std::fprintf(stderr, "save failed: %s\n", js.error.c_str());
+    std::exit(1);
+  }
+  return static_cast<double>(g_widest) / 1000.0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  shell::mark_main_thread();
+  if (!gtk_init_check(&argc, &argv)) {
+    std::fprintf(stderr, "no display\n");
+    return 1;
+  }
+  shell::web::init_context(false);
+  shell::web::set_invoke_handler(bridge::dispatch);
+  shell::web::set_op_handler(shell::run_page_op);
+  shell::web::set_raw_op_handler(shell::run_raw_page_op);
+
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
+  WebKitWebView* view = shell::web::create_view("main");
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  gtk_widget_show_all(window);
+  bool loaded = false;
+  g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent e, gpointer done) {
+                     if (e == WEBKIT_LOAD_FINISHED) *static_cast<bool*>(done) = true;
+                   }),
+                   &loaded);
+  webkit_web_view_load_uri(view, shell::web::page_uri("index.html").c_str());
+  const gint64 deadline = g_get_monotonic_time() + 30 * G_USEC_PER_SEC;
+  while (!loaded && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, TRUE);
+  if (!loaded) {
+    std::fprintf(stderr, "the page did not load\n");
+    return 1;
+  }
+
+  Js js;
+  if (!run_js(view, kMakePicture, nullptr, js, 120)) {
+    std::fprintf(stderr, "no picture: %s\n", js.error.c_str());
+    return 1;
+  }
+  std::printf("picture: 3840x2160 PNG, %s bytes\n", js.answer.c_str());
+
+  // Saves go to the program's own data folder, which pages may write.
+  auto data = platform::data_dir();
+  if (!data) {
+    std::fprintf(stderr, "no data folder: %s\n", data.error().c_str());
+    return 1;
+  }
+  const std::string folder = (*data / "bench").string();
+  g_mkdir_with_parents(folder.c_str(), 0700);
+  g_timeout_add_full(G_PRIORITY_HIGH, 1, on_tick, nullptr, nullptr);
+
+  std::vector<double> json, raw, idle;
+  for (int i = 0; i < rounds; ++i) {
+    idle.push_back(idle_stall(1000));
+    json.push_back(save_once(view, kSaveAsJson, folder + "/json.png"));
+    raw.push_back(save_once(view, kSaveRaw, folder + "/raw.png"));
+    std::printf("round %d: idle_ms=%.1f json_ms=%.1f raw_ms=%.1f\n", i + 1, idle.back(), json.back(), raw.back());
+    std::fflush(stdout);
+  }
+  const double worst_json = *std::max_element(json.begin(), json.end());
+  const double worst_raw = *std::max_element(raw.begin(), raw.end());
+  const double worst_idle = *std::max_element(idle.begin(), idle.end());
+  std::printf("max_stall_ms idle=%.1f json=%.1f raw=%.1f ratio=%.1f\n", worst_idle, worst_json, worst_raw,
+              worst_json / worst_raw);
+  gtk_widget_destroy(window);
+  shell::stop_pools(std::chrono::milliseconds(2000));
+  return 0;
+}

@@ -1,0 +1,94 @@
+#include "shell/file_scope.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include <fmt/format.h>
+
+#include "platform/folders.h"
+#include "save_config/save_dir.h"
+#include "settings/secrets.h"
+
+namespace shell {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Links resolved as far as the path exists; a trailing separator dropped, so that a folder
+// compares by its components alone.
+fs::path resolved(const fs::path& p) {
+  std::error_code ec;
+  fs::path r = fs::weakly_canonical(p, ec);
+  if (ec) r = p.lexically_normal();
+  if (r.has_relative_path() && r.filename().empty()) r = r.parent_path();
+  return r;
+}
+
+bool inside(const fs::path& path, const fs::path& folder) {
+  const fs::path f = resolved(folder);
+  if (f.empty()) return false;
+  auto [fi, pi] = std::mismatch(f.begin(), f.end(), path.begin(), path.end());
+  return fi == f.end();
+}
+
+bool same(const fs::path& path, const fs::path& file) { return !file.empty() && path == resolved(file); }
+
+bool any_inside(const fs::path& path, const std::vector<fs::path>& folders) {
+  return std::any_of(folders.begin(), folders.end(), [&](const fs::path& f) { return inside(path, f); });
+}
+
+bool any_same(const fs::path& path, const std::vector<fs::path>& files) {
+  return std::any_of(files.begin(), files.end(), [&](const fs::path& f) { return same(path, f); });
+}
+
+// The same name beside a chosen file with only the extension changed.
+bool sibling_of_chosen(const fs::path& path, const std::vector<fs::path>& files) {
+  return std::any_of(files.begin(), files.end(), [&](const fs::path& f) {
+    const fs::path c = resolved(f);
+    return !c.empty() && c.parent_path() == path.parent_path() && c.stem() == path.stem();
+  });
+}
+
+bool allowed(const FileScope& scope, const fs::path& path, FileUse use) {
+  if (any_same(path, scope.secret_files)) return false;
+  if (any_inside(path, scope.own_folders)) return true;
+  if (any_same(path, scope.chosen_files) || any_inside(path, scope.chosen_folders)) return true;
+  if (use != FileUse::Create) return false;
+  return sibling_of_chosen(path, scope.chosen_files) || any_inside(path, scope.save_folders);
+}
+
+std::mutex g_chosen_mu;
+std::vector<fs::path> g_chosen_files;
+std::vector<fs::path> g_chosen_folders;
+
+}  // namespace
+
+Status check_page_path(const FileScope& scope, const std::string& path, FileUse use) {
+  const fs::path p(path);
+  if (path.empty() || !p.is_absolute()) return fmt::format("页面无权访问此路径: {}", path);
+  if (!allowed(scope, resolved(p), use)) return fmt::format("页面无权访问此路径: {}", path);
+  return kOk;
+}
+
+void remember_chosen_path(const fs::path& path, bool folder) {
+  if (path.empty()) return;
+  std::lock_guard lock(g_chosen_mu);
+  auto& list = folder ? g_chosen_folders : g_chosen_files;
+  if (std::find(list.begin(), list.end(), path) == list.end()) list.push_back(path);
+}
+
+FileScope current_file_scope() {
+  FileScope scope;
+  scope.save_folders = save_config::current_save_dirs();
+  if (auto data = platform::data_dir()) {
+    scope.own_folders.push_back(*data);
+    scope.secret_files.push_back(*data / settings::kCredentialsKeyFile);
+  }
+  if (auto tmp = platform::private_temp_dir()) scope.own_folders.push_back(*tmp);
+  std::lock_guard lock(g_chosen_mu);
+  scope.chosen_files = g_chosen_files;
+  scope.chosen_folders = g_chosen_folders;
+  return scope;
+}
+
+}  // namespace shell

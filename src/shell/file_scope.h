@@ -1,0 +1,43 @@
+#pragma once
+// Which paths pages may reach through the shell's file operations. A page can be made to
+// run script it was never meant to (a crafted picture name, a bug in a library), so the
+// shell serves only what the features need: new files in the save folders, the files and
+// folders the user chose in a dialog during this run, and the program's own folders.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/result.h"
+
+namespace shell {
+
+// What an operation does with the path.
+enum class FileUse {
+  Look,     // whether something exists there
+  Read,     // its bytes
+  Replace,  // write it whole, replacing what is there
+  Create,   // write a new file that never replaces one
+};
+
+struct FileScope {
+  std::vector<std::filesystem::path> save_folders;    // new files anywhere below
+  std::vector<std::filesystem::path> own_folders;     // anything below
+  std::vector<std::filesystem::path> secret_files;    // never, even inside an own folder
+  std::vector<std::filesystem::path> chosen_files;    // the file itself
+  std::vector<std::filesystem::path> chosen_folders;  // anything below
+};
+
+// kOk when `scope` allows `use` of `path`, else the refusal text. Both sides are compared
+// with their links resolved, so "..", and links that lead out, end outside. A chosen file
+// also lets a new file of the same name with another extension be made beside it: the
+// page writes the format the name asked for and never replaces anything that way.
+Status check_page_path(const FileScope& scope, const std::string& path, FileUse use);
+
+// Remembers what the user chose in a file dialog, for the rest of this run.
+void remember_chosen_path(const std::filesystem::path& path, bool folder);
+
+// The scope now: the save folders as the settings name them, what was chosen so far, the
+// program's data and temporary folders, and the credentials key as the one secret.
+FileScope current_file_scope();
+
+}  // namespace shell

@@ -1,0 +1,102 @@
+#include "shell/file_scope.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/folders.h"
+#include "settings/settings_file.h"
+#include "support/temp_home.h"
+
+namespace shell {
+namespace {
+
+namespace fs = std::filesystem;
+
+void touch(const fs::path& p) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p) << "x";
+}
+
+struct Case {
+  const char* what;
+  std::string path;  // below the test's home
+  FileUse use;
+  bool allowed;
+};
+
+// The scope as the program builds it: save folders from the settings, the data and
+// temporary folders, and what dialogs answered.
+TEST(FileScope, AllowsWhatTheFeaturesNeedAndNothingElse) {
+  TempHome home;
+  const fs::path h = home.root();
+  ASSERT_EQ(settings::update_settings([&](settings::Settings& s) { s.quick_save_dir = (h / "quick").string(); }), kOk);
+  touch(h / ".bashrc");
+  touch(h / "docs" / "picked.png");
+  touch(h / "docs" / "other.png");
+  touch(h / "chosen-folder" / "in.png");
+  touch(home.data() / "credentials.key");
+  fs::create_directories(h / "Pictures");
+  fs::create_directories(h / "quick");
+  fs::create_symlink(h / ".bashrc", h / "Pictures" / "rc-link");
+  fs::create_symlink(h, h / "Pictures" / "home-link");
+  remember_chosen_path(h / "docs" / "picked.png", false);
+  remember_chosen_path(h / "docs" / "new-name.png", false);
+  remember_chosen_path(h / "chosen-folder", true);
+  const fs::path tmp = *platform::private_temp_dir();
+  const FileScope scope = current_file_scope();
+
+  const std::vector<Case> cases = {
+      {"a new file in the quick-save folder", "quick/Vantrix_1.png", FileUse::Create, true},
+      {"a new file in the Pictures fallback", "Pictures/Vantrix_1.png", FileUse::Create, true},
+      {"a save folder never has files replaced", "quick/Vantrix_1.png", FileUse::Replace, false},
+      {"nor read", "Pictures/Vantrix_1.png", FileUse::Read, false},
+      {"the file chosen in the save dialog, replaced", "docs/picked.png", FileUse::Replace, true},
+      {"the chosen file read", "docs/picked.png", FileUse::Read, true},
+      {"a chosen name that does not exist yet", "docs/new-name.png", FileUse::Replace, true},
+      {"the chosen name in another format, as a new file", "docs/picked.jpg", FileUse::Create, true},
+      {"but not replacing that other format", "docs/picked.jpg", FileUse::Replace, false},
+      {"another file beside the chosen one", "docs/other.png", FileUse::Read, false},
+      {"another new file beside the chosen one", "docs/other-name.png", FileUse::Create, false},
+      {"a file inside a chosen folder", "chosen-folder/in.png", FileUse::Read, true},
+      {"the data folder", "data/com.vantrix.app/cache/a.bin", FileUse::Replace, true},
+      {"the credentials key", "data/com.vantrix.app/credentials.key", FileUse::Read, false},
+      {"the key by a detour", "data/com.vantrix.app/cache/../credentials.key", FileUse::Read, false},
+      {"a folder whose name only starts like the data folder", "data/com.vantrix.app-other/a", FileUse::Replace, false},
+      {"~/.bashrc written", ".bashrc", FileUse::Replace, false},
+      {"~/.bashrc as a new file", ".bashrc", FileUse::Create, false},
+      {"~/.bashrc read", ".bashrc", FileUse::Read, false},
+      {"~/.bashrc looked for", ".bashrc", FileUse::Look, false},
+      {"out of a save folder with ..", "Pictures/../.bashrc", FileUse::Create, false},
+      {"out of a chosen folder with ..", "chosen-folder/../.bashrc", FileUse::Read, false},
+      {"a link in a save folder that leads out", "Pictures/rc-link", FileUse::Create, false},
+      {"a linked folder that leads out", "Pictures/home-link/.bashrc", FileUse::Create, false},
+      {"a link in a chosen folder that leads out", "chosen-folder/../Pictures/rc-link", FileUse::Read, false},
+  };
+  for (const auto& c : cases) {
+    const Status got = check_page_path(scope, (h / c.path).string(), c.use);
+    EXPECT_EQ(!got.has_value(), c.allowed) << c.what << ": " << c.path;
+    if (got) {
+      EXPECT_NE(got->find("页面无权访问此路径"), std::string::npos) << *got;
+    }
+  }
+  EXPECT_FALSE(check_page_path(scope, (tmp / "pending.png").string(), FileUse::Replace)) << "the temporary folder";
+  // A link inside the temporary folder that leads out counts where it leads.
+  fs::create_symlink(h / ".bashrc", tmp / "rc-link");
+  EXPECT_TRUE(check_page_path(scope, (tmp / "rc-link").string(), FileUse::Replace));
+  // Only whole paths: a bare name would land wherever the program was started.
+  EXPECT_TRUE(check_page_path(scope, "Vantrix_1.png", FileUse::Create));
+  EXPECT_TRUE(check_page_path(scope, "", FileUse::Look));
+}
+
+TEST(FileScope, ChosenPathsLastForTheRun) {
+  TempHome home;
+  const fs::path picked = home.root() / "elsewhere" / "a.png";
+  EXPECT_TRUE(check_page_path(current_file_scope(), picked.string(), FileUse::Replace));
+  remember_chosen_path(picked, false);
+  EXPECT_FALSE(check_page_path(current_file_scope(), picked.string(), FileUse::Replace));
+  EXPECT_FALSE(check_page_path(current_file_scope(), picked.string(), FileUse::Replace));
+}
+
+}  // namespace
+}  // namespace shell
