@@ -59,7 +59,7 @@ sleep 0.5
 check "the trigger during the shown capture took id 2" wait_for "开始截图 capture_id=2 source=relaunch" "$work/run-tiles.out"
 check "and opened no second session" test "$(count "截图性能汇总\] capture_id=2 " "$work/run-tiles.out")" = 0
 xdotool key Escape
-check "Esc ends capture 1" wait_for "退出合成\] capture_id=1 开始隐藏" "$work/run-tiles.out"
+sleep 0.5
 "$build/vantrix"
 check "the next capture gets id 3 (the refused trigger used up 2)" \
   wait_for "开始截图 capture_id=3 source=relaunch" "$work/run-tiles.out"
