@@ -204,6 +204,7 @@ gboolean reveal_late(gpointer data) {
   auto* late = static_cast<LateReveal*>(data);
   if (late->round == reveal().round && reveal().pending) {
     spdlog::warn("[遮罩显示] 页面 {} ms 内没有画出新帧，遮罩留在屏幕外", kRevealWaitMs);
+    input().in_view = false;  // a dialog of the page stands on its own
     finish(reveal(), false);
   }
   return G_SOURCE_REMOVE;
