@@ -80,6 +80,13 @@ pins_beneath() {  # pins_beneath <window>: every pin's frame lies beneath it
   for role in $(pin_windows | tr -d '"'); do stacked_above "$1" "$(frame_of "$(window_of "$role")")" || return 1; done
 }
 focused() { test "$(xdotool getwindowfocus 2>/dev/null)" = "$(($1))"; }
+# is <text> <command...>: the command prints the text. Its output is taken anew at every call,
+# so that `until_true is ...` waits for the state instead of comparing one early look.
+is() { [ "$("${@:2}")" = "$1" ]; }
+shown_at() { mapped "$1" && geometry "$1"; }
+left_of() { geometry "$1" | cut -d, -f1; }
+quick_files() { LC_ALL=C ls "$HOME/quick" 2>/dev/null | tr '\n' ' '; }
+picture_kind() { identify -format '%m %wx%h' "$1" 2>/dev/null; }
 
 openbox --sm-disable >/dev/null 2>&1 &
 sleep 0.5
@@ -113,7 +120,7 @@ xdotool key alt+t
 pin=""
 until_true window_of pin-0 && pin="$(window_of pin-0)"
 check "a pin window exists" test -n "$pin"
-check "it covers the selection exactly ($(geometry "$pin"))" until_true test "$(geometry "$pin")" = "500,300,300,200"
+check "it covers the selection exactly ($(geometry "$pin"))" until_true is 500,300,300,200 geometry "$pin"
 check "it stays above other windows" state_has "$pin" _NET_WM_STATE_ABOVE
 check "it is not in the task bar" state_has "$pin" _NET_WM_STATE_SKIP_TASKBAR
 convert "$work/desktop.png" -crop 300x200+500+300 +repage "$work/pin-want.png"
@@ -126,17 +133,20 @@ check "the pin shows the selection's pixels" until_true pin_shows_selection
 xdotool key shift+F3
 check "the hide-all key unmaps the pin" until_true unmapped "$pin"
 xdotool key shift+F3
-check "and shows it again where it was" until_true test "$(mapped "$pin" && geometry "$pin")" = "500,300,300,200"
+check "and shows it again where it was" until_true is 500,300,300,200 shown_at "$pin"
 
 # 3. Quick save twice under the same name.
 check "capture 3 shown" capture 3
 select_region 150 500 120 80
 xdotool key ctrl+shift+s
+# The next trigger comes as soon as the page has begun to end the capture, as a quick user's
+# would: it must not be lost while the capture is still being put away.
+check "the quick save ends capture 3" wait_for "退出合成\] capture_id=3 开始隐藏"
 check "capture 4 shown" capture 4
 select_region 150 500 120 80
 xdotool key ctrl+shift+s
-check "two quick saves give two files ($(ls "$HOME/quick" 2>/dev/null | tr '\n' ' '))" \
-  until_true test "$(ls "$HOME/quick" 2>/dev/null | tr '\n' ' ')" = "quick.png quick_1.png "
+until_true is "quick.png quick_1.png " quick_files
+check "two quick saves give two files ($(quick_files))" is "quick.png quick_1.png " quick_files
 check "both are PNG pictures of 120 × 80" test "$(size_of "$HOME/quick/quick.png")$(size_of "$HOME/quick/quick_1.png")" = 120x80120x80
 
 # 4. The paste key.
@@ -163,7 +173,7 @@ xdotool key F3
 reopened=""
 until_true window_of pin-2 && reopened="$(window_of pin-2)"
 check "the paste key brings it back" test -n "$reopened"
-check "at the same place ($before)" until_true test "$(mapped "$reopened" && geometry "$reopened")" = "$before"
+check "at the same place ($before)" until_true is "$before" shown_at "$reopened"
 
 # 5. Save as.
 overlay="$(overlay_window)"
@@ -208,16 +218,17 @@ for step in "mousemove $((x + w / 2)) $((y - 10))" "mousedown 1" "mousemove $((x
   "mousemove $((x + w / 2 - 60)) $((y - 10))" "mouseup 1"; do
   xdotool $step  # one at a time: the window manager starts a move on motion after the press
 done
-check "dragged by its title bar, it moves" until_true test "$(geometry "$dialog" | cut -d, -f1)" = $((x - 60))
+check "dragged by its title bar, it moves" until_true is $((x - 60)) left_of "$dialog"
 mkdir -p "$HOME/chosen"
 check "with the keyboard" until_true focused "$dialog"
 xdotool key ctrl+a type --delay 30 "$HOME/chosen/picked.jpg"
 xdotool key Return
 check "Return closes the dialog" until_true gone "$dialog"
 check "the file is written" until_true test -s "$HOME/chosen/picked.jpg"
-check "a JPEG of the selection's 240 × 160 ($(identify -format '%m %wx%h' "$HOME/chosen/picked.jpg" 2>/dev/null))" \
-  until_true test "$(identify -format '%m %wx%h' "$HOME/chosen/picked.jpg" 2>/dev/null)" = "JPEG 240x160"
-check "the capture is finished" until_true test "$(geometry "$overlay" | cut -d, -f1)" = -32000
+until_true is "JPEG 240x160" picture_kind "$HOME/chosen/picked.jpg"
+check "a JPEG of the selection's 240 × 160 ($(picture_kind "$HOME/chosen/picked.jpg"))" \
+  is "JPEG 240x160" picture_kind "$HOME/chosen/picked.jpg"
+check "the capture is finished" until_true is -32000 left_of "$overlay"
 
 echo "$failures check(s) failed"
 [ "$failures" = 0 ]

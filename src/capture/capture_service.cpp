@@ -84,7 +84,9 @@ SharedPrepOutcome CaptureService::prepare_shared(uint64_t id, uint32_t width, ui
 
 Status CaptureService::start_capture(std::optional<PendingPresetRect> preset, Clock::time_point trigger_instant,
                                      const std::string& source, bool copy_only) {
-  if (!gate_.admit_or_park({source, preset, trigger_instant, copy_only})) return kOk;
+  ParkedCapture trigger{source, preset, trigger_instant, copy_only};
+  if (!gate_.admit_or_park(trigger)) return kOk;
+  if (gate_.defer_while_finishing(trigger)) return kOk;
   uint64_t id = gate_.take_capture_id();
   spdlog::info("[截图] 开始截图 capture_id={} source={} copy_only={}", id, source, copy_only);
   if (!gate_.try_open(id, source, trigger_instant, [this] { return host_.overlay_visible(); })) return kOk;
@@ -343,15 +345,25 @@ Status CaptureService::hide_annotator(std::optional<uint64_t> capture_id) {
                   gate_.latest_capture_id.load());
     return kOk;
   }
+  // From here a trigger waits for this capture's end instead of being refused as one that
+  // came while it was shown: the user already asked to leave it.
+  if (target != 0) {
+    spdlog::info("[退出合成] capture_id={} 开始隐藏", target);
+    gate_.mark_finishing(target);
+  }
   if (host_.overlay_exists()) {
     auto reply = host_.hide_overlay(kShowHideDeadline);
+    Status failed;
     switch (reply.end) {
-      case WaitEnd::PostFailed: return "投递标注窗口隐藏任务失败: " + reply.error;
+      case WaitEnd::PostFailed: failed = "投递标注窗口隐藏任务失败: " + reply.error; break;
       case WaitEnd::TimedOut:
-      case WaitEnd::Closed: return std::string("等待标注窗口隐藏任务超时: ") + wait_reason(reply.end);
-      case WaitEnd::Replied: break;
+      case WaitEnd::Closed: failed = std::string("等待标注窗口隐藏任务超时: ") + wait_reason(reply.end); break;
+      case WaitEnd::Replied: failed = reply.value.error; break;
     }
-    if (reply.value.error) return reply.value.error;
+    if (failed) {
+      if (target != 0) gate_.finishing_failed(target);
+      return failed;
+    }
     const HideOutcome& h = reply.value.outcome;
     spdlog::info(
         "[退出合成] capture_id={} mode={} 命令总耗时={:.1f}ms 主线程排队={:.1f}ms 主线程总计={:.1f}ms 可见前={} cloak={} "
@@ -363,7 +375,13 @@ Status CaptureService::hide_annotator(std::optional<uint64_t> capture_id) {
   }
   if (target != 0) {
     shots_.clear_if(target);
-    gate_.end(target, "遮罩隐藏(截图流程结束)");
+    if (auto next = gate_.end(target, "遮罩隐藏(截图流程结束)")) {
+      spdlog::info("[截图] capture_id={} 已结束，执行其结束前到达的来自 {} 的触发", target, next->source);
+      host_.spawn([this, p = std::move(*next)] {
+        if (auto err = start_capture(p.preset, p.trigger_instant, p.source, p.copy_only))
+          spdlog::warn("[截图] 结束后执行的触发失败: {}", *err);
+      });
+    }
   } else if (gate_.session().phase == CapturePhase::Idle) {
     shots_.clear();
   }

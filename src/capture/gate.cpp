@@ -74,18 +74,52 @@ bool CaptureGate::try_open(uint64_t id, std::string_view source, Clock::time_poi
   session_.phase_started = now;
   session_.trigger_instant = trigger_instant;
   session_.source = std::string(source);
+  session_.finishing = false;
+  after_end_.reset();  // kept for a session that another one took over
   spdlog::debug("[截图] 会话开启 capture_id={} 来源={}", id, source);
   return true;
 }
 
-void CaptureGate::end(std::optional<uint64_t> id, std::string_view reason) {
+std::optional<ParkedCapture> CaptureGate::end(std::optional<uint64_t> id, std::string_view reason) {
   std::lock_guard lock(session_mu_);
-  if (session_.phase == CapturePhase::Idle || (id && *id != session_.capture_id)) return;
+  if (session_.phase == CapturePhase::Idle || (id && *id != session_.capture_id)) return std::nullopt;
   spdlog::debug("[截图] 会话结束 capture_id={} 原因={}", session_.capture_id, reason);
   session_.phase = CapturePhase::Idle;
   session_.capture_id = 0;
   session_.phase_started = Clock::now();
   session_.source.clear();
+  session_.finishing = false;
+  std::optional<ParkedCapture> next;
+  next.swap(after_end_);
+  return next;
+}
+
+void CaptureGate::mark_finishing(uint64_t id) {
+  std::lock_guard lock(session_mu_);
+  if (session_.phase != CapturePhase::Idle && session_.capture_id == id) session_.finishing = true;
+}
+
+bool CaptureGate::defer_while_finishing(const ParkedCapture& trigger) {
+  std::lock_guard lock(session_mu_);
+  if (session_.phase == CapturePhase::Idle || !session_.finishing) return false;
+  if (after_end_) {
+    spdlog::debug("[截图] 截图会话正在结束(capture_id={})，已有待执行触发，忽略来自 {} 的触发", session_.capture_id,
+                  trigger.source);
+    return true;
+  }
+  after_end_ = trigger;
+  spdlog::info("[截图] 截图会话正在结束(capture_id={})，来自 {} 的触发在其结束后执行", session_.capture_id,
+               trigger.source);
+  return true;
+}
+
+void CaptureGate::finishing_failed(uint64_t id) {
+  std::lock_guard lock(session_mu_);
+  if (session_.capture_id != id) return;
+  session_.finishing = false;
+  if (after_end_)
+    spdlog::info("[截图] capture_id={} 隐藏失败，截图继续，来自 {} 的触发作废", id, after_end_->source);
+  after_end_.reset();
 }
 
 void CaptureGate::mark_shown(uint64_t id) {

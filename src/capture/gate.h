@@ -25,6 +25,8 @@ struct CaptureSession {
   Clock::time_point trigger_instant{};
   uint64_t capture_id = 0;
   CapturePhase phase = CapturePhase::Idle;
+  // The page asked to hide the capture: it is ending, and a trigger now waits for the end.
+  bool finishing = false;
 };
 
 // One trigger, as it arrived; a parked trigger is replayed with exactly these values.
@@ -56,8 +58,15 @@ class CaptureGate {
   bool try_open(uint64_t id, std::string_view source, Clock::time_point trigger_instant,
                 const std::function<bool()>& overlay_visible, Clock::time_point now = Clock::now());
 
-  // Ends the session; with an id only when it is the current one.
-  void end(std::optional<uint64_t> id, std::string_view reason);
+  // Ends the session; with an id only when it is the current one. Answers the trigger that
+  // arrived while the session was finishing, taken out, when this call ended it.
+  std::optional<ParkedCapture> end(std::optional<uint64_t> id, std::string_view reason);
+  // The capture `id` is being hidden: a trigger from now until its end is kept, not dropped.
+  void mark_finishing(uint64_t id);
+  // While the session finishes, keeps the first trigger for its end and answers true.
+  bool defer_while_finishing(const ParkedCapture& trigger);
+  // The hide did not end the session: the capture stays, and so does its refusal of triggers.
+  void finishing_failed(uint64_t id);
   void mark_shown(uint64_t id);
   void mark_not_ready(std::string_view reason);
   // The page reported ready: returns the parked trigger (taken out).
@@ -72,6 +81,7 @@ class CaptureGate {
  private:
   mutable std::mutex session_mu_;
   CaptureSession session_;
+  std::optional<ParkedCapture> after_end_;  // under session_mu_
   mutable std::mutex engine_mu_;
   CaptureEngine engine_;
   std::atomic<uint64_t> next_capture_id_{1};

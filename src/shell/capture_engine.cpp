@@ -250,28 +250,51 @@ class ShellCaptureHost final : public capture::CaptureHost {
     return kOk;
   }
 
+  // Answers once the window is in view with a frame the page painted after the request, so that
+  // a capture reported presented is on the screen; `deadline` bounds the post, the page's frame
+  // has overlay_window::kRevealWaitMs more.
   capture::MainThreadReply<capture::ShowOutcome> show_overlay(std::chrono::milliseconds deadline) override {
-    return wait_on_main<capture::ShowOutcome>(deadline, [this](auto queued, const std::atomic<bool>&) {
+    struct Channel {
+      std::mutex mu;
+      std::condition_variable cv;
+      std::optional<capture::ShowOutcome> answer;
+      void reply(capture::ShowOutcome out) {
+        std::lock_guard lock(mu);
+        answer.emplace(std::move(out));
+        cv.notify_all();
+      }
+    };
+    capture::MainThreadReply<capture::ShowOutcome> reply;
+    auto ch = std::make_shared<Channel>();
+    auto posted = std::chrono::steady_clock::now();
+    post_to_main([this, ch, posted] {
       capture::ShowOutcome out;
       auto start = std::chrono::steady_clock::now();
-      out.queue_ms = std::chrono::duration<double, std::milli>(start - queued).count();
+      out.queue_ms = std::chrono::duration<double, std::milli>(start - posted).count();
       GtkWindow* w = gtk_window_of(kOverlay);
       if (!w) {
         out.result = "显示标注窗口失败: 窗口不存在";
-      } else {
-        GtkWidget* page = GTK_WIDGET(web_view_of(kOverlay));
-        overlay_window::bring_into_view(w, page, target_);
-        if (!gtk_widget_get_visible(GTK_WIDGET(w))) gtk_widget_show(GTK_WIDGET(w));
-        shown_ = true;
-        out.window_ms = ms_since(start);
-        auto activation = std::chrono::steady_clock::now();
-        overlay_window::take_input(w, page);
-        gdk_display_flush(gdk_display_get_default());
-        out.activation_ms = ms_since(activation);
+        return ch->reply(out);
       }
-      out.total_ms = ms_since(start);
-      return out;
+      GtkWidget* page = GTK_WIDGET(web_view_of(kOverlay));
+      if (!gtk_widget_get_visible(GTK_WIDGET(w))) gtk_widget_show(GTK_WIDGET(w));
+      shown_ = true;
+      overlay_window::bring_into_view(w, page, target_, [ch, out, start](bool in_view) mutable {
+        out.window_ms = ms_since(start);
+        if (!in_view) out.result = "显示标注窗口失败: 页面没有画出截图";
+        out.total_ms = ms_since(start);
+        ch->reply(out);
+      });
     });
+    reply.dispatch_ms = ms_since(posted);
+    std::unique_lock lock(ch->mu);
+    if (!ch->cv.wait_for(lock, deadline + std::chrono::milliseconds(overlay_window::kRevealWaitMs),
+                         [&] { return ch->answer.has_value(); })) {
+      reply.end = WaitEnd::TimedOut;
+      return reply;
+    }
+    reply.value = std::move(*ch->answer);
+    return reply;
   }
 
   capture::MainThreadReply<capture::HideReply> hide_overlay(std::chrono::milliseconds deadline) override {

@@ -133,6 +133,8 @@ struct Reveal {
   bool pending = false;
   unsigned round = 0;
   platform::DesktopRect client{};
+  GtkWidget* page = nullptr;
+  std::function<void(bool)> done;
   // A change of the page's state (it takes the focus with the input) repaints its last frame
   // within a frame's time; that draw is not a new frame.
   gint64 restyled_at = 0;  // µs, g_get_monotonic_time
@@ -145,14 +147,24 @@ Reveal& reveal() {
   return r;
 }
 
+// Tells the waiting side once, after the state is settled: it may ask again at once.
+void finish(Reveal& r, bool in_view) {
+  r.pending = false;
+  auto done = std::move(r.done);
+  r.done = nullptr;
+  if (done) done(in_view);
+}
+
 void reveal_now(GtkWindow* window) {
   Reveal& r = reveal();
   if (!r.pending) return;
-  r.pending = false;
   gtk_window_move(window, r.client.x, r.client.y);
   // Unmanaged windows stack in the order they were raised: above whatever came since.
   if (GdkWindow* g = gtk_widget_get_window(GTK_WIDGET(window))) gdk_window_raise(g);
+  // Only now: focusing the page restyles it, and that repaint of the old frame is no new one.
+  if (r.page) take_input(window, r.page);
   gdk_display_flush(gdk_display_get_default());
+  finish(r, true);
 }
 
 // Runs before the page paints, so that this very paint already lands on the screen. While the
@@ -190,9 +202,10 @@ struct LateReveal {
 
 gboolean reveal_late(gpointer data) {
   auto* late = static_cast<LateReveal*>(data);
-  if (late->window && late->round == reveal().round && reveal().pending) {
-    spdlog::warn("[遮罩显示] 页面 {} ms 内没有画出新帧，遮罩直接移入视野", kRevealWaitMs);
-    reveal_now(late->window);
+  if (late->round == reveal().round && reveal().pending) {
+    spdlog::warn("[遮罩显示] 页面 {} ms 内没有画出新帧，遮罩留在屏幕外", kRevealWaitMs);
+    input().in_view = false;  // a dialog of the page stands on its own
+    finish(reveal(), false);
   }
   return G_SOURCE_REMOVE;
 }
@@ -207,7 +220,7 @@ std::optional<uint64_t> native_id(GtkWindow* window) {
 
 void park(GtkWindow* window) {
   ++reveal().round;
-  reveal().pending = false;
+  if (reveal().pending) finish(reveal(), false);
   input().in_view = false;
   // GTK's own idea of the place, for its later configure requests; before the first map it
   // is only recorded, so the native window is moved too.
@@ -215,10 +228,17 @@ void park(GtkWindow* window) {
   if (GdkWindow* g = gtk_widget_get_window(GTK_WIDGET(window))) gdk_window_move(g, kParkedAt, kParkedAt);
 }
 
-void bring_into_view(GtkWindow* window, GtkWidget* page, const platform::DesktopRect& client) {
-  input().in_view = true;
+void bring_into_view(GtkWindow* window, GtkWidget* page, const platform::DesktopRect& client,
+                     std::function<void(bool)> done) {
   Reveal& r = reveal();
-  r = {true, r.round + 1, client, 0};
+  if (r.pending) finish(r, false);  // a newer request takes its place
+  input().in_view = true;
+  r.pending = true;
+  ++r.round;
+  r.client = client;
+  r.page = page;
+  r.done = std::move(done);
+  r.restyled_at = 0;
   if (!g_object_get_data(G_OBJECT(page), "vantrix-reveal")) {
     g_signal_connect(page, "draw", G_CALLBACK(page_draws), window);
     g_signal_connect(page, "state-flags-changed", G_CALLBACK(page_restyled), nullptr);

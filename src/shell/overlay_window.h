@@ -8,6 +8,7 @@
 #include <gtk/gtk.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "platform/screen_capture.h"
@@ -21,12 +22,17 @@ std::optional<uint64_t> native_id(GtkWindow* window);
 void park(GtkWindow* window);
 
 // Onto `client` (the virtual desktop), above every other window, as soon as `page` paints its
-// next frame, or kRevealWaitMs later at the latest. Parked, the window keeps the frame the
-// page painted last, when it was put away: brought into view before the page has painted the
-// capture, that old frame would flash up; meanwhile the screen goes on showing the desktop,
-// which is what the capture shows too. The window counts as in view at once.
-inline constexpr int kRevealWaitMs = 250;
-void bring_into_view(GtkWindow* window, GtkWidget* page, const platform::DesktopRect& client);
+// next frame; then the window takes the keyboard and the pointer (`take_input`). Parked, the
+// window keeps the frame the page painted last, when it was put away or before its first
+// capture (a blank page): brought into view before the page has painted the capture, that old
+// frame would stand on the screen until the page got round to it, which takes seconds on a busy
+// machine. So it stays parked until such a frame comes, and after kRevealWaitMs without one it
+// gives up; meanwhile the screen goes on showing the desktop, which is what the capture shows
+// too. `done` learns once whether the window came into view; a park or a newer request before
+// the frame gives up too. The window counts as in view at once.
+inline constexpr int kRevealWaitMs = 3000;
+void bring_into_view(GtkWindow* window, GtkWidget* page, const platform::DesktopRect& client,
+                     std::function<void(bool in_view)> done = {});
 
 // The keyboard and the pointer to the window and its page. The key that triggered the
 // capture may still hold the keyboard until it is released: a refused grab is tried again

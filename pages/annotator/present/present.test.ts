@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { Presenter, type PresentDeps, type Surface } from './present';
 import type { FrontendCaptureTiming } from './timing';
 
@@ -58,7 +58,7 @@ function setup(opts: { showFails?: boolean; onShow?: () => void } = {}) {
   };
   const p = new Presenter(deps);
   const report = () => calls.find((c) => c.cmd === 'capture_presented')?.args.timing as FrontendCaptureTiming | undefined;
-  return { p, calls, drawn, logs, tips, report, visible: () => visible };
+  return { p, deps, calls, drawn, logs, tips, report, visible: () => visible };
 }
 
 describe('Presenter', () => {
@@ -83,6 +83,35 @@ describe('Presenter', () => {
     expect(Object.keys(t)).toHaveLength(41);
     expect(s.p.presenting).toBe(false);
     expect(s.visible()).toBe(true);
+  });
+
+  it('asks for the window after two frames of the picture and paints on until it is in view', async () => {
+    const s = setup();
+    const seq: string[] = [];
+    let inView: (() => void) | null = null;
+    s.deps.surface.firstSelection = () => void seq.push('picture');
+    s.deps.surface.nudge = () => void seq.push('nudge');
+    s.deps.nextFrame = () => new Promise((resolve) => setTimeout(() => {
+      seq.push('frame');
+      resolve();
+    }, 1));
+    s.deps.call = (async (cmd: string) => {
+      seq.push(cmd);
+      if (cmd === 'show_annotator') await new Promise<void>((resolve) => (inView = resolve));
+      return {};
+    }) as PresentDeps['call'];
+    const done = s.p.onScreenshotReady(payload(1, { shared_buffer_expected: false }));
+    await vi.waitFor(() => expect(seq.filter((e) => e === 'nudge').length).toBeGreaterThan(4));
+    const shown = seq.indexOf('show_annotator');
+    expect(seq.slice(seq.indexOf('picture'), shown)).toEqual(['picture', 'nudge', 'frame', 'nudge', 'frame']);
+    expect(seq.slice(shown)).toContain('frame');
+    expect(seq).not.toContain('capture_presented');
+    inView!();
+    await done;
+    expect(seq.at(-1)).toBe('capture_presented');
+    const nudges = seq.filter((e) => e === 'nudge').length;
+    await new Promise((resolve) => setTimeout(resolve, 20));
+    expect(seq.filter((e) => e === 'nudge').length).toBe(nudges);
   });
 
   it('loads the strips when no shared buffer is expected', async () => {

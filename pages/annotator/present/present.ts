@@ -1,7 +1,8 @@
 // The overlay page's road from "screenshot-ready" to a frozen desktop on the screen: accept
 // only a newer capture, take its pixels from the shared buffer (waiting a little) or from
-// the BMP strips, draw them with the first selection, ask the native side to show the
-// window, wait two painted frames and report the capture presented with its timings.
+// the BMP strips, draw them with the first selection, let that picture reach the screen's side,
+// ask the native side to show the window, wait two painted frames and report the capture
+// presented with its timings.
 import type { CommandCall } from '../../shared/command';
 import { SharedFrames, type SharedFrame, type WaitResult } from './shared-frames';
 import { checkTileLayout, loadTile, type CaptureTile, type ImageLoader, type LoadedTile } from './tiles';
@@ -25,6 +26,8 @@ export interface Surface {
   clear(): void;
   // The capture is on the screen and reported: the selection follows the pointer from now on.
   presented?(): void;
+  // Changes the page imperceptibly, so that it paints a new frame with what it shows.
+  nudge?(): void;
 }
 
 export interface PresentDeps {
@@ -42,6 +45,12 @@ export interface PresentDeps {
 }
 
 export const FRAME_WAIT_MS = 250;
+// How long each of the two frames that carry a new picture may take before the window is asked
+// for: a slow machine takes seconds for its first large picture.
+export const PICTURE_FRAME_WAIT_MS = 3000;
+// While the window waits for the page's next frame to come into view, the page paints one at
+// least this often.
+export const NUDGE_EVERY_MS = 50;
 
 const rectOver = (r: unknown, scale: number): Rect | null => {
   const o = r as Record<string, unknown> | null;
@@ -173,11 +182,21 @@ export class Presenter {
     else this.d.surface.firstSelection(this.lastPointer, windows);
     t.initialSelectionMs = this.d.now() - selStart;
 
+    // The window comes into view with a frame the page paints after it was asked to: every
+    // frame still on its way must already hold the picture, or the window would show the old
+    // one (the white page of a fresh start).
+    for (let i = 0; i < 2; i++) {
+      this.d.surface.nudge?.();
+      await this.frameOrTimeout(PICTURE_FRAME_WAIT_MS);
+    }
+    if (this.captureId !== id) return;
+
     const showStart = this.d.now();
-    const answer = await this.d.call('show_annotator', { captureId: id });
+    const answer = await this.whilePainting(this.d.call('show_annotator', { captureId: id }));
     copyShowTiming(t, answer, this.d.now() - showStart);
     if (this.captureId !== id) return;
 
+    this.d.surface.nudge?.();
     const waitStart = this.d.now();
     const f1 = await this.frameOrTimeout();
     const f2 = await this.frameOrTimeout();
@@ -197,12 +216,26 @@ export class Presenter {
     this.d.surface.presented?.();
   }
 
-  private async frameOrTimeout(): Promise<{ waitMs: number; timedOut: boolean }> {
+  // Paints new frames until `pending` settles: the native side answers "show_annotator" once the
+  // window is in view, which it does on a frame of the page.
+  private async whilePainting<T>(pending: Promise<T>): Promise<T> {
+    let done = false;
+    const settled = pending.finally(() => void (done = true));
+    void (async () => {
+      while (!done) {
+        this.d.surface.nudge?.();
+        await this.frameOrTimeout(NUDGE_EVERY_MS);
+      }
+    })();
+    return settled;
+  }
+
+  private async frameOrTimeout(limitMs = FRAME_WAIT_MS): Promise<{ waitMs: number; timedOut: boolean }> {
     const start = this.d.now();
     let timer: ReturnType<typeof setTimeout> | undefined;
     const timedOut = await Promise.race([
       this.d.nextFrame().then(() => false),
-      new Promise<boolean>((resolve) => (timer = setTimeout(() => resolve(true), FRAME_WAIT_MS))),
+      new Promise<boolean>((resolve) => (timer = setTimeout(() => resolve(true), limitMs))),
     ]);
     clearTimeout(timer);
     return { waitMs: this.d.now() - start, timedOut };

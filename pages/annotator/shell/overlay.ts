@@ -448,6 +448,10 @@ export class Overlay implements Surface {
   }
 
   // The transparent window is composed again after stage changes.
+  nudge(): void {
+    this.repaint();
+  }
+
   repaint(): void {
     const el = this.els?.repaint;
     if (!el) return;

@@ -184,6 +184,15 @@ describe('folder saves', () => {
     expect(args(rec, 'notify_saved').map((a) => a.path)).toEqual(names);
   });
 
+  it('quick save ends the capture with the key, before any round trip', async () => {
+    const { rec, outputs } = setup('screenshot');
+    const saved = outputs.quickSave();
+    expect(rec.events).toEqual(['export', 'finish', 'get_save_config']);
+    await saved;
+    await settle();
+    expect(Object.keys(rec.files)).toHaveLength(1);
+  });
+
   it('writes what the template names, in a format the bytes really have', async () => {
     const { rec, outputs } = setup('screenshot', { config: { name_template: 'clip_$yyyy$.gif', quick_dir: '/q' } });
     await outputs.quickSave();

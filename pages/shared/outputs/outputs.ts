@@ -219,7 +219,6 @@ export function createOutputs(host: OutputHost): Outputs {
       host.showToast(host.t('toast.quickSaveNoRegion'));
       return;
     }
-    const cfg = await loadSaveConfig(host.call);
     let canvas: HTMLCanvasElement;
     try {
       canvas = host.exportCanvas(target);
@@ -227,7 +226,10 @@ export function createOutputs(host: OutputHost): Outputs {
       await errorDialog('dlg.saveFail', e);
       return;
     }
+    // The capture ends with the key, not after a round trip for the settings: until the window
+    // is put away, a trigger of the next capture finds this one still open.
     if (overlay) void host.finishCapture();
+    const cfg = await loadSaveConfig(host.call);
     void saveToFolder(canvas, cfg.quick_dir, { notify: cfg.quick_notify, silentErr: true, cfg });
   }
 

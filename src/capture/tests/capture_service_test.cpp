@@ -26,7 +26,8 @@ struct FakeHost : CaptureHost {
   std::vector<std::string> failures;
   int successes = 0;
   int reloads = 0;
-  std::function<void()> during_show, during_hide;
+  std::function<void()> during_show, before_hide, during_hide;
+  WaitEnd hide_end = WaitEnd::Replied;
 
   Status ensure_overlay() override { return kOk; }
   bool overlay_exists() override { return exists; }
@@ -53,6 +54,8 @@ struct FakeHost : CaptureHost {
     return {WaitEnd::Replied, "", ShowOutcome{kOk, 1, 2, 3, 6}, 0.5};
   }
   MainThreadReply<HideReply> hide_overlay(std::chrono::milliseconds) override {
+    if (before_hide) before_hide();
+    if (hide_end != WaitEnd::Replied) return {hide_end, "", {}, 0.1};
     HideOutcome h;
     h.visible_before = visible;
     h.mode = visible ? "dwm-cloak" : "already-hidden";
@@ -251,6 +254,41 @@ TEST_F(CaptureServiceTest, AHideThatLosesARaceToANewCaptureLeavesTheNewCaptureAl
   host.during_hide = nullptr;
   ASSERT_EQ(service.hide_annotator(1), kOk);
   EXPECT_EQ(service.gate().session().capture_id, 2u);
+}
+
+TEST_F(CaptureServiceTest, ATriggerWhileTheCaptureIsBeingHiddenRunsOnceItIsHidden) {
+  service.annotator_ready(std::nullopt);
+  ASSERT_EQ(trigger(), kOk);
+  ASSERT_TRUE(service.show_annotator(1).ok());
+  // The page asked to hide the capture; the window is still in view when the key comes.
+  host.before_hide = [&] {
+    ASSERT_EQ(trigger("hotkey"), kOk);
+    ASSERT_EQ(trigger("tray-click"), kOk);  // one trigger is kept, not every one
+    EXPECT_EQ(count("screenshot-ready"), 1u) << "no grab while the old capture is on the screen";
+  };
+  ASSERT_EQ(service.hide_annotator(1), kOk);
+  EXPECT_EQ(count("screenshot-ready"), 2u);
+  auto s = service.gate().session();
+  EXPECT_EQ(s.capture_id, 2u);
+  EXPECT_EQ(s.source, "hotkey");
+  EXPECT_EQ(s.phase, CapturePhase::Starting);
+  EXPECT_EQ(host.last_ready()["capture_id"], 2);
+}
+
+TEST_F(CaptureServiceTest, AFailedHideKeepsTheCaptureAndDropsTheTriggerItHeld) {
+  service.annotator_ready(std::nullopt);
+  ASSERT_EQ(trigger(), kOk);
+  ASSERT_TRUE(service.show_annotator(1).ok());
+  host.before_hide = [&] { ASSERT_EQ(trigger("hotkey"), kOk); };
+  host.hide_end = WaitEnd::TimedOut;
+  EXPECT_TRUE(service.hide_annotator(1).has_value());
+  EXPECT_EQ(service.gate().session().phase, CapturePhase::Showing);
+  ASSERT_EQ(trigger("hotkey"), kOk);  // shown, and no longer finishing: refused
+  host.before_hide = nullptr;
+  host.hide_end = WaitEnd::Replied;
+  ASSERT_EQ(service.hide_annotator(1), kOk);
+  EXPECT_EQ(service.gate().session().phase, CapturePhase::Idle);
+  EXPECT_EQ(count("screenshot-ready"), 1u);
 }
 
 TEST_F(CaptureServiceTest, ShowRefusesCapturesThatANewerOneReplaced) {

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "shell/overlay_window.h"
 
@@ -95,11 +98,29 @@ TEST_F(OverlayWindow, ARepaintForTheFocusIsNoNewFrame) {
   EXPECT_TRUE(in_view());
 }
 
-TEST_F(OverlayWindow, ComesIntoViewAfterAWhileWhenThePagePaintsNothing) {
-  bring_into_view(window, page, kClient);
-  auto asked = Clock::now();
-  ASSERT_TRUE(run_until([&] { return in_view(); }, 2000));
-  EXPECT_GE(Clock::now() - asked, std::chrono::milliseconds(kRevealWaitMs - 20));
+TEST_F(OverlayWindow, StaysParkedWhenThePagePaintsNothing) {
+  std::optional<bool> told;
+  bring_into_view(window, page, kClient, [&](bool in_view) { told = in_view; });
+  // Its old frame is not the capture: shown, it would stand on the screen for as long as the
+  // page takes.
+  ASSERT_TRUE(run_until([&] { return told.has_value(); }, kRevealWaitMs + 2000));
+  EXPECT_FALSE(*told);
+  EXPECT_FALSE(in_view());
+}
+
+TEST_F(OverlayWindow, TellsOnceWhetherTheWindowCameIntoView) {
+  std::vector<std::string> told;
+  auto note = [&](const char* who) { return [&told, who](bool in_view) { told.push_back(std::string(who) + (in_view ? "+" : "-")); }; };
+  bring_into_view(window, page, kClient, note("first"));
+  bring_into_view(window, page, kClient, note("second"));  // takes the first one's place
+  int before = draws;
+  gtk_widget_queue_draw(page);
+  ASSERT_TRUE(run_until([&] { return draws > before; }, 2000));
+  EXPECT_TRUE(in_view());
+  bring_into_view(window, page, kClient, note("third"));
+  put_away(window);
+  run_for(50);
+  EXPECT_EQ(told, (std::vector<std::string>{"first-", "second+", "third-"}));
 }
 
 TEST_F(OverlayWindow, AWindowDestroyedWhileWaitingIsLeftAlone) {
