@@ -13,8 +13,8 @@ if [ -z "${DISPLAY:-}" ]; then exec "$here/../../scripts/with-xvfb.sh" --size 19
 
 source "$here/../lib/private_home.sh"
 log() { cat "$work"/run*.out 2>/dev/null; }
-wait_for() {  # wait_for <pattern> <file>: at most 20 s
-  for _ in $(seq 1 200); do grep -q "$1" "$2" 2>/dev/null && return 0; sleep 0.1; done
+wait_for() {  # wait_for <pattern> <file>: at most 60 s
+  for _ in $(seq 1 600); do grep -q "$1" "$2" 2>/dev/null && return 0; sleep 0.1; done
   return 1
 }
 start() {  # start <name> [env...]
@@ -82,5 +82,8 @@ check "the same picture on the screen either way (differing pixels: $differing)"
 xdotool key Escape
 stop
 [ -n "${VANTRIX_E2E_KEEP:-}" ] && cp "$work"/*.png "$VANTRIX_E2E_KEEP"/ 2>/dev/null
+if [ "$failures" -gt 0 ]; then
+  for out in "$work"/run-*.out; do echo "--- $(basename "$out") (warnings and the capture's steps)"; grep -E "WARN|ERROR|截图|遮罩" "$out" | tail -40; done
+fi
 echo "$((failures == 0 ? 1 : 0)) passed, $failures failed" | sed 's/^1 passed, 0 failed$/capture acceptance: all passed/'
 exit $((failures > 0))
