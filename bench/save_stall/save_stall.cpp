@@ -107,6 +107,9 @@ if (!r.ok) throw new Error(text);
 return text;
 )JS";
 
+// The piece size of the pages (RAW_PIECE_BYTES in pages/shared/bridge.ts).
+constexpr int kPagePieceKiB = 256;
+
 // As the pages save now: bodies past 256 KiB go as pieces of that size, each a request with
 // the upload id, its offset and the whole length (pages/shared/bridge.ts); `piece` sets the
 // size here, to find where the stall starts to grow.
@@ -208,17 +211,26 @@ int main(int argc, char** argv) {
   g_mkdir_with_parents(folder.c_str(), 0700);
   g_timeout_add_full(G_PRIORITY_HIGH, 1, on_tick, nullptr, nullptr);
 
-  // The piece sizes tried besides the pages' own 256 KiB, to see where the stall grows.
-  const int kPieceKiB[] = {64, 256, 1024, 4096};
+  // The piece sizes tried besides the pages' own, to see where the stall grows; a
+  // comma-separated list of KiB in SAVE_STALL_PIECES_KIB replaces them.
+  std::vector<int> piece_kib = {64, 128, kPagePieceKiB, 1024, 4096};
+  if (const char* list = std::getenv("SAVE_STALL_PIECES_KIB")) {
+    piece_kib.clear();
+    char** parts = g_strsplit(list, ",", -1);
+    for (char** p = parts; *p; ++p) {
+      if (int kib = std::atoi(*p); kib > 0) piece_kib.push_back(kib);
+    }
+    g_strfreev(parts);
+  }
   std::vector<double> json, raw, idle, pieces;
   for (int i = 0; i < rounds; ++i) {
     idle.push_back(idle_stall(1000));
     json.push_back(save_once(view, kSaveAsJson, folder + "/json.png", picture_bytes));
     raw.push_back(save_once(view, kSaveRaw, folder + "/raw.png", picture_bytes));
     std::printf("round %d: idle_ms=%.1f json_ms=%.1f raw_ms=%.1f", i + 1, idle.back(), json.back(), raw.back());
-    for (int kib : kPieceKiB) {
+    for (int kib : piece_kib) {
       const double s = save_once(view, kSavePieces, folder + "/pieces.png", picture_bytes, kib * 1024);
-      if (kib == 256) pieces.push_back(s);
+      if (kib == kPagePieceKiB) pieces.push_back(s);
       std::printf(" pieces%dk_ms=%.1f", kib, s);
     }
     std::printf("\n");
@@ -227,9 +239,10 @@ int main(int argc, char** argv) {
   const double worst_json = *std::max_element(json.begin(), json.end());
   const double worst_raw = *std::max_element(raw.begin(), raw.end());
   const double worst_idle = *std::max_element(idle.begin(), idle.end());
-  const double worst_pieces = *std::max_element(pieces.begin(), pieces.end());
-  std::printf("max_stall_ms idle=%.1f json=%.1f raw=%.1f pieces256k=%.1f ratio_json_raw=%.1f pieces_to_idle=%.2f\n",
-              worst_idle, worst_json, worst_raw, worst_pieces, worst_json / worst_raw, worst_pieces / worst_idle);
+  const double worst_pieces = pieces.empty() ? 0.0 : *std::max_element(pieces.begin(), pieces.end());
+  std::printf("max_stall_ms idle=%.1f json=%.1f raw=%.1f pieces%dk=%.1f ratio_json_raw=%.1f pieces_to_idle=%.2f\n",
+              worst_idle, worst_json, worst_raw, kPagePieceKiB, worst_pieces, worst_json / worst_raw,
+              worst_pieces / worst_idle);
   gtk_widget_destroy(window);
   shell::stop_pools(std::chrono::milliseconds(2000));
   return 0;
