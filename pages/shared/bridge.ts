@@ -9,6 +9,8 @@
 // - Raw-body calls (a byte array instead of an argument object) are POSTed to
 //   "vantrix-ipc://localhost/<command>" with their headers, because bulk pixels must not
 //   travel as JSON text; so are the shell's file writes of pictures (`rawOp`). The answer is the JSON text (200) or the error text (any other).
+//   A body past RAW_PIECE_BYTES goes as several such requests (`sendRaw`); each but the
+//   last is answered 202 with nothing.
 // Tests replace either transport with setTransport() / setRawTransport().
 
 export type Transport = (message: BridgeMessage) => Promise<string>;
