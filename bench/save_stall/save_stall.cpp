@@ -1,11 +1,13 @@
 // The longest stall of the main loop while a page saves a 3840×2160 capture through the
-// shell's file write: once with the picture as base64 inside the JSON message of a page
-// operation, once as the raw body of a call on the call scheme (what the pages send). A
-// timer on the main loop fires every millisecond; the widest gap between two of its
-// firings while the save runs is the stall. Run through run.sh (private Xvfb and home).
+// shell's file write: with the picture as base64 inside the JSON message of a page
+// operation, as one raw body of a call on the call scheme, and as raw bodies in pieces (what
+// the pages send), at a few piece sizes. A timer on the main loop fires every millisecond;
+// the widest gap between two of its firings while the save runs is the stall. Run through
+// run.sh (private Xvfb and home).
 //   save_stall_bench [rounds]
-// Prints one line per round and "max_stall_ms idle=… json=… raw=… ratio=…" (the worst of
-// each; idle is the loop doing nothing for a second, what the machine itself costs).
+// Prints one line per round and "max_stall_ms idle=… json=… raw=… pieces256k=… …" (the worst
+// of each; idle is the loop doing nothing for a second, what the machine itself costs).
+#include <glib/gstdio.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -105,6 +107,25 @@ if (!r.ok) throw new Error(text);
 return text;
 )JS";
 
+// The piece size of the pages (RAW_PIECE_BYTES in pages/shared/bridge.ts).
+constexpr int kPagePieceKiB = 256;
+
+// As the pages save now: bodies past 256 KiB go as pieces of that size, each a request with
+// the upload id, its offset and the whole length (pages/shared/bridge.ts); `piece` sets the
+// size here, to find where the stall starts to grow.
+constexpr const char* kSavePieces = R"JS(
+const b = window.__png;
+const id = 'bench-' + Math.random().toString(36).slice(2);
+let text = '';
+for (let o = 0; o < b.length; o += piece) {
+  const r = await fetch('vantrix-ipc://localhost/fs.writeNewFile', { method: 'POST', body: b.subarray(o, Math.min(b.length, o + piece)),
+      headers: { 'x-path': encodeURIComponent(path), 'x-upload-id': id, 'x-upload-offset': String(o), 'x-upload-total': String(b.length) } });
+  text = await r.text();
+  if (!r.ok) throw new Error(text);
+}
+return text;
+)JS";
+
 // The widest gap while the loop only idles for `ms`: what the machine itself costs.
 double idle_stall(int ms) {
   g_widest = 0;
@@ -114,10 +135,12 @@ double idle_stall(int ms) {
   return static_cast<double>(g_widest) / 1000.0;
 }
 
-double save_once(WebKitWebView* view, const char* body, const std::string& path) {
+// The stall of one save; also checks that the file written holds the whole picture.
+double save_once(WebKitWebView* view, const char* body, const std::string& path, long picture_bytes, int piece = 0) {
   GVariantDict dict;
   g_variant_dict_init(&dict, nullptr);
   g_variant_dict_insert(&dict, "path", "s", path.c_str());
+  if (piece) g_variant_dict_insert(&dict, "piece", "i", piece);
   Js js;
   g_widest = 0;
   g_last_tick = 0;
@@ -125,7 +148,16 @@ double save_once(WebKitWebView* view, const char* body, const std::string& path)
     std::fprintf(stderr, "save failed: %s\n", js.error.c_str());
     std::exit(1);
   }
-  return static_cast<double>(g_widest) / 1000.0;
+  const double stall = static_cast<double>(g_widest) / 1000.0;
+  std::string written = js.answer;
+  if (written.size() >= 2 && written.front() == '"') written = written.substr(1, written.size() - 2);
+  GStatBuf st;
+  if (g_stat(written.c_str(), &st) != 0 || st.st_size != picture_bytes) {
+    std::fprintf(stderr, "the save wrote %s, not the whole picture\n", js.answer.c_str());
+    std::exit(1);
+  }
+  g_remove(written.c_str());
+  return stall;
 }
 
 }  // namespace
@@ -141,6 +173,7 @@ int main(int argc, char** argv) {
   shell::web::set_invoke_handler(bridge::dispatch);
   shell::web::set_op_handler(shell::run_page_op);
   shell::web::set_raw_op_handler(shell::run_raw_page_op);
+  shell::web::set_raw_check(shell::check_raw_page_op);
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
@@ -166,6 +199,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("picture: 3840x2160 PNG, %s bytes\n", js.answer.c_str());
+  const long picture_bytes = std::atol(js.answer.c_str());
 
   // Saves go to the program's own data folder, which pages may write.
   auto data = platform::data_dir();
@@ -177,19 +211,38 @@ int main(int argc, char** argv) {
   g_mkdir_with_parents(folder.c_str(), 0700);
   g_timeout_add_full(G_PRIORITY_HIGH, 1, on_tick, nullptr, nullptr);
 
-  std::vector<double> json, raw, idle;
+  // The piece sizes tried besides the pages' own, to see where the stall grows; a
+  // comma-separated list of KiB in SAVE_STALL_PIECES_KIB replaces them.
+  std::vector<int> piece_kib = {64, 128, kPagePieceKiB, 1024, 4096};
+  if (const char* list = std::getenv("SAVE_STALL_PIECES_KIB")) {
+    piece_kib.clear();
+    char** parts = g_strsplit(list, ",", -1);
+    for (char** p = parts; *p; ++p) {
+      if (int kib = std::atoi(*p); kib > 0) piece_kib.push_back(kib);
+    }
+    g_strfreev(parts);
+  }
+  std::vector<double> json, raw, idle, pieces;
   for (int i = 0; i < rounds; ++i) {
     idle.push_back(idle_stall(1000));
-    json.push_back(save_once(view, kSaveAsJson, folder + "/json.png"));
-    raw.push_back(save_once(view, kSaveRaw, folder + "/raw.png"));
-    std::printf("round %d: idle_ms=%.1f json_ms=%.1f raw_ms=%.1f\n", i + 1, idle.back(), json.back(), raw.back());
+    json.push_back(save_once(view, kSaveAsJson, folder + "/json.png", picture_bytes));
+    raw.push_back(save_once(view, kSaveRaw, folder + "/raw.png", picture_bytes));
+    std::printf("round %d: idle_ms=%.1f json_ms=%.1f raw_ms=%.1f", i + 1, idle.back(), json.back(), raw.back());
+    for (int kib : piece_kib) {
+      const double s = save_once(view, kSavePieces, folder + "/pieces.png", picture_bytes, kib * 1024);
+      if (kib == kPagePieceKiB) pieces.push_back(s);
+      std::printf(" pieces%dk_ms=%.1f", kib, s);
+    }
+    std::printf("\n");
     std::fflush(stdout);
   }
   const double worst_json = *std::max_element(json.begin(), json.end());
   const double worst_raw = *std::max_element(raw.begin(), raw.end());
   const double worst_idle = *std::max_element(idle.begin(), idle.end());
-  std::printf("max_stall_ms idle=%.1f json=%.1f raw=%.1f ratio=%.1f\n", worst_idle, worst_json, worst_raw,
-              worst_json / worst_raw);
+  const double worst_pieces = pieces.empty() ? 0.0 : *std::max_element(pieces.begin(), pieces.end());
+  std::printf("max_stall_ms idle=%.1f json=%.1f raw=%.1f pieces%dk=%.1f ratio_json_raw=%.1f pieces_to_idle=%.2f\n",
+              worst_idle, worst_json, worst_raw, kPagePieceKiB, worst_pieces, worst_json / worst_raw,
+              worst_pieces / worst_idle);
   gtk_widget_destroy(window);
   shell::stop_pools(std::chrono::milliseconds(2000));
   return 0;

@@ -24,6 +24,12 @@ const CALL_ALL = `async (names) => {
   }));
   return out;
 }`;
+// One piece of a body sent in pieces, by hand: [status, answer text].
+const PIECE = `async (name, path, id, offset, total, piece) => {
+  const r = await fetch('vantrix-ipc://localhost/' + name, { method: 'POST', body: new Uint8Array(piece),
+    headers: { 'x-path': encodeURIComponent(path), 'x-upload-id': id, 'x-upload-offset': String(offset), 'x-upload-total': String(total) } });
+  return [r.status, await r.text()];
+}`;
 const RECORD = `(events) => {
   window.__got = [];
   for (const e of events) window.__vantrixBridge.listen(e, (p) => window.__got.push([e, p]));
@@ -150,6 +156,7 @@ try {
     await session.switchTo(mainHandle);
   });
 
+  // 300000 bytes go in two pieces, put together by the shell.
   await check('picture bytes travel as a raw body, into a save folder, under any name', async () => {
     const path = join(process.env.HOME, 'Pictures', '截图 #1%.png');
     const header = { 'x-path': encodeURIComponent(path) };
@@ -161,6 +168,11 @@ try {
     // A save folder takes new files only.
     assert.match((await call(session, 'fs.writeFile', [1], header)).err, /^页面无权访问此路径/);
     assert.deepEqual([...readFileSync(path)], picture);
+    // Pieces in any order: only the one that completes the body writes, and answers.
+    const pieces = join(process.env.HOME, 'Pictures', 'pieces.png');
+    assert.deepEqual(await session.run(PIECE, 'fs.writeNewFile', pieces, 'e2e-order', 3, 5, [4, 5]), [202, '']);
+    assert.deepEqual(await session.run(PIECE, 'fs.writeNewFile', pieces, 'e2e-order', 0, 5, [1, 2, 3]), [200, JSON.stringify(pieces)]);
+    assert.deepEqual([...readFileSync(pieces)], [1, 2, 3, 4, 5]);
   });
 
   await check('paths no feature needs are refused', async () => {
@@ -173,6 +185,11 @@ try {
     await assert.rejects(op(session, 'fs.readTextFile', { path: rc }), refused);
     await assert.rejects(op(session, 'fs.exists', { path: rc }), refused);
     assert.match((await call(session, 'fs.writeFile', [1, 2], { 'x-path': encodeURIComponent(rc) })).err, refused);
+    // A body big enough to go in pieces is refused at its first one, before it is held.
+    assert.match((await call(session, 'fs.writeFile', bytes(600000), { 'x-path': encodeURIComponent(rc) })).err, refused);
+    const [status, text] = await session.run(PIECE, 'fs.writeFile', rc, 'e2e-refused', 0, 20, [1, 2]);
+    assert.equal(status, 422);
+    assert.match(text, refused);
     const detour = join(process.env.XDG_DATA_HOME, 'com.vantrix.app', '..', '..', '.bashrc');
     await assert.rejects(op(session, 'fs.writeTextFile', { path: detour, text: 'x' }), refused);
     assert.equal(readFileSync(rc, 'utf8'), 'original');

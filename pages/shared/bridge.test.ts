@@ -1,5 +1,16 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { deliver, emitAll, invoke, listen, op, setRawTransport, setTransport, type BridgeMessage } from './bridge';
+import {
+  deliver,
+  emitAll,
+  invoke,
+  listen,
+  op,
+  RAW_PIECE_BYTES,
+  rawOp,
+  setRawTransport,
+  setTransport,
+  type BridgeMessage,
+} from './bridge';
 
 afterEach(() => {
   setTransport(null);
@@ -42,6 +53,67 @@ describe('invoke', () => {
       ['set_clipboard_image_raw', [5, 6, 7, 8], { 'x-img-w': '1', 'x-img-h': '1' }],
       ['save_pending_capture', [9], {}],
     ]);
+  });
+});
+
+describe('big raw bodies', () => {
+  interface Sent {
+    name: string;
+    body: Uint8Array;
+    headers: Record<string, string>;
+  }
+  const record = (sent: Sent[], fail?: (n: number) => string | null) =>
+    setRawTransport(async (name, body, headers) => {
+      sent.push({ name, body: body.slice(), headers });
+      const refusal = fail?.(sent.length);
+      if (refusal) throw new Error(refusal);
+      return sent.length === 1 ? '' : `"answer ${sent.length}"`;
+    });
+  const bytes = (n: number) => {
+    const b = new Uint8Array(n);
+    for (let i = 0; i < n; i++) b[i] = (i * 7 + (i >> 8)) & 0xff;
+    return b;
+  };
+
+  it('goes as pieces with one upload id, their offsets and the whole length, in order', async () => {
+    const sent: Sent[] = [];
+    record(sent);
+    const body = bytes(2 * RAW_PIECE_BYTES + 5);
+    await expect(rawOp('fs.writeNewFile', body, { 'x-path': '%2Ftmp%2Fa.png' })).resolves.toBe('answer 3');
+    expect(sent.map((s) => [s.name, s.body.length, s.headers['x-upload-offset'], s.headers['x-upload-total']])).toEqual([
+      ['fs.writeNewFile', RAW_PIECE_BYTES, '0', String(body.length)],
+      ['fs.writeNewFile', RAW_PIECE_BYTES, String(RAW_PIECE_BYTES), String(body.length)],
+      ['fs.writeNewFile', 5, String(2 * RAW_PIECE_BYTES), String(body.length)],
+    ]);
+    const ids = new Set(sent.map((s) => s.headers['x-upload-id']));
+    expect(ids.size).toBe(1);
+    expect([...ids][0]).toMatch(/^[0-9a-z-]{1,64}$/);
+    expect(sent.every((s) => s.headers['x-path'] === '%2Ftmp%2Fa.png')).toBe(true);
+    const joined = new Uint8Array(body.length);
+    for (const s of sent) joined.set(s.body, Number(s.headers['x-upload-offset']));
+    expect(joined.every((v, i) => v === body[i])).toBe(true);
+  });
+
+  it('a body of one piece or less goes whole, without upload headers', async () => {
+    const sent: Sent[] = [];
+    record(sent);
+    await invoke('save_pending_capture', bytes(RAW_PIECE_BYTES));
+    expect(sent).toHaveLength(1);
+    expect(sent[0].body.length).toBe(RAW_PIECE_BYTES);
+    expect(sent[0].headers).toEqual({});
+  });
+
+  it('stops at a refused piece and rejects with its text; each body has its own id', async () => {
+    const sent: Sent[] = [];
+    record(sent, (n) => (n === 2 ? 'refused path' : null));
+    await expect(rawOp('fs.writeFile', bytes(3 * RAW_PIECE_BYTES))).rejects.toThrow('refused path');
+    expect(sent).toHaveLength(2);
+    const first = sent[0].headers['x-upload-id'];
+    sent.length = 0;
+    record(sent);
+    await invoke('set_clipboard_image_raw', bytes(RAW_PIECE_BYTES + 1), { 'x-img-w': '1', 'x-img-h': '1' });
+    expect(sent.map((s) => s.headers['x-img-w'])).toEqual(['1', '1']);
+    expect(sent[0].headers['x-upload-id']).not.toBe(first);
   });
 });
 

@@ -9,6 +9,8 @@
 // - Raw-body calls (a byte array instead of an argument object) are POSTed to
 //   "vantrix-ipc://localhost/<command>" with their headers, because bulk pixels must not
 //   travel as JSON text; so are the shell's file writes of pictures (`rawOp`). The answer is the JSON text (200) or the error text (any other).
+//   A body past RAW_PIECE_BYTES goes as several such requests (`sendRaw`); each but the
+//   last is answered 202 with nothing.
 // Tests replace either transport with setTransport() / setRawTransport().
 
 export type Transport = (message: BridgeMessage) => Promise<string>;
@@ -36,6 +38,40 @@ interface WebKitWindow {
 }
 
 const RAW_ENDPOINT = 'vantrix-ipc://localhost/';
+
+// A body longer than this goes as pieces of this size, one request each, with an upload id,
+// the piece's offset and the whole length: the shell's main thread takes a request body in
+// one go, and a picture of tens of megabytes would freeze every window meanwhile.
+export const RAW_PIECE_BYTES = 256 * 1024;
+export const UPLOAD_ID_HEADER = 'x-upload-id';
+export const UPLOAD_OFFSET_HEADER = 'x-upload-offset';
+export const UPLOAD_TOTAL_HEADER = 'x-upload-total';
+
+let uploadCount = 0;
+
+function newUploadId(): string {
+  uploadCount += 1;
+  return `${Date.now().toString(36)}-${uploadCount}-${Math.random().toString(36).slice(2, 10)}`;
+}
+
+// Sends one raw body, in pieces when it is big; the answer is the one of the request that
+// completed it (the others answer with nothing). A piece refused ends the sending.
+async function sendRaw(cmd: string, body: Uint8Array, headers: Record<string, string>): Promise<string> {
+  if (body.byteLength <= RAW_PIECE_BYTES) return rawTransport(cmd, body, headers);
+  const id = newUploadId();
+  const total = String(body.byteLength);
+  let reply = '';
+  for (let offset = 0; offset < body.byteLength; offset += RAW_PIECE_BYTES) {
+    const piece = body.subarray(offset, Math.min(body.byteLength, offset + RAW_PIECE_BYTES));
+    reply = await rawTransport(cmd, piece, {
+      ...headers,
+      [UPLOAD_ID_HEADER]: id,
+      [UPLOAD_OFFSET_HEADER]: String(offset),
+      [UPLOAD_TOTAL_HEADER]: total,
+    });
+  }
+  return reply;
+}
 
 const listeners = new Map<string, Set<Handler>>();
 
@@ -87,7 +123,7 @@ export async function invoke<T = unknown>(
   let reply: string;
   try {
     reply = isRawBody(args)
-      ? await rawTransport(cmd, asBytes(args), headers)
+      ? await sendRaw(cmd, asBytes(args), headers)
       : await transport({ kind: 'invoke', cmd, args });
   } catch (e) {
     throw e instanceof Error ? e : new Error(String(e));
@@ -106,7 +142,7 @@ export async function op<T = unknown>(name: string, args: Record<string, unknown
 export async function rawOp<T = unknown>(name: string, body: RawBody, headers: Record<string, string> = {}): Promise<T> {
   let reply: string;
   try {
-    reply = await rawTransport(name, asBytes(body), headers);
+    reply = await sendRaw(name, asBytes(body), headers);
   } catch (e) {
     throw e instanceof Error ? e : new Error(String(e));
   }

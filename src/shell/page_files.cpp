@@ -121,6 +121,12 @@ Json raw_path_args(const bridge::Call& call) {
   return Json::object();
 }
 
+Status check_raw_path(const bridge::Call& call, FileUse use) {
+  auto path = path_arg(raw_path_args(call), use);
+  if (!path) return path.error();
+  return kOk;
+}
+
 void on_blocking_raw(bridge::Call call, bridge::ReplyFn reply, FileUse use,
                      Reply (*write)(const std::string&, std::string_view)) {
   spawn_blocking([call = std::move(call), reply = std::move(reply), use, write] {
@@ -155,5 +161,8 @@ void write_file_raw(bridge::Call call, bridge::ReplyFn reply) {
 void write_new_file_raw(bridge::Call call, bridge::ReplyFn reply) {
   on_blocking_raw(std::move(call), std::move(reply), FileUse::Create, write_new_bytes);
 }
+
+Status check_write_file_raw(const bridge::Call& call) { return check_raw_path(call, FileUse::Replace); }
+Status check_write_new_file_raw(const bridge::Call& call) { return check_raw_path(call, FileUse::Create); }
 
 }  // namespace shell

@@ -4,6 +4,7 @@
 // call scheme. The work runs on the blocking pool. Every path passes the page file scope
 // (file_scope.h) first; a path outside it is refused.
 #include "bridge/call.h"
+#include "common/result.h"
 
 namespace shell {
 
@@ -29,5 +30,9 @@ inline constexpr const char* kPathHeader = "x-path";
 // header above: no base64 text to build, parse or decode.
 void write_file_raw(bridge::Call call, bridge::ReplyFn reply);
 void write_new_file_raw(bridge::Call call, bridge::ReplyFn reply);
+// The refusal the two would give for the path in the call's header, or kOk; for a body
+// sent in pieces, before any piece is held.
+Status check_write_file_raw(const bridge::Call& call);
+Status check_write_new_file_raw(const bridge::Call& call);
 
 }  // namespace shell

@@ -195,7 +195,21 @@ const std::map<std::string, void (*)(bridge::Call, bridge::ReplyFn)>& raw_page_o
   return ops;
 }
 
+const std::map<std::string, Status (*)(const bridge::Call&)>& raw_page_checks() {
+  static const std::map<std::string, Status (*)(const bridge::Call&)> checks = {
+      {"fs.writeFile", check_write_file_raw},
+      {"fs.writeNewFile", check_write_new_file_raw},
+  };
+  return checks;
+}
+
 }  // namespace
+
+std::optional<std::string> check_raw_page_op(const bridge::Call& call) {
+  auto it = raw_page_checks().find(call.name);
+  if (it == raw_page_checks().end()) return std::nullopt;
+  return it->second(call);
+}
 
 bool run_raw_page_op(bridge::Call& call, bridge::ReplyFn& reply) {
   auto it = raw_page_ops().find(call.name);

@@ -2,6 +2,7 @@
 // The shell's own operations that pages call directly (bridge.ts `op`): events to other
 // pages, operations on the calling page's own window, dialogs and file access. With automation allowed (end-to-end
 // tests only) a few test operations join them.
+#include <optional>
 #include <string>
 
 #include "bridge/call.h"
@@ -14,5 +15,8 @@ void run_page_op(const std::string& label, const std::string& op, const bridge::
 // name is the operation's). Takes the call and the reply only for those names; answers
 // false, leaving both as they were, for any other.
 bool run_raw_page_op(bridge::Call& call, bridge::ReplyFn& reply);
+// Whether the raw-body operation the call names refuses it on its headers alone: the
+// refusal text, or nullopt (also for a name that is no such operation).
+std::optional<std::string> check_raw_page_op(const bridge::Call& call);
 
 }  // namespace shell

@@ -71,6 +71,7 @@ int run(int argc, char** argv) {
   web::set_invoke_handler(bridge::dispatch);
   web::set_op_handler(run_page_op);
   web::set_raw_op_handler(run_raw_page_op);
+  web::set_raw_check(check_raw_page_op);
   install_event_sink();
   instance::set_forward_handler(on_second_instance);
   install_hotkeys_and_tray();

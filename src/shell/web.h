@@ -5,6 +5,7 @@
 #include <webkit2/webkit2.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,15 +27,24 @@ using OpHandler =
 // (moving from them) only when it serves the name, and answers whether it did.
 using RawOpHandler = std::function<bool(bridge::Call& call, bridge::ReplyFn& reply)>;
 
+// Whether the shell page operation of a raw-body call would refuse it on its headers alone
+// (a path the page may not write): the refusal text, or nullopt. Asked for every piece of a
+// body sent in pieces, so nothing is held for a call that cannot go on. Runs off the main
+// thread.
+using RawCheck = std::function<std::optional<std::string>(const bridge::Call& call)>;
+
 void set_invoke_handler(InvokeHandler handler);
 void set_op_handler(OpHandler handler);
 void set_raw_op_handler(RawOpHandler handler);
+void set_raw_check(RawCheck check);
 
 // Hands a call to the installed handler; false when nobody serves its name.
 bool invoke(bridge::Call call, bridge::ReplyFn reply);
 // Hands a raw-body call to the page operations, then to the commands; false when neither
 // serves its name.
 bool invoke_raw(bridge::Call call, bridge::ReplyFn reply);
+// The installed raw check's answer; nullopt when none is installed.
+std::optional<std::string> check_raw(const bridge::Call& call);
 
 // The "vantrix-ipc" scheme's request handler.
 void serve_call_scheme(WebKitURISchemeRequest* request, gpointer);

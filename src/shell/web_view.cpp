@@ -16,6 +16,7 @@ namespace {
 InvokeHandler g_invoke;
 OpHandler g_op;
 RawOpHandler g_raw_op;
+RawCheck g_raw_check;
 
 bool is_own_page(const char* uri) {
   if (!uri) return false;
@@ -145,6 +146,12 @@ gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHi
 void set_invoke_handler(InvokeHandler handler) { g_invoke = std::move(handler); }
 void set_op_handler(OpHandler handler) { g_op = std::move(handler); }
 void set_raw_op_handler(RawOpHandler handler) { g_raw_op = std::move(handler); }
+void set_raw_check(RawCheck check) { g_raw_check = std::move(check); }
+
+std::optional<std::string> check_raw(const bridge::Call& call) {
+  if (!g_raw_check) return std::nullopt;
+  return g_raw_check(call);
+}
 
 bool invoke(bridge::Call call, bridge::ReplyFn reply) { return g_invoke && g_invoke(std::move(call), std::move(reply)); }
 
