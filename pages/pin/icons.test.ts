@@ -1,6 +1,9 @@
 // @vitest-environment happy-dom
 // The pin's and the colour card's icons are drawn from the program's own pictures: a symbol
 // taken from a font shows as an empty box wherever that font is missing.
+import { readdirSync, readFileSync } from 'node:fs';
+import { join, relative } from 'node:path';
+
 import { createApp, h, nextTick } from 'vue';
 import { describe, expect, it } from 'vitest';
 
@@ -42,5 +45,28 @@ describe('pin icons', () => {
     expect(icons).toContain('check');
     expect(icons).toContain('caret');
     for (const e of host.querySelectorAll('[data-icon]')) expect(e.querySelector('svg')).not.toBeNull();
+  });
+});
+
+// Every page's templates: an icon-like symbol typed into markup is a font glyph in disguise.
+function vueFiles(dir: string): string[] {
+  return readdirSync(dir, { withFileTypes: true }).flatMap((e) => {
+    if (e.name === 'node_modules' || e.name === 'dist' || e.name.startsWith('.')) return [];
+    const path = join(dir, e.name);
+    return e.isDirectory() ? vueFiles(path) : e.name.endsWith('.vue') ? [path] : [];
+  });
+}
+
+// Texts the program shows as they stand, symbol included (the console's heading).
+const OWN_TEXTS = ['📸 Vantrix'];
+
+describe('page templates', () => {
+  it('draw no icon from a font symbol', () => {
+    const root = join(__dirname, '..');
+    const found = vueFiles(root).flatMap((file) => {
+      const template = /<template>([\s\S]*)<\/template>/.exec(readFileSync(file, 'utf8'))?.[1] ?? '';
+      return template.split('\n').filter((line) => SYMBOL.test(OWN_TEXTS.reduce((l, t) => l.replaceAll(t, ''), line))).map((line) => `${relative(root, file)}: ${line.trim()}`);
+    });
+    expect(found).toEqual([]);
   });
 });
