@@ -3,7 +3,9 @@
 source "$(dirname "$0")/lib.sh"
 new_home
 start_first
-kill -SEGV "$first_pid"
+# Aimed at the main thread (tgkill, x86-64 system call 234): a signal sent to the process may be
+# taken by any of its threads, and the record names the thread that took it.
+perl -e 'syscall(234, $ARGV[0] + 0, $ARGV[0] + 0, 11) == 0 or die "tgkill: $!\n"' "$first_pid"
 set +e
 wait "$first_pid"
 set -e
