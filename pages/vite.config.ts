@@ -32,5 +32,8 @@ export default defineConfig({
     include: ['**/*.test.ts'],
     exclude: ['node_modules/**', 'dist/**'],
     passWithNoTests: true,
+    // A deadline for a stuck test, not a speed check: on a loaded two-core machine the first
+    // test of a file pays for loading its page, which can run past vitest's 5 s default.
+    testTimeout: 30_000,
   },
 });
