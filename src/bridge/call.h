@@ -2,6 +2,7 @@
 // One call from a page to a native command, and the one reply it gets.
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -19,10 +20,12 @@ struct RawBytes {
   std::string bytes;
 };
 
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
 struct Call {
   std::string name;                  // exactly as the page sent it
   std::variant<Json, RawBytes> body;  // JSON arguments, or the bytes of a raw-body call
-  std::vector<std::pair<std::string, std::string>> headers;  // raw-body calls only
+  Headers headers;                   // raw-body calls only
   std::string window;                // label of the calling window
 };
 
@@ -33,5 +36,8 @@ using Reply = Result<Json>;
 using ReplyFn = std::function<void(Reply)>;
 
 inline bool is_raw(const Call& c) { return std::holds_alternative<RawBytes>(c.body); }
+
+// A request header's value by its name, which HTTP compares without case; null when absent.
+const std::string* find_header(const Headers& headers, std::string_view name);
 
 }  // namespace bridge

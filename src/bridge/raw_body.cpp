@@ -7,13 +7,6 @@
 namespace bridge {
 namespace {
 
-const std::string* find_header(const Call& call, std::string_view name) {
-  for (const auto& [k, v] : call.headers) {
-    if (k.size() == name.size() && strncasecmp(k.data(), name.data(), name.size()) == 0) return &v;
-  }
-  return nullptr;
-}
-
 std::string u128_text(unsigned __int128 v) {
   if (v == 0) return "0";
   std::string s;
@@ -25,6 +18,13 @@ std::string u128_text(unsigned __int128 v) {
 }
 
 }  // namespace
+
+const std::string* find_header(const Headers& headers, std::string_view name) {
+  for (const auto& [k, v] : headers) {
+    if (k.size() == name.size() && strncasecmp(k.data(), name.data(), name.size()) == 0) return &v;
+  }
+  return nullptr;
+}
 
 std::optional<uint32_t> parse_size_header(std::string_view value) {
   for (char c : value) {
@@ -47,7 +47,7 @@ Result<RgbaPicture> read_rgba_body(const Call& call) {
   uint32_t size[2] = {0, 0};
   const char* names[2] = {"x-img-w", "x-img-h"};
   for (int i = 0; i < 2; ++i) {
-    const std::string* v = find_header(call, names[i]);
+    const std::string* v = find_header(call.headers, names[i]);
     auto n = v ? parse_size_header(*v) : std::nullopt;
     if (!n) return Error{fmt::format("缺少或非法的 header {}", names[i])};
     size[i] = *n;

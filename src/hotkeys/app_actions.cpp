@@ -10,8 +10,6 @@
 namespace actions {
 namespace {
 
-AppActions current_locked();
-
 // Said three ways: the answer, the log, and a notification, since a hot key or a tray
 // entry has no page to show the answer.
 Status unavailable(bridge::Feature feature) {
@@ -21,7 +19,7 @@ Status unavailable(bridge::Feature feature) {
   note.title = "Vantrix";
   note.body = bridge::not_available_sentence(feature);
   note.logo_png = std::string(tray::icon_png(tray::IconPicture::Default));
-  const AppActions a = current_locked();
+  const AppActions a = current();
   a.spawn([notify = a.notify, note = std::move(note)] { notify(note); });
   return text;
 }
@@ -68,11 +66,6 @@ void keep(F& into, F& from) {
   if (from) into = std::move(from);
 }
 
-AppActions current_locked() {
-  std::lock_guard lock(mu());
-  return installed();
-}
-
 }  // namespace
 
 void install(AppActions a) {
@@ -96,6 +89,9 @@ void install(AppActions a) {
   installed() = std::move(merged);
 }
 
-AppActions current() { return current_locked(); }
+AppActions current() {
+  std::lock_guard lock(mu());
+  return installed();
+}
 
 }  // namespace actions

@@ -110,15 +110,13 @@ Reply do_write_new(const Json& args) {
 
 // The path a raw-body write names in its header, as arguments for path_arg.
 Json raw_path_args(const bridge::Call& call) {
-  for (const auto& [k, v] : call.headers) {
-    if (g_ascii_strcasecmp(k.c_str(), kPathHeader) != 0) continue;
-    char* decoded = g_uri_unescape_string(v.c_str(), nullptr);
-    if (!decoded) return Json::object();
-    Json args = {{"path", decoded}};
-    g_free(decoded);
-    return args;
-  }
-  return Json::object();
+  const std::string* v = bridge::find_header(call.headers, kPathHeader);
+  if (!v) return Json::object();
+  char* decoded = g_uri_unescape_string(v->c_str(), nullptr);
+  if (!decoded) return Json::object();
+  Json args = {{"path", decoded}};
+  g_free(decoded);
+  return args;
 }
 
 Status check_raw_path(const bridge::Call& call, FileUse use) {

@@ -43,14 +43,9 @@ std::optional<uint64_t> parse_u64(const std::string& text) {
 }  // namespace
 
 std::optional<Result<UploadPiece>> upload_piece(const Headers& headers) {
-  const std::string* id = nullptr;
-  const std::string* offset = nullptr;
-  const std::string* total = nullptr;
-  for (const auto& [k, v] : headers) {
-    if (g_ascii_strcasecmp(k.c_str(), kUploadIdHeader) == 0) id = &v;
-    if (g_ascii_strcasecmp(k.c_str(), kUploadOffsetHeader) == 0) offset = &v;
-    if (g_ascii_strcasecmp(k.c_str(), kUploadTotalHeader) == 0) total = &v;
-  }
+  const std::string* id = bridge::find_header(headers, kUploadIdHeader);
+  const std::string* offset = bridge::find_header(headers, kUploadOffsetHeader);
+  const std::string* total = bridge::find_header(headers, kUploadTotalHeader);
   if (!id && !offset && !total) return std::nullopt;
   if (!id || id->empty() || id->size() > 64) return Result<UploadPiece>(Error{"分段上传缺少有效的上传编号"});
   auto o = offset ? parse_u64(*offset) : std::nullopt;

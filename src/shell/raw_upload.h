@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "bridge/call.h"
 #include "common/result.h"
 
 namespace shell {
@@ -22,7 +23,7 @@ inline constexpr const char* kUploadIdHeader = "x-upload-id";
 inline constexpr const char* kUploadOffsetHeader = "x-upload-offset";
 inline constexpr const char* kUploadTotalHeader = "x-upload-total";
 
-using Headers = std::vector<std::pair<std::string, std::string>>;
+using bridge::Headers;
 
 struct UploadPiece {
   std::string id;
