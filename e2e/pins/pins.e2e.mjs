@@ -231,13 +231,17 @@ try {
       // A point of the rows' white background, away from the swatch and the pointer; looked
       // at from the moment the window is mapped until the card is there.
       const seen = new Set();
+      let mappedAt = 0;
+      const pastedAt = Date.now();
       await waitUntil(() => {
         const g = geometry(id);
         if (!g.mapped || g.w < 300) return false;
+        if (!mappedAt) mappedAt = Date.now();
         const rgb = [...grabRgb(g.x + g.w - 40, g.y + g.h - 20, 1, 1)].join(',');
         seen.add(rgb);
         return rgb === '255,255,255';
       }, 'the painted card');
+      console.log(`  colour card: mapped ${mappedAt - pastedAt} ms after the paste, painted ${Date.now() - mappedAt} ms after the map`);
       assert.ok(!seen.has('0,0,0'), `colours seen before the card: ${[...seen].join(' ')}`);
     } finally {
       await call('destroy_pin', { label });

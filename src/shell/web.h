@@ -56,7 +56,8 @@ WebKitWebContext* context();
 bool automation_allowed();
 
 // A web view for the window `label`, with its own message channel. Not yet loaded.
-WebKitWebView* create_view(const std::string& label);
+// Without layered rendering the web process paints the page straight into the view.
+WebKitWebView* create_view(const std::string& label, bool layered_rendering);
 std::string page_uri(const std::string& page);
 
 // Answers a scheme request with a body held in memory, the status and headers given.

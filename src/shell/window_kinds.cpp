@@ -49,6 +49,7 @@ std::optional<WindowKind> window_kind(std::string_view label) {
     o.skip_taskbar = true;
     o.transparent = true;
     o.focus_on_show = false;  // showing all pins again leaves the focus where it is
+    o.layered_rendering = false;
     return WindowKind{"pin.html", o};
   }
   if (label == "settings") return WindowKind{"settings.html", sized(960, 680)};

@@ -28,6 +28,10 @@ struct WindowOptions {
   // Placed, stacked and given the keyboard by the program alone: no window manager frames,
   // lists or moves it (an override-redirect popup on X11).
   bool unmanaged = false;
+  // Composited (layered) rendering pays a start-up of its own in every new web process: a
+  // small window that opens often, such as a pin, shows its first frame seconds later on a
+  // machine that renders in software. Painted directly, it shows in a fraction of that.
+  bool layered_rendering = true;
   std::string page_query;     // appended to the page's address after "?"
 };
 
