@@ -5,6 +5,8 @@ import { join, relative } from 'node:path';
 
 import { describe, expect, it } from 'vitest';
 
+import { op, rawOp } from './bridge';
+import type { CommandCall, CommandsTaking } from './command';
 import { commandNames, pageOpNames, rawPageOpNames } from './generated/commands';
 
 const ROOT = join(__dirname, '..');
@@ -24,7 +26,36 @@ function namedCalls(source: string, pattern: RegExp): string[] {
   return [...source.matchAll(pattern)].map((m) => m[1]);
 }
 
+// Never run: the type check (pages.typecheck) fails when any line marked as an error compiles.
+function typedCalls(call: CommandCall): void {
+  void call('dbg_log', { msg: 'a' });
+  void call('dbg_log', { msg: 'a', level: null });
+  void call<string>('get_settings');
+  // @ts-expect-error a command the native table does not have
+  void call('dbg_logs', { msg: 'a' });
+  // @ts-expect-error a key the command does not read
+  void call('dbg_log', { message: 'a' });
+  // @ts-expect-error a required argument left out
+  void call('dbg_log');
+  // @ts-expect-error an argument of the wrong kind
+  void call('set_ui_font', { family: 'x', size: '12' });
+  // @ts-expect-error a choice outside the closed set
+  void call('set_distribution_kind', { kind: 'deb' });
+  // @ts-expect-error an operation the shell does not have
+  void op('window.fly');
+  // @ts-expect-error a JSON operation sent as a raw body
+  void rawOp('window.close', new Uint8Array());
+  const setter: CommandsTaking<{ shortcut: string }> = 'set_paste_hotkey';
+  // @ts-expect-error a command that takes other arguments
+  const notSetter: CommandsTaking<{ shortcut: string }> = 'set_log_level';
+  void [setter, notSetter];
+}
+
 describe('names the pages call', () => {
+  it('are checked by type, with their arguments', () => {
+    expect(typedCalls).toBeTypeOf('function');
+  });
+
   it('are read from the calls in a script', () => {
     const source = `await nativeCall<Record<string, unknown>>('get_settings');
       void invoke("dbg_log", { msg });
