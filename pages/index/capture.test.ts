@@ -5,7 +5,7 @@ import { READY, useCaptureButton } from './capture';
 describe('console capture button', () => {
   it('reports success', async () => {
     const calls: string[] = [];
-    const { status, capture } = useCaptureButton(async (cmd) => {
+    const { status, capture } = useCaptureButton(async (...[cmd]) => {
       calls.push(cmd);
       return null as never;
     });

@@ -20,6 +20,8 @@ export interface PastePayload {
   restore?: PinRestore;
 }
 
+export type PinNative = ReturnType<typeof pinNative>;
+
 export function pinNative(call: CommandCall = nativeCall) {
   return {
     pasteContent: (label: string) => call<PastePayload>('get_paste_content', { label }),

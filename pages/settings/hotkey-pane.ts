@@ -3,16 +3,18 @@
 // (HotkeyPane.vue) only draws this; the native side is reached through `call`.
 import { reactive } from 'vue';
 
-import type { CommandCall } from '../shared/command';
+import { callTaking, type CommandCall, type CommandsTaking } from '../shared/command';
 import type { Translate } from '../shared/i18n/catalog';
 import { hotkeyLabel, hotkeyRecorder, type KeyPress } from './hotkey-text';
 
 export type RowKey = 'capture' | 'captureCopy' | 'customShot' | 'paste' | 'hideAll' | 'passthrough' | 'demo';
 export type HotkeyStatus = 'ok' | 'conflict' | 'unset';
 
+export type ShortcutSetter = CommandsTaking<{ shortcut: string }>;
+
 export interface HotkeyRow {
   key: RowKey;
-  setter: string;
+  setter: ShortcutSetter;
   field: string; // in the settings record and the reset answer
   fallback: string; // when the settings record lacks the field
   statusKey: string; // in the native status map
@@ -33,7 +35,7 @@ export const HOTKEY_ROWS: readonly HotkeyRow[] = [
 
 function row(
   key: RowKey,
-  setter: string,
+  setter: ShortcutSetter,
   field: string,
   fallback: string,
   statusKey: string,
@@ -145,7 +147,7 @@ export function createHotkeyPane(opts: HotkeyPaneOptions) {
   async function record(key: RowKey, text: string): Promise<void> {
     const r = HOTKEY_ROWS.find((x) => x.key === key)!;
     try {
-      await call(r.setter, { shortcut: text });
+      await callTaking(call, r.setter, { shortcut: text });
       state.texts[key] = text;
       call('track_event_cmd', { name: 'settings_changed', props: { key } }).catch(() => undefined);
       toast.success(t('settings.msg.shortcutUpdated', { key: hotkeyLabel(text) }));
@@ -182,7 +184,7 @@ export function createHotkeyPane(opts: HotkeyPaneOptions) {
   async function clear(key: RowKey): Promise<void> {
     const r = HOTKEY_ROWS.find((x) => x.key === key)!;
     try {
-      await call(r.setter, { shortcut: '' });
+      await callTaking(call, r.setter, { shortcut: '' });
       state.texts[key] = '';
       void refreshStatus();
     } catch (e) {

@@ -34,6 +34,7 @@ describe('invoke', () => {
       return '';
     });
     await expect(invoke('hide_annotator')).resolves.toBeNull();
+    // @ts-expect-error a name no command bears, as an outdated page might send
     await expect(invoke('bad')).rejects.toThrow('Command bad not found');
   });
 

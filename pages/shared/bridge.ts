@@ -12,6 +12,11 @@
 //   A body past RAW_PIECE_BYTES goes as several such requests (`sendRaw`); each but the
 //   last is answered 202 with nothing.
 // Tests replace either transport with setTransport() / setRawTransport().
+//
+// Command and operation names, and each command's argument keys, come typed from the native
+// tables (generated/commands.ts), so a page that names something the native side does not
+// have fails the type check.
+import type { CommandArgs, CommandName, PageOpName, RawPageOpName } from './generated/commands';
 
 export type Transport = (message: BridgeMessage) => Promise<string>;
 export type RawTransport = (cmd: string, body: Uint8Array, headers: Record<string, string>) => Promise<string>;
@@ -21,6 +26,15 @@ export type BridgeMessage =
   | { kind: 'op'; op: string; args: Record<string, unknown> };
 
 export type RawBody = Uint8Array | Uint8ClampedArray | ArrayBuffer;
+
+// A command without arguments, or with optional ones only, may be called without an object.
+type ArgsOf<K extends CommandName> = Record<string, never> extends CommandArgs[K] ? [args?: CommandArgs[K]] : [args: CommandArgs[K]];
+
+// The name and arguments of one command call, checked together.
+export type CommandInvocation = { [K in CommandName]: [cmd: K, ...args: ArgsOf<K>] }[CommandName];
+
+// A raw-body call: the bytes instead of the argument object, and their headers.
+export type RawInvocation = [cmd: CommandName, body: RawBody, headers?: Record<string, string>];
 
 type Handler = (payload: unknown) => void;
 
@@ -115,11 +129,8 @@ function parseReply<T>(reply: string): T {
 // Calls a command. `args` is the camelCase argument object, or the raw bytes of a raw-body
 // command ("set_clipboard_image_raw" with its "x-img-w"/"x-img-h" headers,
 // "save_pending_capture"). Rejections carry the native error text as the Error's message.
-export async function invoke<T = unknown>(
-  cmd: string,
-  args: Record<string, unknown> | RawBody = {},
-  headers: Record<string, string> = {},
-): Promise<T> {
+export async function invoke<T = unknown>(...call: CommandInvocation | RawInvocation): Promise<T> {
+  const [cmd, args = {}, headers = {}] = call as [CommandName, Record<string, unknown> | RawBody | undefined, Record<string, string>?];
   let reply: string;
   try {
     reply = isRawBody(args)
@@ -132,14 +143,14 @@ export async function invoke<T = unknown>(
 }
 
 // A page-side operation of the shell (window and event operations).
-export async function op<T = unknown>(name: string, args: Record<string, unknown> = {}): Promise<T> {
+export async function op<T = unknown>(name: PageOpName, args: Record<string, unknown> = {}): Promise<T> {
   const reply = await transport({ kind: 'op', op: name, args });
   return parseReply<T>(reply);
 }
 
 // A page-side operation whose bytes go as a raw body ("fs.writeFile", "fs.writeNewFile"
 // with the path in "x-path"), on the same transport as raw-body commands.
-export async function rawOp<T = unknown>(name: string, body: RawBody, headers: Record<string, string> = {}): Promise<T> {
+export async function rawOp<T = unknown>(name: RawPageOpName, body: RawBody, headers: Record<string, string> = {}): Promise<T> {
   let reply: string;
   try {
     reply = await sendRaw(name, asBytes(body), headers);

@@ -1,7 +1,20 @@
 // The shape of a command call (name and camelCase arguments → answer, or a rejection with
 // the native error text). Loaders take one so that tests can answer for the native side.
-import { invoke } from './bridge';
+// Only the names of the native command table compile, each with its own argument keys.
+import { invoke, type CommandInvocation } from './bridge';
+import type { CommandArgs, CommandName } from './generated/commands';
 
-export type CommandCall = <T = unknown>(cmd: string, args?: Record<string, unknown>) => Promise<T>;
+export type CommandCall = <T = unknown>(...call: CommandInvocation) => Promise<T>;
 
-export const nativeCall: CommandCall = (cmd, args) => invoke(cmd, args);
+// The commands that take exactly the arguments A, for a name chosen at run time from a table.
+export type CommandsTaking<A> = {
+  [K in CommandName]: [CommandArgs[K], A] extends [A, CommandArgs[K]] ? K : never;
+}[CommandName];
+
+// Calls a command whose name is only known to be one of those taking A; the name's type
+// already ties it to A, which the call's own check cannot see through a union of names.
+export function callTaking<A, T = unknown>(call: CommandCall, cmd: CommandsTaking<A>, args: A): Promise<T> {
+  return call<T>(...([cmd, args] as unknown as CommandInvocation));
+}
+
+export const nativeCall: CommandCall = (...call) => invoke(...call);

@@ -1,9 +1,10 @@
 // The shell's page-side operations that outputs and the pin page use: dialogs, files and the
 // calling page's own window. Tests hand in their own `op`.
 import { op as bridgeOp, rawOp as bridgeRawOp } from './bridge';
+import type { PageOpName, RawPageOpName } from './generated/commands';
 
-export type OpCall = <T = unknown>(name: string, args?: Record<string, unknown>) => Promise<T>;
-export type RawOpCall = <T = unknown>(name: string, body: Uint8Array, headers: Record<string, string>) => Promise<T>;
+export type OpCall = <T = unknown>(name: PageOpName, args?: Record<string, unknown>) => Promise<T>;
+export type RawOpCall = <T = unknown>(name: RawPageOpName, body: Uint8Array, headers: Record<string, string>) => Promise<T>;
 
 // The header that names the file of a raw-body write; percent-encoded, as a header carries
 // no text beyond Latin-1.

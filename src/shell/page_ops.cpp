@@ -218,6 +218,18 @@ bool run_raw_page_op(bridge::Call& call, bridge::ReplyFn& reply) {
   return true;
 }
 
+std::vector<std::string> page_op_names() {
+  std::vector<std::string> names;
+  for (const auto& [name, op] : page_ops()) names.push_back(name);
+  return names;
+}
+
+std::vector<std::string> raw_page_op_names() {
+  std::vector<std::string> names;
+  for (const auto& [name, op] : raw_page_ops()) names.push_back(name);
+  return names;
+}
+
 void run_page_op(const std::string& label, const std::string& op, const Json& args, bridge::ReplyFn reply) {
   OpCall call{label, args};
   if (auto it = page_ops().find(op); it != page_ops().end()) {

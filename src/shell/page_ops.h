@@ -4,6 +4,7 @@
 // tests only) a few test operations join them.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "bridge/call.h"
 
@@ -18,5 +19,10 @@ bool run_raw_page_op(bridge::Call& call, bridge::ReplyFn& reply);
 // Whether the raw-body operation the call names refuses it on its headers alone: the
 // refusal text, or nullopt (also for a name that is no such operation).
 std::optional<std::string> check_raw_page_op(const bridge::Call& call);
+
+// The names pages may call: the JSON operations, and those that take a raw body. The test
+// operations of end-to-end runs are not among them.
+std::vector<std::string> page_op_names();
+std::vector<std::string> raw_page_op_names();
 
 }  // namespace shell

@@ -25,7 +25,7 @@ export function mountPresenter(
 ): Presenter {
   const log = (msg: string) => void invoke('dbg_log', { msg }).catch(() => {});
   const presenter = new Presenter({
-    call: (cmd, args) => invoke(cmd, args),
+    call: (...call) => invoke(...call),
     log,
     now: () => performance.now(),
     nextFrame: () => new Promise((resolve) => requestAnimationFrame(() => resolve())),

@@ -4,8 +4,9 @@
 // failures are reported through the system notification. A pin ends the capture only once
 // it exists, so a failed pin leaves the selection to try again. Nothing reports success
 // that did not happen.
-import type { RawBody } from '../bridge';
+import type { CommandInvocation, RawBody } from '../bridge';
 import type { CommandCall } from '../command';
+import type { CommandName } from '../generated/commands';
 import type { Point, Rect } from '../annotation/types';
 import type { ShellOps } from '../shell-ops';
 import { formatFileName, templateExtension } from '../store/file-name';
@@ -14,7 +15,7 @@ import { SAVE_FILTERS, chosenExtension, encodedExtension, isCustomizedName, join
 import { physicalRect } from './pin-rect';
 import { loadSaveConfig, type SaveConfig } from './save-config';
 
-export type RawCall = (cmd: string, body: RawBody, headers: Record<string, string>) => Promise<unknown>;
+export type RawCall = (cmd: CommandName, body: RawBody, headers: Record<string, string>) => Promise<unknown>;
 export type LogLevel = 'info' | 'warn' | 'error' | 'debug';
 
 // What the outputs need of the page around them.
@@ -72,9 +73,9 @@ export function createOutputs(host: OutputHost): Outputs {
   const encode = host.encode ?? encodeImage;
 
   // Fire-and-forget calls ignore their failures.
-  const quiet = (cmd: string, args: Record<string, unknown>) => {
+  const quiet = (...invocation: CommandInvocation) => {
     try {
-      host.call(cmd, args).catch(() => undefined);
+      host.call(...invocation).catch(() => undefined);
     } catch {
       /* ignored */
     }
@@ -157,7 +158,7 @@ export function createOutputs(host: OutputHost): Outputs {
     if (openEditor) {
       try {
         const png = encode(canvas, 'png');
-        const path = await host.raw('save_pending_capture', png, {});
+        const path = (await host.raw('save_pending_capture', png, {})) as string;
         await host.call('notify_edit_capture', {
           path,
           title: host.t('captureDoneNotify.title'),

@@ -14,15 +14,17 @@ export interface FakeNative {
 }
 
 export function fakeNative(answers: Record<string, Answer> = {}): FakeNative {
+  // Any name at all: the bridge's transport hands on whatever a page sent.
+  const answerCall = async (cmd: string, args: Record<string, unknown> = {}) => {
+    fake.calls.push({ kind: 'invoke', cmd, args });
+    const answer = fake.answers[cmd];
+    if (!answer) throw new Error(`no handler for ${cmd}`);
+    return answer(args);
+  };
   const fake: FakeNative = {
     calls: [],
     answers,
-    call: (async (cmd: string, args: Record<string, unknown> = {}) => {
-      fake.calls.push({ kind: 'invoke', cmd, args });
-      const answer = fake.answers[cmd];
-      if (!answer) throw new Error(`no handler for ${cmd}`);
-      return answer(args);
-    }) as CommandCall,
+    call: answerCall as CommandCall,
     commands: (name) => fake.calls.filter((c) => c.kind === 'invoke' && c.cmd === name).map((c) => c.args),
     install() {
       setTransport(async (m) => {
@@ -30,7 +32,7 @@ export function fakeNative(answers: Record<string, Answer> = {}): FakeNative {
           fake.calls.push(m);
           return '';
         }
-        const value = await fake.call(m.cmd, m.args);
+        const value = await answerCall(m.cmd, m.args);
         return value === undefined || value === null ? '' : JSON.stringify(value);
       });
     },

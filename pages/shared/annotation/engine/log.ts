@@ -1,12 +1,13 @@
 // Fire-and-forget calls of the engine: log lines and usage counters never wait and never fail.
+import type { CommandInvocation } from '../../bridge';
 import type { CommandCall } from '../../command';
 
 export type LogLevel = 'trace' | 'debug' | 'info' | 'warn' | 'error';
 export type Log = (msg: string, level?: LogLevel) => void;
 
-function fireAndForget(call: CommandCall, cmd: string, args: Record<string, unknown>): void {
+function fireAndForget(call: CommandCall, ...invocation: CommandInvocation): void {
   try {
-    call(cmd, args).catch(() => undefined);
+    call(...invocation).catch(() => undefined);
   } catch {
     /* ignored */
   }
