@@ -37,6 +37,11 @@ export interface EngineActions {
   saveAs?(): void;
   quickSave?(): void;
   pinSelection?(): void;
+  // The tool bar's actions on the region that come with their features.
+  aiCutout?(): void;
+  toggleAiErase?(): void;
+  translateRegion?(): void;
+  ocrAction?(): void;
   // The selection phase's quick-save target (the window or element under the pointer).
   copyQuickTarget?(): void;
   saveAsQuickTarget?(): void;
