@@ -66,7 +66,7 @@ describe.skipIf(!chromiumAvailable())('text tool in Chromium', () => {
   afterEach(() => expect(h.errors).toEqual([]));
   beforeEach(async () => {
     await inPage(`a.engine.text.end(); Object.assign(a.engine.store, { curFontSize: 24, curColor: '#ED1C24', textBold: false, textItalic: false,
-      textOutline: false, textUnderline: false, textStrike: false }); return a.restart();`);
+      textOutline: false, textUnderline: false, textStrike: false }); a.calls.length = 0; return a.restart();`);
   });
 
   it('places a text 12 px inside the click, keeps it through undo and redo, and exports its glyphs there', async () => {
@@ -74,6 +74,8 @@ describe.skipIf(!chromiumAvailable())('text tool in Chromium', () => {
     await page.keyboard.type('HH');
     await page.keyboard.press('Escape');
     await editing(false);
+    // That Escape belonged to the field: the capture goes on.
+    expect(await inPage('return a.calls;')).toEqual([]);
     const s = await state();
     expect(s.nodes).toMatchObject([{ text: 'HH', x: 150, y: 150, size: 24 }]);
     expect(s.depth).toBe(1);

@@ -109,7 +109,10 @@ export class TextEditor {
     on('keydown', (e) => {
       if (e.isComposing || e.keyCode === 229) return;
       if (e.key === 'Escape') {
+        // The field leaves the page here, so the document's keys would take this Escape
+        // for one of their own and end the capture.
         e.preventDefault();
+        e.stopPropagation();
         return this.end();
       }
       if (this.navigate(f, e)) e.preventDefault();
