@@ -65,7 +65,7 @@ describe.skipIf(!chromiumAvailable())('text tool in Chromium', () => {
   afterAll(() => h.stop());
   afterEach(() => expect(h.errors).toEqual([]));
   beforeEach(async () => {
-    await inPage(`a.engine.text.end(); Object.assign(a.engine.store, { curFontSize: 24, curColor: '#ED1C24', textBold: false, textItalic: false,
+    await inPage(`a.engine.text.end(); Object.assign(a.engine.store, { curFontSize: 24, curFontFamily: 'Microsoft YaHei', curColor: '#ED1C24', textBold: false, textItalic: false,
       textOutline: false, textUnderline: false, textStrike: false }); a.calls.length = 0; return a.restart();`);
   });
 
@@ -234,5 +234,71 @@ describe.skipIf(!chromiumAvailable())('text tool in Chromium', () => {
     await editing(false);
     await inPage(`a.engine.store.curFontSize = 32; a.engine.setters.setFontFamily('Arial'); return 0;`);
     expect(await inPage('const n = a.engine.layers.annotation.getChildren()[0]; return [n.fontFamily(), n.fontSize()];')).toEqual(['Arial', 32]);
+  });
+
+  it('rotating by the handle turns the text about its centre; frame, squares and selection turn with it', async () => {
+    await placeText(200, 200);
+    await page.keyboard.type('Turn me');
+    const geo = () => inPage<{ centre: number[]; rot: number; frameRot: number; squares: number[]; handle: number[] }>(`
+      const e = a.engine, n = e.text.edited, f = e.text.editor.frame, c = n.getAbsoluteTransform().point({ x: n.width() / 2, y: n.height() / 2 });
+      return { centre: [c.x, c.y], rot: n.rotation(), frameRot: f.rect.rotation(), squares: f.corners.map((q) => q.rotation()),
+        handle: [f.rotate.x(), f.rotate.y()] };`);
+    const g = await geo();
+    // The handle sits 16 px above the middle of the top edge; dragged round to the right of the centre: a quarter turn.
+    await drag(g.handle[0], g.handle[1], g.centre[0] + 80, g.centre[1]);
+    const r = await geo();
+    expect(Math.round(r.rot)).toBe(90);
+    expect(r.centre.map(Math.round)).toEqual(g.centre.map(Math.round));
+    expect(Math.round(r.frameRot)).toBe(90);
+    expect(r.squares.map(Math.round)).toEqual([90, 90, 90, 90]);
+    await page.keyboard.press('Shift+Home');
+    expect(await inPage('return a.engine.layers.textSelection.getChildren().map((b) => Math.round(b.rotation()));')).toEqual([90]);
+    await page.screenshot({ path: join(shots, 'text-rotated.png') });
+  });
+
+  describe('bars', () => {
+    it('dragging the option bar by an empty spot moves the tool bar with it, keeping the gap', async () => {
+      await textTool();
+      await page.waitForSelector('#subbar');
+      const tb0 = (await page.locator('#toolbar').boundingBox())!;
+      const sb0 = (await page.locator('#subbar').boundingBox())!;
+      // The grip is an empty spot of the bar.
+      const grip = (await page.locator('#subbar [data-grip]').boundingBox())!;
+      await drag(grip.x + grip.width / 2, grip.y + grip.height / 2, grip.x + grip.width / 2 - 30, grip.y + grip.height / 2 - 50);
+      const tb1 = (await page.locator('#toolbar').boundingBox())!;
+      const sb1 = (await page.locator('#subbar').boundingBox())!;
+      expect([Math.round(sb1.x - sb0.x), Math.round(sb1.y - sb0.y)]).toEqual([-30, -50]);
+      expect([Math.round(tb1.x - tb0.x), Math.round(tb1.y - tb0.y)]).toEqual([-30, -50]);
+      // A press on a button does not drag.
+      await drag(tb1.x + 60, tb1.y + tb1.height / 2, tb1.x + 160, tb1.y + 100);
+      expect(Math.round((await page.locator('#toolbar').boundingBox())!.x)).toBe(Math.round(tb1.x));
+    });
+
+    it('the tool bar holds the ten tools in order, and each tool shows its own option groups', async () => {
+      expect(await page.locator('#toolbar [data-tool]').evaluateAll((b) => b.map((x) => x.getAttribute('data-tool'))))
+        .toEqual(['shape', 'arrow', 'pen', 'highlighter', 'mosaic', 'text', 'step', 'emoji', 'magnifier', 'eraser']);
+      const groups = async (tool: string) => {
+        await page.click(`#toolbar [data-tool=${tool}]`);
+        return page.locator('#subbar [data-section]').evaluateAll((b) => [...new Set(b.map((x) => x.getAttribute('data-section')))]);
+      };
+      expect(await groups('text')).toEqual(['text', 'font', 'color']);
+      expect(await groups('shape')).toEqual(['width', 'shapeKind', 'fill', 'color']);
+      await page.click('#toolbar [data-tool=eraser]');
+      expect(await page.locator('#subbar').isVisible()).toBe(false);
+    });
+
+    it('the colour tile shows the colour, a checkerboard under a see-through one, and opens the picker', async () => {
+      await textTool();
+      const tile = page.locator('#subbar [data-option=more-colours]');
+      expect(await tile.evaluate((el) => el.classList.contains('checker'))).toBe(false);
+      await inPage(`a.engine.setters.setCustomColor('#4F7CFF80'); return 0;`);
+      expect(await tile.evaluate((el) => el.classList.contains('checker'))).toBe(true);
+      expect(Number(await tile.evaluate((el) => (el.firstElementChild as HTMLElement).style.opacity))).toBeCloseTo(0x80 / 255, 3);
+      await tile.click();
+      await page.waitForSelector('.n-color-picker-panel');
+      await page.screenshot({ path: join(shots, 'colour-picker.png') });
+      await page.mouse.click(700, 50);
+      await inPage(`a.engine.setters.setColor('#ED1C24'); return 0;`);
+    });
   });
 });
