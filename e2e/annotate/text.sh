@@ -39,7 +39,8 @@ count_white() { convert "$1" -format '%[fx:int(mean*w*h+0.5)]' info:; }
 # The box of the red pixels: width height left top.
 red_box() { convert "$1" -format '%@' info: | tr 'x+' '  '; }
 # The screen's pixel at a point differs from the frozen desktop's: something is drawn there.
-drawn_at() { import -window root "$work/now.png"; test "$(convert "$work/now.png" -crop 1x1+"$1"+"$2" -format '%[hex:p{0,0}]' info:)" != "$(convert "$work/desktop.png" -crop 1x1+"$1"+"$2" -format '%[hex:p{0,0}]' info:)"; }
+pixel() { convert "$1" -crop 1x1+"$2"+"$3" -format '%[hex:p{0,0}]' info:; }
+drawn_at() { import -window root "$work/now.png"; test "$(pixel "$work/now.png" "$1" "$2")" != "$(pixel "$work/desktop.png" "$1" "$2")"; }
 
 openbox --sm-disable >/dev/null 2>&1 &
 sleep 0.5
