@@ -176,11 +176,11 @@ describe.skipIf(!chromiumAvailable())('annotation engine in Chromium', () => {
     });
 
     it('keeps only the newest node editable, and the first press on the previous tool\'s node only lets go of it', async () => {
-      await step('rect');
+      // Below the bars, which with all their tools reach this far right under the region.
+      await useTool('Alt+1', 'shape');
+      await drag(380, 400, 480, 460);
       await useTool('b', 'pen');
-      // The bars, wide with all their tools, float below the region over this spot; out of the way.
-      await inPage('Object.assign(a.engine.store, { toolbarPos: { left: 0, top: 500 }, subbarPos: { left: 0, top: 550 } }); return 0;');
-      const rectEdge = [380, 330] as const;
+      const rectEdge = [380, 430] as const;
       await drag(rectEdge[0], rectEdge[1], 440, 450);
       expect((await state()).nodes).toEqual(['Rect']);
       await drag(rectEdge[0], rectEdge[1], 440, 450);

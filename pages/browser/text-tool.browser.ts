@@ -134,6 +134,13 @@ describe.skipIf(!chromiumAvailable())('text tool in Chromium', () => {
     await page.keyboard.press('Shift+Home');
     expect(await inPage('return a.engine.layers.textSelection.getChildren().length;')).toBe(1);
     await page.screenshot({ path: join(shots, 'text-editor.png') });
+    // A click inside the edited text puts the caret there and keeps the edit, past the blur's grace time.
+    await page.mouse.click(140 + 12 + 1, 140 + 20);
+    await page.waitForTimeout(400);
+    expect((await state()).editing).toBe(true);
+    expect(await selection()).toEqual([0, 0]);
+    await page.keyboard.type('>');
+    expect((await state()).nodes[0].text).toBe('>Caret');
   });
 
   it('the wheel sizes the edited text by 1.1 per notch, keeping its centre; 8 stays 8', async () => {

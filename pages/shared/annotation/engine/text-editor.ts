@@ -164,10 +164,17 @@ export class TextEditor {
     const f = this.field;
     const node = this.node;
     if (!f || !node) return;
-    f.focus();
     const i = this.indexAt(node, p);
-    f.setSelectionRange(i, i);
-    this.draw();
+    const place = () => {
+      if (this.field !== f) return;
+      f.focus();
+      f.setSelectionRange(i, i);
+      this.draw();
+    };
+    place();
+    // The press's own default action moves the focus to the page after this; the field takes
+    // it back on the next frame, well before its blur would end the edit.
+    requestAnimationFrame(place);
     this.startBlink();
   }
 
