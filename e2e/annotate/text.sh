@@ -14,22 +14,22 @@ if [ -z "${DISPLAY:-}" ]; then exec "$here/../../scripts/with-xvfb.sh" --size 12
 
 source "$here/../lib/private_home.sh"
 out="$work/run.out"
-wait_for() {  # wait_for <pattern> [count]: at most 20 s until the log has the pattern count times
+wait_for() {  # wait_for <pattern> [count]: at most 60 s until the log has the pattern count times
   local want="${2:-1}"
-  for _ in $(seq 1 200); do [ "$(grep -c -- "$1" "$out" 2>/dev/null)" -ge "$want" ] && return 0; sleep 0.1; done
+  for _ in $(seq 1 600); do [ "$(grep -c -- "$1" "$out" 2>/dev/null)" -ge "$want" ] && return 0; sleep 0.1; done
   return 1
 }
-until_true() {  # until_true <command...>: at most 10 s
-  for _ in $(seq 1 100); do "$@" && return 0; sleep 0.1; done
+until_true() {  # until_true <command...>: at most 30 s however long each try takes
+  local end=$((SECONDS + 30))
+  while [ "$SECONDS" -lt "$end" ]; do "$@" && return 0; sleep 0.1; done
   return 1
 }
 capture() {  # capture <id>: a second start opens the next capture; waits until it is shown
-  "$build/vantrix" >/dev/null 2>&1
+  timeout 30 "$build/vantrix" >/dev/null 2>&1
   wait_for "截图性能汇总\] capture_id=$1 " && sleep 0.3
 }
 select_region() {  # select_region <x> <y> <w> <h>: a drag in the overlay
   xdotool mousemove "$1" "$2" mousedown 1 mousemove $(($1 + 20)) $(($2 + 20)) mousemove $(($1 + $3)) $(($2 + $4)) mouseup 1
-  sleep 0.6
 }
 clip_png() { timeout 5 xclip -selection clipboard -t image/png -o >"$1" 2>/dev/null && [ -s "$1" ]; }
 size_of() { identify -format '%wx%h' "$1" 2>/dev/null; }
@@ -40,7 +40,10 @@ count_white() { convert "$1" -format '%[fx:int(mean*w*h+0.5)]' info:; }
 red_box() { convert "$1" -format '%@' info: | tr 'x+' '  '; }
 # The screen's pixel at a point differs from the frozen desktop's: something is drawn there.
 pixel() { convert "$1" -crop 1x1+"$2"+"$3" -format '%[hex:p{0,0}]' info:; }
-drawn_at() { import -window root "$work/now.png"; test "$(pixel "$work/now.png" "$1" "$2")" != "$(pixel "$work/desktop.png" "$1" "$2")"; }
+# A light bar over the dimmed desktop outside the region: the screen there is bright.
+bright_at() { test "$(import -window root -crop 1x1+"$1"+"$2" -colorspace gray -format '%[fx:int(255*p{0,0}.r)]' info:)" -gt 200; }
+# Something of the overlay is drawn at the point: the screen there differs from the desktop.
+drawn_at() { test "$(import -window root -crop 1x1+"$1"+"$2" -format '%[hex:p{0,0}]' info:)" != "$(pixel "$work/desktop.png" "$1" "$2")"; }
 
 openbox --sm-disable >/dev/null 2>&1 &
 sleep 0.5
@@ -53,16 +56,17 @@ import -window root "$work/desktop.png"
 type_and_copy() {  # type_and_copy <id> <text> <png> <screenshot name>
   check "capture $1 shown" capture "$1"
   select_region 200 150 600 300
+  # The bars float below the region, right-aligned with it, once the annotate phase began.
+  check "the tool bar is shown below the region" until_true bright_at 790 470
   xdotool key t
-  sleep 0.3
+  # The text tool brings its option bar under the tool bar.
+  check "the option bar of the text tool is shown" until_true bright_at 215 530
   xdotool mousemove 260 200 click 1
   # The editor opens on the next frame: its frame's top-left corner square is then drawn at the click.
   check "the text editor opened" until_true drawn_at 260 200
   xdotool type --delay 60 "$2"
   sleep 0.8
   [ -n "$keep" ] && import -window root "$keep/$4"
-  # The bars float below the region, right-aligned with it; their pixels differ from the desktop.
-  check "the bars are shown below the region" until_true drawn_at 790 470
   xdotool key Escape
   sleep 0.3
   xdotool key Return
