@@ -18,7 +18,8 @@ mkdirSync(config, { recursive: true });
 writeFileSync(join(config, 'settings.json'), JSON.stringify({ log_level: 'verbose', capture_done_mode: 'annotate' }));
 mkdirSync(outDir, { recursive: true });
 
-const REGION = { x: 160, y: 120, w: 420, h: 260 };
+// Wide enough for the tool bar with all ten tools to line up with the region's right edge.
+const REGION = { x: 160, y: 120, w: 620, h: 260 };
 const API = (body) => `() => { const a = window.__annotate; ${body} }`;
 const KEY = { alt: '\uE00A', control: '\uE009' };
 

@@ -78,6 +78,15 @@ if (navigator.webdriver) {
         const c = exportRegion(engine);
         return [...c.getContext('2d')!.getImageData(x, y, 1, 1).data];
       },
+      // How many pixels of the exported region in a box are close to a colour.
+      exportedCount(x: number, y: number, w: number, h: number, rgb: [number, number, number], tolerance = 40) {
+        const d = exportRegion(engine).getContext('2d')!.getImageData(x, y, w, h).data;
+        let n = 0;
+        for (let i = 0; i < d.length; i += 4) {
+          if (Math.abs(d[i] - rgb[0]) + Math.abs(d[i + 1] - rgb[1]) + Math.abs(d[i + 2] - rgb[2]) <= tolerance) n++;
+        }
+        return n;
+      },
       capturePixel(x: number, y: number) {
         return [...capture.getContext('2d')!.getImageData(x, y, 1, 1).data];
       },

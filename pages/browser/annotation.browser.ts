@@ -106,7 +106,8 @@ describe.skipIf(!chromiumAvailable())('annotation engine in Chromium', () => {
   });
 
   it('shows the annotate phase: eight handles on the region, the bars right-aligned below it', async () => {
-    await inPage('a.engine.region = { x: 160, y: 120, w: 420, h: 260 }; return a.redraw();');
+    // Wide enough for the tool bar with all ten tools, so that its right edge can follow the region's.
+    await inPage('a.engine.region = { x: 160, y: 120, w: 620, h: 260 }; return a.redraw();');
     await useTool('Alt+2', 'arrow');
     await drag(220, 330, 330, 210);
     await useTool('Alt+1', 'shape');
@@ -117,7 +118,7 @@ describe.skipIf(!chromiumAvailable())('annotation engine in Chromium', () => {
     const tb = (await page.locator('#toolbar').boundingBox())!;
     const sb = (await page.locator('#subbar').boundingBox())!;
     expect(Math.round(tb.y)).toBe(120 + 260 + 8);
-    expect(Math.round(Math.max(tb.x + tb.width, sb.x + sb.width))).toBe(160 + 420);
+    expect(Math.round(Math.max(tb.x + tb.width, sb.x + sb.width))).toBe(160 + 620);
     expect(Math.round(sb.y)).toBe(Math.round(tb.y + tb.height + 8));
     await page.screenshot({ path: join(shots, 'annotate-phase.png') });
   });
@@ -175,9 +176,11 @@ describe.skipIf(!chromiumAvailable())('annotation engine in Chromium', () => {
     });
 
     it('keeps only the newest node editable, and the first press on the previous tool\'s node only lets go of it', async () => {
-      await step('rect');
+      // Below the bars, which with all their tools reach this far right under the region.
+      await useTool('Alt+1', 'shape');
+      await drag(380, 400, 480, 460);
       await useTool('b', 'pen');
-      const rectEdge = [380, 330] as const;
+      const rectEdge = [380, 430] as const;
       await drag(rectEdge[0], rectEdge[1], 440, 450);
       expect((await state()).nodes).toEqual(['Rect']);
       await drag(rectEdge[0], rectEdge[1], 440, 450);

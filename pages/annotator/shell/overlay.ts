@@ -417,6 +417,8 @@ export class Overlay implements Surface {
     this.selection.shownRect = null;
     this.selection.dragging = false;
     if (eng.stage) {
+      // A text still edited when the capture ends takes its hidden field with it.
+      eng.text.end();
       eng.select(null);
       eng.setCursorTemporarily('default');
     }

@@ -8,7 +8,7 @@ const ELLIPSE = 'M12 6c4.4 0 8 2.7 8 6s-3.6 6-8 6-8-2.7-8-6 3.6-6 8-6z';
 const RECT = 'M4 6h16v12H4z';
 const HEAD_END = { fill: 'M19.5 4.5 17.3 13 11 6.7z' };
 
-export const ICONS: Readonly<Record<string, readonly Part[]>> = {
+export const ICONS: Record<string, readonly Part[]> = {
   shape: ['M3.5 4.5h10v8h-10z', 'M15.5 10.5a4.5 4.5 0 1 1 0 9 4.5 4.5 0 0 1 0-9z'],
   rect: [RECT],
   ellipse: [ELLIPSE],
@@ -29,6 +29,29 @@ export const ICONS: Readonly<Record<string, readonly Part[]>> = {
   pin: ['M9 4h6l-1 5.5 3 2.5H7l3-2.5z', 'M12 12v8'],
   save: ['M5 4h11l3 3v13H5z', 'M8.5 4v4.5h6V4', 'M8 20v-6h8v6'],
 };
+
+const CIRCLE = 'M12 3.5a8.5 8.5 0 1 1 0 17 8.5 8.5 0 0 1 0-17z';
+const dot = (x: number, y: number) => ({ fill: `M${x} ${y - 1.3}a1.3 1.3 0 1 1 0 2.6 1.3 1.3 0 0 1 0-2.6z` });
+
+// The tools that came later, the text styles, the grip and the actions on the region.
+Object.assign(ICONS, {
+  mosaic: ['M4 4h16v16H4z', 'M4 9.3h16', 'M4 14.7h16', 'M9.3 4v16', 'M14.7 4v16', { fill: 'M4 4h5.3v5.3H4zM14.7 4H20v5.3h-5.3zM9.3 9.3h5.4v5.4H9.3zM4 14.7h5.3V20H4zM14.7 14.7H20V20h-5.3z' }],
+  text: ['M5 7V4.5h14V7', 'M12 4.5v15', 'M9 19.5h6'],
+  step: [CIRCLE, 'M10.2 9.2 12.6 7.5v9'],
+  emoji: [CIRCLE, dot(9, 10), dot(15, 10), 'M8.5 14a4 4 0 0 0 7 0'],
+  magnifier: ['M10.5 4a6.5 6.5 0 1 1 0 13 6.5 6.5 0 0 1 0-13z', 'M15.3 15.3 20 20', 'M10.5 8v5', 'M8 10.5h5'],
+  grip: [dot(9, 6.5), dot(15, 6.5), dot(9, 12), dot(15, 12), dot(9, 17.5), dot(15, 17.5)],
+  bold: ['M7 5h5.5a3.5 3.5 0 0 1 0 7H7z', 'M7 12h6.5a3.5 3.5 0 0 1 0 7H7z'],
+  italic: ['M10 5h8', 'M6 19h8', 'M14 5l-4 14'],
+  outline: ['M4.5 20 12 3.5 19.5 20', 'M8.3 14h7.4', 'M9.5 20 12 14.5 14.5 20'],
+  underline: ['M7 4v7a5 5 0 0 0 10 0V4', 'M5 20h14'],
+  strike: ['M16.5 7.5C16 5.8 14.3 4.5 12 4.5c-2.6 0-4.5 1.5-4.5 3.5 0 1.6 1.1 2.6 3 3.2', 'M4 12h16', 'M15.8 14.5c.5.6.7 1.2.7 1.9 0 2-2 3.6-4.5 3.6-2.4 0-4.2-1.2-4.7-3'],
+  cutout: ['M6.5 4a2.5 2.5 0 1 1 0 5 2.5 2.5 0 0 1 0-5z', 'M6.5 15a2.5 2.5 0 1 1 0 5 2.5 2.5 0 0 1 0-5z', 'M8.6 8.2 19 17', 'M8.6 15.8 19 7'],
+  aiErase: ['M8 20 4.2 16.2a1.5 1.5 0 0 1 0-2.1l7-7a1.5 1.5 0 0 1 2.1 0l3.8 3.8a1.5 1.5 0 0 1 0 2.1L11 20z', 'M11 20h8', { fill: 'M18 3l.9 2.1L21 6l-2.1.9L18 9l-.9-2.1L15 6l2.1-.9z' }],
+  translate: ['M4 5h8', 'M8 3.5V5', 'M10.5 5c-.8 3.5-3 6-6 7.5', 'M6 8.5c1.2 1.8 3 3.2 5 4', 'M12.5 20.5l4-9 4 9', 'M14 17h5'],
+  extract: ['M4 8V4h4', 'M16 4h4v4', 'M20 16v4h-4', 'M8 20H4v-4', 'M8 9h8', 'M8 12h8', 'M8 15h5'],
+  lasso: ['M12 5c4.4 0 8 2 8 4.5S16.4 14 12 14s-8-2-8-4.5S7.6 5 12 5z', 'M7 13c-1 1.5-.5 3.5 1.5 4 1.5.4 2-1 1-2', 'M8.5 17c.5 1.5 0 2.5-1 3'],
+});
 
 export const BarIcon = defineComponent({
   name: 'BarIcon',

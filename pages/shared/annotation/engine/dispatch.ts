@@ -80,7 +80,7 @@ function startDrawing(eng: AnnotationEngine, p: Point): void {
   strokeCursorOff(eng);
   if (tool === 'text') {
     ptr.drawing = false;
-    return later.textTool(p);
+    return eng.text.textTool(p);
   }
   if (tool === 'step' || tool === 'emoji') {
     ptr.drawing = false;
@@ -124,7 +124,7 @@ function onPress(eng: AnnotationEngine, e: KonvaEventObject<PointerEvent>): void
     e.evt.preventDefault();
     return;
   }
-  if (later.textEditing()) later.endTextEdit();
+  if (p && eng.text.pressFrame(p)) return;
   const target = e.target as Konva.Node;
   if (target.name() === HANDLE_NAME || target.getLayer() === eng.layers.transformer) return;
   if (!p) return;
@@ -134,7 +134,7 @@ function onPress(eng: AnnotationEngine, e: KonvaEventObject<PointerEvent>): void
     if (inside && !s.aiErase.processing) later.startAiEraseStroke(p);
     return;
   }
-  if (later.textHitTest(p)) return;
+  if (eng.text.pressText(p)) return;
   if (!s.currentTool) return startRegionGesture(eng, p);
   if (s.currentTool === 'eraser') return eraserHit(eng, p);
   const node = annotationNodeOf(eng, target);
@@ -157,6 +157,7 @@ function onMove(eng: AnnotationEngine, e: KonvaEventObject<PointerEvent>): void 
   const p = pointerAt(eng, e.evt);
   if (!p) return;
   if (ptr.regionGesture) return moveRegionGesture(eng, p);
+  if (eng.text.move(p)) return;
   if (eng.polyline.active) eng.polyline.move(p);
   if (ptr.drawing) {
     probeEvent(eng, e.evt, false, e.evt.movementX !== 0 || e.evt.movementY !== 0);
@@ -176,6 +177,7 @@ function endProbe(eng: AnnotationEngine): void {
 function onRelease(eng: AnnotationEngine, e: PointerEvent): void {
   const ptr = eng.pointer;
   if (ptr.regionGesture) return endRegionGesture(eng);
+  if (eng.text.release()) return;
   if (ptr.stampPending) {
     ptr.stampPending = false;
     const p = pointerAt(eng, e);

@@ -26,6 +26,7 @@ import { buildRegionFrame, createShade, drawShade, type RegionFrame, type Shade 
 import type { RegionProbe } from './region-gesture';
 import { configureTransformer, createTransformer, dropSelection, freezeOthers, selectedNodes } from './selection';
 import { applyToolStyle } from './style';
+import { TextTool } from './text-tool';
 import { onWheel } from './wheel';
 
 // Operations of the page around the engine: the outputs, the capture's end, and the
@@ -36,6 +37,11 @@ export interface EngineActions {
   saveAs?(): void;
   quickSave?(): void;
   pinSelection?(): void;
+  // The tool bar's actions on the region that come with their features.
+  aiCutout?(): void;
+  toggleAiErase?(): void;
+  translateRegion?(): void;
+  ocrAction?(): void;
   // The selection phase's quick-save target (the window or element under the pointer).
   copyQuickTarget?(): void;
   saveAsQuickTarget?(): void;
@@ -79,6 +85,7 @@ export class AnnotationEngine {
   readonly setters: ToolOptionSetters;
   private readonly prefsLoader: ReturnType<typeof createPrefsLoader>;
   readonly keyboard: Keyboard;
+  readonly text: TextTool = new TextTool(this);
 
   container: HTMLElement | null = null;
   stage: Konva.Stage | null = null;
@@ -117,7 +124,7 @@ export class AnnotationEngine {
     this.keyboard = new Keyboard(this);
     this.setters = createToolOptionSetters(this.store, {
       canChooseTool: () => this.mode !== 'editor' || backgroundReady(this),
-      endToolGestures: () => { later.endTextEdit(); this.polyline.finish(); },
+      endToolGestures: () => { this.text.end(); this.polyline.finish(); },
       leaveAiErase: () => later.leaveAiErase(),
       clearToolAids: () => {
         strokeCursorOff(this);
@@ -135,8 +142,8 @@ export class AnnotationEngine {
         setCursor(this, toolDefaultCursor(this));
       },
       applyToolStyle: () => applyToolStyle(this),
-      setTextFontSize: (size) => later.setTextFontSize(size),
-      setTextFontFamily: (family) => later.setTextFontFamily(family),
+      setTextFontSize: (size) => this.text.setFontSize(size),
+      setTextFontFamily: (family) => this.text.setFontFamily(family),
       rebuildStampPreview: () => later.rebuildStampPreview(),
       applyMosaicFilter: () => { selectedNodes(this).forEach(later.applyMosaicFilter); this.layers.annotation.batchDraw(); },
       refitMagnifiers: () => { selectedNodes(this).forEach(later.refitMagnifier); this.layers.annotation.batchDraw(); },
@@ -213,7 +220,7 @@ export class AnnotationEngine {
   resetStage(): void {
     resetPointerState(this);
     this.polyline.cancel();
-    later.endTextEdit();
+    this.text.end();
     this.actions.stopSelectionWork?.();
     const size = this.viewport();
     if (this.stage) {

@@ -36,12 +36,6 @@ export function commitNode(eng: AnnotationEngine, node: Konva.Node): void {
   annotation.batchDraw();
 }
 
-// A new text enters the history before it holds a character, without being selected.
-export function commitText(eng: AnnotationEngine, text: Konva.Node): void {
-  freezeOthers(eng, text);
-  eng.history.commit(text);
-  syncFlags(eng);
-}
 
 // The node on top of the undo list becomes the editable one.
 function editTop(eng: AnnotationEngine, touchText: boolean): void {
@@ -62,6 +56,7 @@ export function undoLast(eng: AnnotationEngine): void {
   const node = eng.history.takeBack();
   if (!node) return;
   eng.bump('feature.undo');
+  eng.text.forget(node);
   node.draggable(false);
   node.listening(false);
   deselect(eng, node);
@@ -93,7 +88,7 @@ export function redoLast(eng: AnnotationEngine): void {
 export function deleteSelected(eng: AnnotationEngine): void {
   const doomed = [...selectedNodes(eng)];
   configureTransformer(eng, null);
-  const underPointer = eng.lastPointer ? later.textHitTest(eng.lastPointer) : null;
+  const underPointer = eng.lastPointer ? eng.text.hitTest(eng.lastPointer) : null;
   if (underPointer && !doomed.includes(underPointer)) {
     doomed.push(underPointer);
     hideOutline(eng.outlines.textHover);

@@ -36,8 +36,8 @@ function under(eng: AnnotationEngine, p: Point): Under {
 export function hover(eng: AnnotationEngine, p: Point | null): void {
   if (eng.polyline.active) return strokeCursorOn(eng);
   if (!p) return;
-  // A text being edited and texts under the pointer come first; none exist yet.
-  if (later.textHitTest(p)) return;
+  // The edited text's frame and the texts under the pointer come first.
+  if (eng.text.hover(p)) return;
   hideOutline(eng.outlines.textHover);
   const s = eng.store;
   const tool = s.currentTool;

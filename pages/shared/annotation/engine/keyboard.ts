@@ -46,7 +46,7 @@ export class Keyboard {
     const d = decideKey(k, {
       phase: s.phase, mode: eng.mode, inTextField: isTextField(document.activeElement),
       ocrResultShown: s.ocr.show, abortDialogShown: s.escConfirm.show, hasRegion: !!eng.region,
-      aiEraseActive: s.aiEraseActive, polylineActive: eng.polyline.active, textEditing: later.textEditing(),
+      aiEraseActive: s.aiEraseActive, polylineActive: eng.polyline.active, textEditing: eng.text.editing(),
       recSaveShown: s.recSave.show, recording: s.recording, captureTab: s.tab,
     });
     if (!d) return;
@@ -77,7 +77,7 @@ export class Keyboard {
         return this.press(this.nudgeKeys, e, { dx: act.dx, dy: act.dy, action: act.action }, () => this.nudge(act.action, act.dx, act.dy, 1));
       case 'cancelPolyline': return eng.polyline.cancel();
       case 'finishPolyline': return eng.polyline.finish();
-      case 'endTextEdit': return later.endTextEdit();
+      case 'endTextEdit': return eng.text.end();
       case 'closeRecSave': return a.closeRecordingSaveDialog?.();
       case 'stopRecording': return a.stopRecording?.(true);
       case 'leaveAiErase': return later.leaveAiErase();

@@ -1,5 +1,5 @@
-// Operations of the tools that come with later work: mosaic, blur and magnifier; the text
-// tool and its editor; step and emoji stamps; AI erase. The dispatch, the keys and the
+// Operations of the tools that come with later work: mosaic, blur and magnifier; step and
+// emoji stamps; AI erase. The dispatch, the keys and the
 // selection rules already call them at the right places; until their tools exist they do
 // nothing visible, and nodes of their kinds are never made.
 import type Konva from 'konva';
@@ -15,14 +15,6 @@ export const later = {
   sampleMagnifier(_node: Konva.Node): void {},
   refitMagnifier(_node: Konva.Node): void {},
   styleMagnifierBorder(_node: Konva.Node): void {},
-  // Text: the geometric hit test that reaches older texts, and the in-canvas editor.
-  textHitTest(_p: Point): Konva.Node | null { return null; },
-  textEditing(): boolean { return false; },
-  endTextEdit(): void {},
-  applyTextStyle(_node: Konva.Node): void {},
-  setTextFontSize(_size: number): void {},
-  setTextFontFamily(_family: string): void {},
-  textTool(_p: Point): void {},
   // Stamps: the preview that follows the pointer, placement at release, bitmap caching.
   rebuildStampPreview(): void {},
   removeStampPreview(): void {},

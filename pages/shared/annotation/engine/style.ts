@@ -5,7 +5,7 @@ import Konva from 'konva';
 import { currentWidth } from '../../store/tool-setters';
 import { refreshStrokeCursor } from './cursor';
 import { later } from './later';
-import { isArrowShape, isHighlightRect, isMagnifier, isMosaic, isTextNode, widthMultiplier } from './markers';
+import { isArrowShape, isHighlightRect, isMagnifier, isMosaic, isStamp, isTextNode, widthMultiplier } from './markers';
 import { selectedNodes } from './selection';
 import type { AnnotationEngine } from './engine';
 
@@ -15,7 +15,7 @@ function restyle(eng: AnnotationEngine, node: Konva.Node): void {
   if (isMosaic(node)) return later.applyMosaicFilter(node);
   if (isMagnifier(node)) return later.styleMagnifierBorder(node);
   if (isHighlightRect(node)) return void (node as Konva.Rect).fill(c);
-  if (isTextNode(node)) return later.applyTextStyle(node);
+  if (isTextNode(node) && !isStamp(node)) return eng.text.restyle(node);
   if (!(node instanceof Konva.Shape) || !node.stroke()) return;
   const w = currentWidth(s);
   node.stroke(c);

@@ -47,7 +47,7 @@ export function onWheel(eng: AnnotationEngine, e: WheelEvent): void {
   const st = eng.store;
   if (st.phase === 'select' && st.mode === 'window' && eng.actions.selectionWheel?.(e)) return;
   if (st.phase !== 'annotate') return;
-  if (later.textEditing()) return; // the edited text's own size comes with the text tool
+  if (eng.text.wheel(e)) return;
   const el = e.target as Element | null;
   if (el?.tagName === 'TEXTAREA' || document.activeElement?.tagName === 'TEXTAREA') return;
   const set = eng.setters;

@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# The text tool on a real capture, end to end under a private Xvfb with openbox, driven by
+# the real pointer and keys:
+#   e2e/annotate/text.sh <build-dir> [folder for the screenshots]
+# In English and in Arabic: a selection, T, a click, typed text, Escape and Enter. The clipboard
+# PNG has the red glyphs 12 px right of and below the click. `xdotool type` of Chinese text
+# reaches the hidden field through keysym remapping: the second capture, typed with "中文"
+# after the same word, has glyphs reaching further right than the first.
+set -uo pipefail
+build="$1"
+keep="${2:-}"
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+if [ -z "${DISPLAY:-}" ]; then exec "$here/../../scripts/with-xvfb.sh" --size 1280x800 "$0" "$@"; fi
+
+source "$here/../lib/private_home.sh"
+out="$work/run.out"
+wait_for() {  # wait_for <pattern> [count]: at most 60 s until the log has the pattern count times
+  local want="${2:-1}"
+  for _ in $(seq 1 600); do [ "$(grep -c -- "$1" "$out" 2>/dev/null)" -ge "$want" ] && return 0; sleep 0.1; done
+  return 1
+}
+until_true() {  # until_true <command...>: at most 30 s however long each try takes
+  local end=$((SECONDS + 30))
+  while [ "$SECONDS" -lt "$end" ]; do "$@" && return 0; sleep 0.1; done
+  return 1
+}
+capture() {  # capture <id>: a second start opens the next capture; waits until it is shown
+  timeout 30 "$build/vantrix" >/dev/null 2>&1
+  wait_for "截图性能汇总\] capture_id=$1 " && sleep 0.3
+}
+select_region() {  # select_region <x> <y> <w> <h>: a drag in the overlay
+  xdotool mousemove "$1" "$2" mousedown 1 mousemove $(($1 + 20)) $(($2 + 20)) mousemove $(($1 + $3)) $(($2 + $4)) mouseup 1
+}
+clip_png() { timeout 5 xclip -selection clipboard -t image/png -o >"$1" 2>/dev/null && [ -s "$1" ]; }
+size_of() { identify -format '%wx%h' "$1" 2>/dev/null; }
+# The text colour (the default red) as white on black.
+red_mask() { convert "$1" -fuzz 18% -fill black +opaque '#ED1C24' -fill white -opaque '#ED1C24' "$2"; }
+count_white() { convert "$1" -format '%[fx:int(mean*w*h+0.5)]' info:; }
+# The box of the red pixels: width height left top.
+red_box() { convert "$1" -format '%@' info: | tr 'x+' '  '; }
+# The screen's pixel at a point differs from the frozen desktop's: something is drawn there.
+pixel() { convert "$1" -crop 1x1+"$2"+"$3" -format '%[hex:p{0,0}]' info:; }
+# A light bar over the dimmed desktop outside the region: the screen there is bright.
+bright_at() { test "$(import -window root -crop 1x1+"$1"+"$2" -colorspace gray -format '%[fx:int(255*p{0,0}.r)]' info:)" -gt 200; }
+# Something of the overlay is drawn at the point: the screen there differs from the desktop.
+drawn_at() { test "$(import -window root -crop 1x1+"$1"+"$2" -format '%[hex:p{0,0}]' info:)" != "$(pixel "$work/desktop.png" "$1" "$2")"; }
+
+openbox --sm-disable >/dev/null 2>&1 &
+sleep 0.5
+convert -size 1280x800 gradient:'#f4f6f8'-'#d6dde6' "$work/bg.png"
+display -window root "$work/bg.png" >/dev/null 2>&1 &
+sleep 1
+import -window root "$work/desktop.png"
+
+# One text typed on a selection at (200, 150), 600 × 300, clicked at (260, 200); copied.
+type_and_copy() {  # type_and_copy <id> <text> <png> <screenshot name>
+  check "capture $1 shown" capture "$1"
+  select_region 200 150 600 300
+  # The bars float below the region, right-aligned with it, once the annotate phase began.
+  check "the tool bar is shown below the region" until_true bright_at 790 470
+  xdotool key t
+  # The text tool brings its option bar under the tool bar.
+  check "the option bar of the text tool is shown" until_true bright_at 215 530
+  xdotool mousemove 260 200 click 1
+  # The editor opens on the next frame: its frame's top-left corner square is then drawn at the click.
+  check "the text editor opened" until_true drawn_at 260 200
+  xdotool type --delay 60 "$2"
+  sleep 0.8
+  [ -n "$keep" ] && import -window root "$keep/$4"
+  xdotool key Escape
+  sleep 0.3
+  xdotool key Return
+  check "copied" wait_for "write_image_rgba 600×300" "$1"
+  rm -f "$3"
+  check "the clipboard offers image/png" until_true clip_png "$3"
+  check "of the selection's 600 × 300 ($(size_of "$3"))" test "$(size_of "$3")" = 600x300
+}
+
+for lang in en ar; do
+  cat >"$XDG_CONFIG_HOME/com.vantrix.app/settings.json" <<JSON
+{"esc_confirm_disabled":true,"capture_done_mode":"annotate","language":"$lang","log_level":"verbose"}
+JSON
+  : >"$out"
+  xdotool mousemove 640 400
+  "$build/vantrix" >"$out" 2>&1 &
+  app=$!
+  check "[$lang] overlay page ready" wait_for "截图引擎就绪"
+  sleep 1.5
+
+  type_and_copy 1 "Hello" "$work/$lang-latin.png" "text-editor-$lang.png"
+  red_mask "$work/$lang-latin.png" "$work/$lang-latin-mask.png"
+  read -r w1 h1 x1 y1 <<<"$(red_box "$work/$lang-latin-mask.png")"
+  check "[$lang] red glyphs in the copy ($(count_white "$work/$lang-latin-mask.png") pixels)" test "$(count_white "$work/$lang-latin-mask.png")" -gt 150
+  # The click was at (60, 50) in the selection; the first glyph starts 12 px further in.
+  check "[$lang] they start 12 px right of and below the click (box ${w1}x${h1}+${x1}+${y1})" \
+    test "$x1" -ge 72 -a "$x1" -le 76 -a "$y1" -ge 62 -a "$y1" -le 72 -a "$h1" -le 26
+  [ -n "$keep" ] && cp "$work/$lang-latin.png" "$keep/copied-$lang.png"
+
+  type_and_copy 2 "Hello中文" "$work/$lang-cjk.png" "text-editor-cjk-$lang.png"
+  red_mask "$work/$lang-cjk.png" "$work/$lang-cjk-mask.png"
+  read -r w2 h2 x2 y2 <<<"$(red_box "$work/$lang-cjk-mask.png")"
+  check "[$lang] the Chinese characters follow the word (${w2} px wide against ${w1})" test "$w2" -ge $((w1 + 36))
+  [ -n "$keep" ] && cp "$work/$lang-cjk.png" "$keep/copied-cjk-$lang.png"
+
+  [ -n "$keep" ] && cp "$out" "$keep/run-$lang.out"
+  kill "$app" 2>/dev/null
+  wait "$app" 2>/dev/null
+done
+
+echo "$failures check(s) failed"
+[ "$failures" = 0 ]
