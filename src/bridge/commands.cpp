@@ -160,7 +160,7 @@ std::vector<Command> build_table() {
 
       // Settings and persistence: settings window and settings commands
       {"get_settings", Sync, {}, [](const Invocation&) -> Reply { return settings::get_settings(); }},
-      {"open_settings_window", Async, {}, [](const Invocation&) { return done(actions::current().show_settings_window()); }},
+      {"open_settings_window", Async, {}, [](const Invocation&) { return done(hotkeys::actions::current().show_settings_window()); }},
       {"refresh_settings_title_bar", Async, {}, later(Feature::TitleBarTheme)},
       {"set_convert_file_path", Sync, {{"enabled", Flag}}, flag_setter(settings::set_convert_file_path, "enabled")},
       {"set_max_restorable_pins", Sync, {{"count", U32}}, u32_setter(settings::set_max_restorable_pins, "count")},
@@ -232,15 +232,15 @@ std::vector<Command> build_table() {
       {"set_clipboard_image_raw", Async, {}, set_clipboard_image_raw},
 
       // Hot keys, tray and presentation mode
-      {"set_capture_shortcut", Sync, {{"shortcut", Text}}, text_setter(settings::set_capture_shortcut, "shortcut")},
-      {"set_capture_copy_hotkey", Sync, {{"shortcut", Text}}, text_setter(settings::set_capture_copy_hotkey, "shortcut")},
-      {"set_custom_shot_hotkey", Sync, {{"shortcut", Text}}, text_setter(settings::set_custom_shot_hotkey, "shortcut")},
-      {"set_paste_hotkey", Sync, {{"shortcut", Text}}, text_setter(settings::set_paste_hotkey, "shortcut")},
-      {"set_hide_all_hotkey", Sync, {{"shortcut", Text}}, text_setter(settings::set_hide_all_hotkey, "shortcut")},
-      {"set_passthrough_hotkey", Sync, {{"shortcut", Text}}, text_setter(settings::set_passthrough_hotkey, "shortcut")},
-      {"set_demo_hotkey", Sync, {{"shortcut", Text}}, text_setter(settings::set_demo_hotkey, "shortcut")},
-      {"get_shortcut_status", Sync, {}, [](const Invocation&) { return answer(settings::get_shortcut_status()); }},
-      {"reset_hotkeys", Sync, {}, [](const Invocation&) { return answer(settings::reset_hotkeys()); }},
+      {"set_capture_shortcut", Sync, {{"shortcut", Text}}, text_setter(hotkeys::set_capture_shortcut, "shortcut")},
+      {"set_capture_copy_hotkey", Sync, {{"shortcut", Text}}, text_setter(hotkeys::set_capture_copy_hotkey, "shortcut")},
+      {"set_custom_shot_hotkey", Sync, {{"shortcut", Text}}, text_setter(hotkeys::set_custom_shot_hotkey, "shortcut")},
+      {"set_paste_hotkey", Sync, {{"shortcut", Text}}, text_setter(hotkeys::set_paste_hotkey, "shortcut")},
+      {"set_hide_all_hotkey", Sync, {{"shortcut", Text}}, text_setter(hotkeys::set_hide_all_hotkey, "shortcut")},
+      {"set_passthrough_hotkey", Sync, {{"shortcut", Text}}, text_setter(hotkeys::set_passthrough_hotkey, "shortcut")},
+      {"set_demo_hotkey", Sync, {{"shortcut", Text}}, text_setter(hotkeys::set_demo_hotkey, "shortcut")},
+      {"get_shortcut_status", Sync, {}, [](const Invocation&) { return answer(hotkeys::get_shortcut_status()); }},
+      {"reset_hotkeys", Sync, {}, [](const Invocation&) { return answer(hotkeys::reset_hotkeys()); }},
       {"desktop_get_state", Sync, {}, later(Feature::Presentation)},
       {"desktop_get_demo", Sync, {}, later(Feature::Presentation)},
       {"desktop_set_icons_hidden", Sync, {{"hidden", Flag}}, later(Feature::Presentation)},
