@@ -11,6 +11,7 @@
 #include "bridge/not_available.h"
 #include "about/about.h"
 #include "admin/admin.h"
+#include "appearance/commands.h"
 #include "bridge/raw_body.h"
 #include "capture/commands.h"
 #include "clipboard/writer.h"
@@ -148,10 +149,10 @@ std::vector<Command> build_table() {
       {"set_language", Sync, {{"lang", Text}}, text_setter(i18n::set_language, "lang")},
       {"get_language", Sync, {}, [](const Invocation&) { return answer(i18n::get_language()); }},
       {"get_system_locale", Sync, {}, [](const Invocation&) { return answer(i18n::get_system_locale()); }},
-      {"set_ui_theme", Sync, {{"theme", Text}}, text_setter(i18n::set_ui_theme, "theme")},
-      {"get_ui_theme", Sync, {}, [](const Invocation&) { return answer(i18n::get_ui_theme()); }},
-      {"set_tray_icon_theme", Sync, {{"theme", Text}}, text_setter(i18n::set_tray_icon_theme, "theme")},
-      {"set_ui_font", Sync, {{"family", Text}, {"size", U32}}, [](const Invocation& in) { return done(i18n::set_ui_font(in.args.text("family"), in.args.u32("size"))); }},
+      {"set_ui_theme", Sync, {{"theme", Text}}, text_setter(appearance::set_ui_theme, "theme")},
+      {"get_ui_theme", Sync, {}, [](const Invocation&) { return answer(appearance::get_ui_theme()); }},
+      {"set_tray_icon_theme", Sync, {{"theme", Text}}, text_setter(appearance::set_tray_icon_theme, "theme")},
+      {"set_ui_font", Sync, {{"family", Text}, {"size", U32}}, [](const Invocation& in) { return done(appearance::set_ui_font(in.args.text("family"), in.args.u32("size"))); }},
       {"open_url", Sync, {{"url", Text}}, later(Feature::Links)},
 
       // Settings and persistence: auto-start
