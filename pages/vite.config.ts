@@ -31,7 +31,8 @@ export default defineConfig({
   test: {
     include: ['**/*.test.ts'],
     exclude: ['node_modules/**', 'dist/**'],
-    passWithNoTests: true,
+    // A run that finds no test is a broken run, never a pass.
+    passWithNoTests: false,
     // A deadline for a stuck test, not a speed check: on a loaded two-core machine the first
     // test of a file pays for loading its page, which can run past vitest's 5 s default.
     testTimeout: 30_000,

@@ -5,6 +5,8 @@ export default defineConfig({
   test: {
     include: ['browser/**/*.browser.ts'],
     globalSetup: ['browser/build-once.ts'],
+    // A run that finds no test is a broken run, never a pass.
+    passWithNoTests: false,
     testTimeout: 60_000,
     hookTimeout: 180_000,
   },

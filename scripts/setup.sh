@@ -11,7 +11,7 @@ apt_packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev
   nlohmann-json3-dev libspdlog-dev libfmt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libarchive-dev libssl-dev libcurl4-openssl-dev
+  libarchive-dev libssl-dev libcurl4-openssl-dev libxml2-dev
   libx11-dev libxext-dev libxrandr-dev libxfixes-dev libxtst-dev libxcb1-dev libxcb-shm0-dev libxcb-randr0-dev libxcb-xtest0-dev
   xvfb xauth x11-utils x11-xserver-utils xdotool xclip dbus dbus-x11 xdg-utils
   webkit2gtk-driver

@@ -8,11 +8,11 @@ import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 
-import { chromiumAvailable, Harness, screenPixel } from './harness';
+import { Harness, screenPixel } from './harness';
 
 const shots = process.env.VANTRIX_SCREENSHOT_DIR ?? mkdtempSync(join(tmpdir(), 'vantrix-annotate-'));
 
-describe.skipIf(!chromiumAvailable())('annotation engine in Chromium', () => {
+describe('annotation engine in Chromium', () => {
   const h = new Harness();
   let page: Page;
 

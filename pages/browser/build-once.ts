@@ -7,6 +7,8 @@ import { join, resolve } from 'node:path';
 import { build } from 'vite';
 import type { TestProject } from 'vitest/node';
 
+import { CHROMIUM, chromiumAvailable } from './chromium';
+
 declare module 'vitest' {
   export interface ProvidedContext {
     pagesOutDir: string;
@@ -14,6 +16,10 @@ declare module 'vitest' {
 }
 
 export default async function setup(project: TestProject): Promise<() => void> {
+  // Without the browser these suites prove nothing: the run fails instead of passing empty.
+  if (!chromiumAvailable()) {
+    throw new Error(`Chromium not found at ${CHROMIUM}: install it (scripts/setup.sh) or point CHROMIUM at it`);
+  }
   const pagesDir = resolve(__dirname, '..');
   // The browser tests open the test pages as well.
   process.env.VANTRIX_TEST_PAGES = '1';

@@ -6,7 +6,7 @@ import { join } from 'node:path';
 
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
-import { chromiumAvailable, Harness, rootVar } from './harness';
+import { Harness, rootVar } from './harness';
 
 const shots = process.env.VANTRIX_SCREENSHOT_DIR;
 const shoot = async (page: import('playwright-core').Page, name: string) => {
@@ -15,7 +15,7 @@ const shoot = async (page: import('playwright-core').Page, name: string) => {
   await page.screenshot({ path: join(shots, `${name}.png`) });
 };
 
-describe.skipIf(!chromiumAvailable())('page foundation in Chromium', () => {
+describe('page foundation in Chromium', () => {
   const h = new Harness();
   beforeAll(() => h.start());
   afterAll(() => h.stop());

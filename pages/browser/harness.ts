@@ -3,7 +3,7 @@
 // native side here: settings live in one record, and an event one page emits reaches every
 // open page, as in the program.
 import { createServer, type Server } from 'node:http';
-import { readFileSync, statSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { extname, resolve } from 'node:path';
 import type { AddressInfo } from 'node:net';
 import { inflateSync } from 'node:zlib';
@@ -11,19 +11,11 @@ import { inflateSync } from 'node:zlib';
 import { chromium, type Browser, type Page } from 'playwright-core';
 import { inject } from 'vitest';
 
+import { CHROMIUM } from './chromium';
+
 export const CSP =
   "default-src 'self' app:; script-src 'self' app:; style-src 'self' app: 'unsafe-inline'; " +
   "img-src 'self' app: data: blob:; connect-src 'self' app:; object-src 'none'; base-uri 'none'";
-
-const CHROMIUM = process.env.CHROMIUM ?? '/usr/bin/chromium';
-
-export function chromiumAvailable(): boolean {
-  try {
-    return statSync(CHROMIUM).isFile();
-  } catch {
-    return false;
-  }
-}
 
 const MIME: Record<string, string> = {
   '.html': 'text/html; charset=utf-8',

@@ -7,11 +7,11 @@ import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 
-import { chromiumAvailable, Harness, lowContrastTexts } from './harness';
+import { Harness, lowContrastTexts } from './harness';
 
 const shots = process.env.VANTRIX_SCREENSHOT_DIR;
 
-describe.skipIf(!chromiumAvailable())('overlay texts in Chromium', () => {
+describe('overlay texts in Chromium', () => {
   const h = new Harness();
   beforeAll(() => h.start(), 180_000);
   afterAll(() => h.stop());

@@ -2,9 +2,9 @@
 // line of text is 160 × 14), the message it shows stays inside the window.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
-import { chromiumAvailable, Harness } from './harness';
+import { Harness } from './harness';
 
-describe.skipIf(!chromiumAvailable())('pin indicator in Chromium', () => {
+describe('pin indicator in Chromium', () => {
   const h = new Harness();
   beforeAll(() => h.start(), 180_000);
   afterAll(() => h.stop());

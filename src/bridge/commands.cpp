@@ -11,6 +11,7 @@
 #include "bridge/not_available.h"
 #include "about/about.h"
 #include "admin/admin.h"
+#include "appearance/commands.h"
 #include "bridge/raw_body.h"
 #include "capture/commands.h"
 #include "clipboard/writer.h"
@@ -148,10 +149,10 @@ std::vector<Command> build_table() {
       {"set_language", Sync, {{"lang", Text}}, text_setter(i18n::set_language, "lang")},
       {"get_language", Sync, {}, [](const Invocation&) { return answer(i18n::get_language()); }},
       {"get_system_locale", Sync, {}, [](const Invocation&) { return answer(i18n::get_system_locale()); }},
-      {"set_ui_theme", Sync, {{"theme", Text}}, text_setter(i18n::set_ui_theme, "theme")},
-      {"get_ui_theme", Sync, {}, [](const Invocation&) { return answer(i18n::get_ui_theme()); }},
-      {"set_tray_icon_theme", Sync, {{"theme", Text}}, text_setter(i18n::set_tray_icon_theme, "theme")},
-      {"set_ui_font", Sync, {{"family", Text}, {"size", U32}}, [](const Invocation& in) { return done(i18n::set_ui_font(in.args.text("family"), in.args.u32("size"))); }},
+      {"set_ui_theme", Sync, {{"theme", Text}}, text_setter(appearance::set_ui_theme, "theme")},
+      {"get_ui_theme", Sync, {}, [](const Invocation&) { return answer(appearance::get_ui_theme()); }},
+      {"set_tray_icon_theme", Sync, {{"theme", Text}}, text_setter(appearance::set_tray_icon_theme, "theme")},
+      {"set_ui_font", Sync, {{"family", Text}, {"size", U32}}, [](const Invocation& in) { return done(appearance::set_ui_font(in.args.text("family"), in.args.u32("size"))); }},
       {"open_url", Sync, {{"url", Text}}, later(Feature::Links)},
 
       // Settings and persistence: auto-start
@@ -160,7 +161,7 @@ std::vector<Command> build_table() {
 
       // Settings and persistence: settings window and settings commands
       {"get_settings", Sync, {}, [](const Invocation&) -> Reply { return settings::get_settings(); }},
-      {"open_settings_window", Async, {}, [](const Invocation&) { return done(actions::current().show_settings_window()); }},
+      {"open_settings_window", Async, {}, [](const Invocation&) { return done(hotkeys::actions::current().show_settings_window()); }},
       {"refresh_settings_title_bar", Async, {}, later(Feature::TitleBarTheme)},
       {"set_convert_file_path", Sync, {{"enabled", Flag}}, flag_setter(settings::set_convert_file_path, "enabled")},
       {"set_max_restorable_pins", Sync, {{"count", U32}}, u32_setter(settings::set_max_restorable_pins, "count")},
@@ -232,15 +233,15 @@ std::vector<Command> build_table() {
       {"set_clipboard_image_raw", Async, {}, set_clipboard_image_raw},
 
       // Hot keys, tray and presentation mode
-      {"set_capture_shortcut", Sync, {{"shortcut", Text}}, text_setter(settings::set_capture_shortcut, "shortcut")},
-      {"set_capture_copy_hotkey", Sync, {{"shortcut", Text}}, text_setter(settings::set_capture_copy_hotkey, "shortcut")},
-      {"set_custom_shot_hotkey", Sync, {{"shortcut", Text}}, text_setter(settings::set_custom_shot_hotkey, "shortcut")},
-      {"set_paste_hotkey", Sync, {{"shortcut", Text}}, text_setter(settings::set_paste_hotkey, "shortcut")},
-      {"set_hide_all_hotkey", Sync, {{"shortcut", Text}}, text_setter(settings::set_hide_all_hotkey, "shortcut")},
-      {"set_passthrough_hotkey", Sync, {{"shortcut", Text}}, text_setter(settings::set_passthrough_hotkey, "shortcut")},
-      {"set_demo_hotkey", Sync, {{"shortcut", Text}}, text_setter(settings::set_demo_hotkey, "shortcut")},
-      {"get_shortcut_status", Sync, {}, [](const Invocation&) { return answer(settings::get_shortcut_status()); }},
-      {"reset_hotkeys", Sync, {}, [](const Invocation&) { return answer(settings::reset_hotkeys()); }},
+      {"set_capture_shortcut", Sync, {{"shortcut", Text}}, text_setter(hotkeys::set_capture_shortcut, "shortcut")},
+      {"set_capture_copy_hotkey", Sync, {{"shortcut", Text}}, text_setter(hotkeys::set_capture_copy_hotkey, "shortcut")},
+      {"set_custom_shot_hotkey", Sync, {{"shortcut", Text}}, text_setter(hotkeys::set_custom_shot_hotkey, "shortcut")},
+      {"set_paste_hotkey", Sync, {{"shortcut", Text}}, text_setter(hotkeys::set_paste_hotkey, "shortcut")},
+      {"set_hide_all_hotkey", Sync, {{"shortcut", Text}}, text_setter(hotkeys::set_hide_all_hotkey, "shortcut")},
+      {"set_passthrough_hotkey", Sync, {{"shortcut", Text}}, text_setter(hotkeys::set_passthrough_hotkey, "shortcut")},
+      {"set_demo_hotkey", Sync, {{"shortcut", Text}}, text_setter(hotkeys::set_demo_hotkey, "shortcut")},
+      {"get_shortcut_status", Sync, {}, [](const Invocation&) { return answer(hotkeys::get_shortcut_status()); }},
+      {"reset_hotkeys", Sync, {}, [](const Invocation&) { return answer(hotkeys::reset_hotkeys()); }},
       {"desktop_get_state", Sync, {}, later(Feature::Presentation)},
       {"desktop_get_demo", Sync, {}, later(Feature::Presentation)},
       {"desktop_set_icons_hidden", Sync, {{"hidden", Flag}}, later(Feature::Presentation)},

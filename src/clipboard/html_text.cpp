@@ -1,7 +1,12 @@
 #include "clipboard/html_text.h"
 
+#include <libxml/HTMLparser.h>
+#include <libxml/parser.h>
+
 #include <charconv>
 #include <cstdint>
+#include <limits>
+#include <memory>
 
 #include "common/unicode_space.h"
 #include "common/utf8.h"
@@ -55,20 +60,29 @@ bool on_boundary(std::string_view s, std::size_t i) {
   return i == 0 || i == s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80;
 }
 
-std::string strip_tags(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  bool in_tag = false;
-  for (char c : s) {
-    if (c == '<') {
-      in_tag = true;
-    } else if (c == '>') {
-      in_tag = false;
-    } else if (!in_tag) {
-      out += c;
+bool skipped_element(const xmlNode* node) {
+  // What scripts and style sheets hold is no text a person copied.
+  return node->type == XML_ELEMENT_NODE && node->name &&
+         (xmlStrcasecmp(node->name, BAD_CAST "script") == 0 || xmlStrcasecmp(node->name, BAD_CAST "style") == 0);
+}
+
+// Walks the tree without recursion: copied markup may nest as deep as it likes.
+void append_text(const xmlNode* root, std::string& out) {
+  const xmlNode* node = root;
+  while (node) {
+    if ((node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) && node->content) {
+      out += reinterpret_cast<const char*>(node->content);
     }
+    if (node->children && !skipped_element(node)) {
+      node = node->children;
+      continue;
+    }
+    while (node && !node->next) {
+      node = node->parent;
+      if (node == nullptr || node->type == XML_HTML_DOCUMENT_NODE || node->type == XML_DOCUMENT_NODE) return;
+    }
+    if (node) node = node->next;
   }
-  return out;
 }
 
 void replace_all(std::string& s, std::string_view from, std::string_view to) {
@@ -83,6 +97,24 @@ void replace_all(std::string& s, std::string_view from, std::string_view to) {
   s = std::move(out);
 }
 
+// The text of an HTML fragment as a browser's parser reads it: markup, comments, scripts
+// and style sheets left out, every entity decoded.
+std::optional<std::string> parsed_text(std::string_view fragment) {
+  if (fragment.empty()) return std::string();
+  if (fragment.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return std::nullopt;
+  static const bool ready = (xmlInitParser(), true);
+  (void)ready;
+  using Doc = std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)>;
+  Doc doc(htmlReadMemory(fragment.data(), static_cast<int>(fragment.size()), nullptr, "UTF-8",
+                         HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET),
+          xmlFreeDoc);
+  std::string text;
+  if (doc) append_text(doc->children, text);
+  // A no-break space reads as a plain one once the markup is gone.
+  replace_all(text, "\xC2\xA0", " ");
+  return text;
+}
+
 }  // namespace
 
 std::optional<std::string> html_fragment_text(std::string_view data) {
@@ -92,15 +124,9 @@ std::optional<std::string> html_fragment_text(std::string_view data) {
   if (b.start > end || end > data.size()) return std::nullopt;
   if (!on_boundary(data, b.start) || !on_boundary(data, end)) return std::nullopt;
 
-  std::string text = strip_tags(data.substr(b.start, end - b.start));
-  // "&amp;" last, so that an escaped entity stays an entity.
-  replace_all(text, "&nbsp;", " ");
-  replace_all(text, "&lt;", "<");
-  replace_all(text, "&gt;", ">");
-  replace_all(text, "&quot;", "\"");
-  replace_all(text, "&#39;", "'");
-  replace_all(text, "&amp;", "&");
-  return std::string(unicode_space::trim(text));
+  auto text = parsed_text(data.substr(b.start, end - b.start));
+  if (!text) return std::nullopt;
+  return std::string(unicode_space::trim(*text));
 }
 
 }  // namespace clipboard

@@ -1,6 +1,7 @@
 #pragma once
 // Copied HTML as plain text: the fragment its header names (all of it when there is no
-// header), with the markup removed and the common entities decoded.
+// header), read by an HTML parser: markup, comments, scripts and style sheets removed, entities
+// decoded.
 #include <optional>
 #include <string>
 #include <string_view>

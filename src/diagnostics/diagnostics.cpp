@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <memory>
 
-#include "common/utf8_lossy.h"
+#include "common/utf8.h"
 #include "logging/log_dir.h"
 #include "platform/folders.h"
 #include "platform/fs.h"

@@ -7,7 +7,7 @@
 #include "bridge/not_available.h"
 #include "tray/icon_pictures.h"
 
-namespace actions {
+namespace hotkeys::actions {
 namespace {
 
 // Said three ways: the answer, the log, and a notification, since a hot key or a tray
@@ -94,4 +94,4 @@ AppActions current() {
   return installed();
 }
 
-}  // namespace actions
+}  // namespace hotkeys::actions

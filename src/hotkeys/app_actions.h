@@ -10,7 +10,7 @@
 #include "common/result.h"
 #include "platform/notifications.h"
 
-namespace actions {
+namespace hotkeys::actions {
 
 using Instant = std::chrono::steady_clock::time_point;
 
@@ -46,4 +46,4 @@ void install(AppActions a);
 // A copy of the installed operations.
 AppActions current();
 
-}  // namespace actions
+}  // namespace hotkeys::actions

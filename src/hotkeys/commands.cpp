@@ -3,7 +3,7 @@
 #include "hotkeys/registration.h"
 #include "hotkeys/status.h"
 
-namespace settings {
+namespace hotkeys {
 
 Status set_capture_shortcut(const std::string& s) { return set_slot_hotkey(process_hotkeys(), Slot::capture, s); }
 Status set_custom_shot_hotkey(const std::string& s) {
@@ -23,4 +23,4 @@ Result<nlohmann::ordered_json> get_shortcut_status() { return shortcut_map_json(
 
 Result<nlohmann::ordered_json> reset_hotkeys() { return reset_slot_hotkeys(process_hotkeys()); }
 
-}  // namespace settings
+}  // namespace hotkeys

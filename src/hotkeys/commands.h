@@ -7,7 +7,7 @@
 
 #include "common/result.h"
 
-namespace settings {
+namespace hotkeys {
 
 Status set_capture_shortcut(const std::string& shortcut);
 Status set_custom_shot_hotkey(const std::string& shortcut);
@@ -23,4 +23,4 @@ Result<nlohmann::ordered_json> get_shortcut_status();
 // The default hot keys stored and registered again; the seven texts, then "status".
 Result<nlohmann::ordered_json> reset_hotkeys();
 
-}  // namespace settings
+}  // namespace hotkeys

@@ -3,7 +3,7 @@
 #include <mutex>
 #include <vector>
 
-namespace settings {
+namespace hotkeys {
 namespace {
 
 // Stands in while the display offers no hot keys, so that every caller gets a reason.
@@ -48,4 +48,4 @@ HotkeyContext process_hotkeys() {
   return HotkeyContext{*installed().back(), state};
 }
 
-}  // namespace settings
+}  // namespace hotkeys

@@ -7,7 +7,7 @@
 #include "hotkeys/shortcut_state.h"
 #include "platform/global_hotkeys.h"
 
-namespace settings {
+namespace hotkeys {
 
 struct HotkeyContext {
   platform::GlobalHotkeys& facility;
@@ -23,4 +23,4 @@ void install_missing_facility(std::string why);
 // once installed.
 HotkeyContext process_hotkeys();
 
-}  // namespace settings
+}  // namespace hotkeys

@@ -8,7 +8,7 @@
 #include "capture/duration_text.h"
 #include "settings/settings_file.h"
 
-namespace settings {
+namespace hotkeys {
 namespace {
 
 using actions::AppActions;
@@ -67,8 +67,8 @@ void hotkey_capture_copy_task(const AppActions& a, Instant t0) {
 }
 
 void hotkey_toggle_demo_task(const AppActions& a) {
-  const bool on = load_settings().demo_on;
+  const bool on = settings::load_settings().demo_on;
   if (auto err = a.toggle_demo(!on)) spdlog::warn("[演示模式] 快捷键切换失败: {}", *err);
 }
 
-}  // namespace settings
+}  // namespace hotkeys

@@ -4,7 +4,7 @@
 #include "hotkeys/app_actions.h"
 #include "hotkeys/context.h"
 
-namespace settings {
+namespace hotkeys {
 
 // Presses only: takes the trigger instant first, logs the diagnostics, finds the slot that
 // holds the hot key and starts its action without waiting for it. A hot key that no
@@ -16,4 +16,4 @@ void hotkey_capture_task(const actions::AppActions& a, actions::Instant t0);
 void hotkey_capture_copy_task(const actions::AppActions& a, actions::Instant t0);
 void hotkey_toggle_demo_task(const actions::AppActions& a);
 
-}  // namespace settings
+}  // namespace hotkeys

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-namespace settings {
+namespace hotkeys {
 namespace {
 
 const i18n::TextTable<HotkeyNoticeTexts> kTexts = {{
@@ -46,4 +46,4 @@ std::string failure_line(const HotkeyNoticeTexts& texts, std::string_view name, 
   return fmt::format(fmt::runtime(texts.hotkey_fail_line), name, hotkey_text);
 }
 
-}  // namespace settings
+}  // namespace hotkeys

@@ -5,7 +5,7 @@
 
 #include "i18n/language.h"
 
-namespace settings {
+namespace hotkeys {
 
 struct HotkeyNoticeTexts {
   std::string_view hotkey_fail_title;
@@ -23,4 +23,4 @@ const HotkeyNoticeTexts& notice_texts(i18n::LanguageIndex language);
 // One line of the notice body.
 std::string failure_line(const HotkeyNoticeTexts& texts, std::string_view name, std::string_view hotkey_text);
 
-}  // namespace settings
+}  // namespace hotkeys

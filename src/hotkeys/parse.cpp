@@ -10,7 +10,7 @@
 #include "common/unicode_space.h"
 #include "common/utf8.h"
 
-namespace settings {
+namespace hotkeys {
 namespace {
 
 using platform::Key;
@@ -158,4 +158,4 @@ Result<platform::HotKey> parse_shortcut(std::string_view text) {
   return Error{"无法识别的快捷键: " + std::string(text)};
 }
 
-}  // namespace settings
+}  // namespace hotkeys

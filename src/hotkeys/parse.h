@@ -6,9 +6,9 @@
 #include "common/result.h"
 #include "platform/global_hotkeys.h"
 
-namespace settings {
+namespace hotkeys {
 
 // Pure. Refused texts answer "无法识别的快捷键: " followed by the text as passed in.
 Result<platform::HotKey> parse_shortcut(std::string_view text);
 
-}  // namespace settings
+}  // namespace hotkeys

@@ -9,11 +9,11 @@
 #include "i18n/tray_hooks.h"
 #include "settings/settings_file.h"
 
-namespace settings {
+namespace hotkeys {
 namespace {
 
 Status store_text(Slot slot, const std::string& text) {
-  return update_settings([&](Settings& s) { s.*info(slot).field = text; });
+  return settings::update_settings([&](settings::Settings& s) { s.*info(slot).field = text; });
 }
 
 }  // namespace
@@ -97,9 +97,9 @@ Status set_slot_hotkey(const HotkeyContext& ctx, Slot slot, const std::string& s
 }
 
 Result<nlohmann::ordered_json> reset_slot_hotkeys(const HotkeyContext& ctx) {
-  const Settings defaults = default_settings();
-  Settings saved;
-  if (auto err = update_settings([&](Settings& s) {
+  const settings::Settings defaults = settings::default_settings();
+  settings::Settings saved;
+  if (auto err = settings::update_settings([&](settings::Settings& s) {
         for (const SlotInfo& slot : kSlots) s.*slot.field = defaults.*slot.field;
         saved = s;
       })) {
@@ -121,4 +121,4 @@ Result<nlohmann::ordered_json> reset_slot_hotkeys(const HotkeyContext& ctx) {
   return answer;
 }
 
-}  // namespace settings
+}  // namespace hotkeys

@@ -9,7 +9,7 @@
 #include "common/result.h"
 #include "hotkeys/context.h"
 
-namespace settings {
+namespace hotkeys {
 
 // One slot's registration routine. A blank text registers nothing and succeeds with "".
 // Otherwise the text is parsed and registered, the hot key is stored in the slot, and the
@@ -35,4 +35,4 @@ Status set_slot_hotkey(const HotkeyContext& ctx, Slot slot, const std::string& s
 // Restores the seven default hot keys and answers the stored texts and statuses.
 Result<nlohmann::ordered_json> reset_slot_hotkeys(const HotkeyContext& ctx);
 
-}  // namespace settings
+}  // namespace hotkeys

@@ -5,7 +5,7 @@
 #include "hotkeys/context.h"
 #include "hotkeys/handler.h"
 
-namespace settings {
+namespace hotkeys {
 
 Status start_global_hotkeys(PostToMain post) {
   auto opened = platform::open_global_hotkeys();
@@ -23,4 +23,4 @@ Status start_global_hotkeys(PostToMain post) {
   return kOk;
 }
 
-}  // namespace settings
+}  // namespace hotkeys

@@ -5,7 +5,7 @@
 
 #include "common/result.h"
 
-namespace settings {
+namespace hotkeys {
 
 // Queues a task for the main thread and returns at once.
 using PostToMain = std::function<void(std::function<void()>)>;
@@ -15,4 +15,4 @@ using PostToMain = std::function<void(std::function<void()>)>;
 // with the reason, which is also the answer.
 Status start_global_hotkeys(PostToMain post);
 
-}  // namespace settings
+}  // namespace hotkeys

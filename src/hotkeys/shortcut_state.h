@@ -9,7 +9,7 @@
 #include "hotkeys/slots.h"
 #include "platform/global_hotkeys.h"
 
-namespace settings {
+namespace hotkeys {
 
 class ShortcutSlot {
  public:
@@ -44,4 +44,4 @@ struct ShortcutState {
   const ShortcutSlot& operator[](Slot s) const { return slots[static_cast<std::size_t>(s)]; }
 };
 
-}  // namespace settings
+}  // namespace hotkeys

@@ -11,7 +11,7 @@
 #include "tray/icon_pictures.h"
 #include "tray/texts.h"
 
-namespace settings {
+namespace hotkeys {
 namespace {
 
 struct StartupLines {
@@ -56,7 +56,7 @@ std::string bare_label(std::string_view label) {
   return std::string(label);
 }
 
-StartupHotkeys register_startup_hotkeys(const HotkeyContext& ctx, const Settings& stored,
+StartupHotkeys register_startup_hotkeys(const HotkeyContext& ctx, const settings::Settings& stored,
                                         i18n::LanguageIndex language) {
   StartupHotkeys out;
   for (const SlotInfo& slot : kSlots) {
@@ -107,7 +107,7 @@ void hotkey_failure_toast(const std::string& title, const std::string& body) {
   }
 }
 
-StartupHotkeys startup_hotkeys_step(const Settings& stored,
+StartupHotkeys startup_hotkeys_step(const settings::Settings& stored,
                                     const std::function<void(std::function<void()> show)>& start_thread) {
   const i18n::LanguageIndex language = i18n::effective_language();
   StartupHotkeys result = register_startup_hotkeys(process_hotkeys(), stored, language);
@@ -118,4 +118,4 @@ StartupHotkeys startup_hotkeys_step(const Settings& stored,
   return result;
 }
 
-}  // namespace settings
+}  // namespace hotkeys

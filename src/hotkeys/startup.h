@@ -11,7 +11,7 @@
 #include "i18n/language.h"
 #include "settings/settings.h"
 
-namespace settings {
+namespace hotkeys {
 
 struct FailureEntry {
   std::string name;  // the action's name in the UI language
@@ -28,7 +28,7 @@ struct StartupHotkeys {
 
 // Registers every slot whose stored text is not blank, in slot order; the slots must be
 // empty. Logs a line per outcome.
-StartupHotkeys register_startup_hotkeys(const HotkeyContext& ctx, const Settings& stored,
+StartupHotkeys register_startup_hotkeys(const HotkeyContext& ctx, const settings::Settings& stored,
                                         i18n::LanguageIndex language);
 
 // A menu label as an action name: without its trailing "…", then without trailing ".".
@@ -49,7 +49,7 @@ void hotkey_failure_toast(const std::string& title, const std::string& body);
 
 // The whole step for the start-up hook: registration, the error record, and the notice on a
 // thread that `start_thread` starts (it should wait about 2 s first, then call `show`).
-StartupHotkeys startup_hotkeys_step(const Settings& stored,
+StartupHotkeys startup_hotkeys_step(const settings::Settings& stored,
                                     const std::function<void(std::function<void()> show)>& start_thread);
 
-}  // namespace settings
+}  // namespace hotkeys

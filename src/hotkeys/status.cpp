@@ -4,7 +4,7 @@
 #include "hotkeys/parse.h"
 #include "settings/settings_file.h"
 
-namespace settings {
+namespace hotkeys {
 namespace {
 
 constexpr std::array<std::string ShortcutStatusMap::*, kSlotCount> kFields = {
@@ -28,14 +28,14 @@ std::string shortcut_status(std::string_view text, const ShortcutSlot& slot) {
   return slot.holds(*parsed) ? kStatusOk : kStatusConflict;
 }
 
-ShortcutStatusMap shortcut_status_record(const ShortcutState& state, const Settings& record) {
+ShortcutStatusMap shortcut_status_record(const ShortcutState& state, const settings::Settings& record) {
   ShortcutStatusMap map;
   for (const SlotInfo& s : kSlots) status_of(map, s.slot) = shortcut_status(record.*s.field, state[s.slot]);
   return map;
 }
 
 ShortcutStatusMap current_shortcut_status() {
-  return shortcut_status_record(process_hotkeys().state, load_settings());
+  return shortcut_status_record(process_hotkeys().state, settings::load_settings());
 }
 
 nlohmann::ordered_json shortcut_map_json(const ShortcutStatusMap& map) {
@@ -46,4 +46,4 @@ nlohmann::ordered_json shortcut_map_json(const ShortcutStatusMap& map) {
 
 std::string write_shortcut_map(const ShortcutStatusMap& map) { return shortcut_map_json(map).dump(); }
 
-}  // namespace settings
+}  // namespace hotkeys

@@ -9,7 +9,7 @@
 #include "hotkeys/context.h"
 #include "settings/settings.h"
 
-namespace settings {
+namespace hotkeys {
 
 inline constexpr const char* kStatusOk = "ok";
 inline constexpr const char* kStatusConflict = "conflict";
@@ -33,7 +33,7 @@ const std::string& status_of(const ShortcutStatusMap& map, Slot slot);
 std::string shortcut_status(std::string_view text, const ShortcutSlot& slot);
 
 // The seven statuses of a record's texts against the slots, one slot lock at a time.
-ShortcutStatusMap shortcut_status_record(const ShortcutState& state, const Settings& record);
+ShortcutStatusMap shortcut_status_record(const ShortcutState& state, const settings::Settings& record);
 
 // The settings loaded afresh against the process's slots.
 ShortcutStatusMap current_shortcut_status();
@@ -43,4 +43,4 @@ nlohmann::ordered_json shortcut_map_json(const ShortcutStatusMap& map);
 // Compact: {"capture":"ok",...,"demo":"ok"}.
 std::string write_shortcut_map(const ShortcutStatusMap& map);
 
-}  // namespace settings
+}  // namespace hotkeys

@@ -1,9 +1,8 @@
 #pragma once
-// The page commands for the UI language, the page theme, the tray icon theme and the UI
-// font. Arguments arrive already typed: a missing or wrongly typed argument is refused by
-// the bridge before any of these runs. Setters answer nothing after a good save, else the
-// save's error text; they do not notify the pages (the settings page emits the events).
-#include <cstdint>
+// The page commands for the UI language. Arguments arrive already typed: a missing or
+// wrongly typed argument is refused by the bridge before any of these runs. The setter
+// answers nothing after a good save, else the save's error text; it does not notify the
+// pages (the settings page emits the event).
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -18,16 +17,5 @@ Status set_language(const std::string& lang);
 Result<nlohmann::json> get_language();
 // get_system_locale: the user's locale name ("zh-CN"), or "".
 Result<nlohmann::json> get_system_locale();
-
-// set_ui_theme {theme}
-Status set_ui_theme(const std::string& theme);
-// get_ui_theme: the "ui_theme" setting exactly as stored.
-Result<nlohmann::json> get_ui_theme();
-
-// set_tray_icon_theme {theme}: stores the normalised theme, then applies the tray icon.
-Status set_tray_icon_theme(const std::string& theme);
-
-// set_ui_font {family, size}
-Status set_ui_font(const std::string& family, std::uint32_t size);
 
 }  // namespace i18n

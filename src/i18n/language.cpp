@@ -18,6 +18,10 @@ std::optional<LanguageIndex> language_from_code(std::string_view code) {
   return std::nullopt;
 }
 
+std::string normalize_language(std::string_view lang) {
+  return language_from_code(lang) ? std::string(lang) : std::string("system");
+}
+
 LanguageIndex language_from_locale(std::string_view locale) {
   std::string s(locale);
   for (char& c : s) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace i18n {
@@ -31,6 +32,9 @@ std::string_view language_code(LanguageIndex index);
 
 // The index of a code written exactly as in kLanguageCodes (byte for byte).
 std::optional<LanguageIndex> language_from_code(std::string_view code);
+
+// What the language setter stores: a language code as written, else "system".
+std::string normalize_language(std::string_view lang);
 
 // The language a locale name ("zh-HK", "zh_TW", "pt-PT", "ZH-Hant-TW") stands for;
 // English for an empty or unknown one.

@@ -8,7 +8,7 @@
 
 #include <spdlog/spdlog.h>
 
-#include "common/utf8_lossy.h"
+#include "common/utf8.h"
 #include "platform/instance_channel.h"
 
 namespace fs = std::filesystem;

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <vector>
 
+#include "common/base64.h"
 #include "platform/folders.h"
 #include "platform/fs.h"
 
@@ -63,25 +64,6 @@ Result<std::string> load_key() {
   return key;
 }
 
-std::string b64encode(const std::vector<unsigned char>& in) {
-  std::string out(4 * ((in.size() + 2) / 3), '\0');
-  int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), in.data(), static_cast<int>(in.size()));
-  out.resize(static_cast<size_t>(n));
-  return out;
-}
-
-Result<std::vector<unsigned char>> b64decode(std::string_view in) {
-  if (in.size() % 4 != 0) return Error{"bad encoding"};
-  std::vector<unsigned char> out(3 * in.size() / 4);
-  int n = EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(in.data()), static_cast<int>(in.size()));
-  if (n < 0) return Error{"bad encoding"};
-  size_t pad = 0;
-  if (!in.empty() && in.back() == '=') ++pad;
-  if (in.size() > 1 && in[in.size() - 2] == '=') ++pad;
-  out.resize(static_cast<size_t>(n) - pad);
-  return out;
-}
-
 using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 
 }  // namespace
@@ -101,12 +83,12 @@ Result<std::string> seal_secret(std::string_view plain) {
       EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagLen, blob.data() + kNonceLen + plain.size()) != 1) {
     return Error{"encryption failed"};
   }
-  return std::string(kSealedPrefix) + b64encode(blob);
+  return std::string(kSealedPrefix) + base64::encode(std::string_view(reinterpret_cast<const char*>(blob.data()), blob.size()));
 }
 
 Result<std::string> open_secret(std::string_view stored) {
   if (stored.substr(0, kSealedPrefix.size()) != kSealedPrefix) return std::string(stored);
-  auto blob = b64decode(stored.substr(kSealedPrefix.size()));
+  auto blob = base64::decode(stored.substr(kSealedPrefix.size()));
   if (!blob || blob->size() < kNonceLen + kTagLen) return Error{"sealed value is damaged"};
   auto key = load_key();
   if (!key) return key;
@@ -115,7 +97,7 @@ Result<std::string> open_secret(std::string_view stored) {
   CipherCtx ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
   int len = 0;
   auto* k = reinterpret_cast<const unsigned char*>(key->data());
-  unsigned char* data = blob->data();
+  auto* data = reinterpret_cast<unsigned char*>(blob->data());
   if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, k, data) != 1 ||
       EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(plain.data()), &len, data + kNonceLen,
                         static_cast<int>(ct_len)) != 1 ||
@@ -128,7 +110,7 @@ Result<std::string> open_secret(std::string_view stored) {
 
 bool is_sealed(std::string_view stored) {
   if (stored.substr(0, kSealedPrefix.size()) != kSealedPrefix) return false;
-  auto blob = b64decode(stored.substr(kSealedPrefix.size()));
+  auto blob = base64::decode(stored.substr(kSealedPrefix.size()));
   return blob && blob->size() >= kNonceLen + kTagLen;
 }
 

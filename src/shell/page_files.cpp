@@ -7,6 +7,8 @@
 
 #include <fmt/format.h>
 
+#include "common/base64.h"
+#include "common/utf8.h"
 #include "platform/fs.h"
 #include "shell/file_scope.h"
 #include "shell/tasks.h"
@@ -53,10 +55,7 @@ Reply do_read(const Json& args) {
   if (!path) return Error{path.error()};
   auto bytes = platform::read_file(*path);
   if (!bytes) return Error{fmt::format("读取文件失败: {}", bytes.error())};
-  gchar* b64 = g_base64_encode(reinterpret_cast<const guchar*>(bytes->data()), bytes->size());
-  Json out(b64);
-  g_free(b64);
-  return out;
+  return Json(base64::encode(*bytes));
 }
 
 Reply do_read_text(const Json& args) {
@@ -64,7 +63,8 @@ Reply do_read_text(const Json& args) {
   if (!path) return Error{path.error()};
   auto bytes = platform::read_file(*path);
   if (!bytes) return Error{fmt::format("读取文件失败: {}", bytes.error())};
-  if (!g_utf8_validate(bytes->data(), static_cast<gssize>(bytes->size()), nullptr)) {
+  // A NUL byte is valid UTF-8 but no part of a text file.
+  if (bytes->find('\0') != std::string::npos || !utf8::is_valid(*bytes)) {
     return Error{"读取文件失败: 不是 UTF-8 文本"};
   }
   return Json(std::move(*bytes));
@@ -79,11 +79,9 @@ Reply write_bytes(const std::string& path, std::string_view bytes) {
 Result<std::string> bytes_arg(const Json& args) {
   auto data = text_arg(args, "base64");
   if (!data) return Error{data.error()};
-  gsize len = 0;
-  guchar* raw = g_base64_decode(data->c_str(), &len);
-  std::string out(reinterpret_cast<const char*>(raw), len);
-  g_free(raw);
-  return out;
+  auto bytes = base64::decode(*data);
+  if (!bytes) return Error{fmt::format("base64 解码失败: {}", bytes.error())};
+  return bytes;
 }
 
 Reply do_write(const Json& args) {

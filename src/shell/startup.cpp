@@ -70,7 +70,7 @@ void setup() {
   run_active_day_step();
   // Feedback invitation thread: with the feedback invitation.
   // Auto-start alignment: with the auto-start entry.
-  const settings::StartupHotkeys hotkeys = startup_hotkeys();
+  const hotkeys::StartupHotkeys hotkeys = startup_hotkeys();
   // Warm-ups: the overlay window task (with the capture engine), then the settings window,
   // then the recording encoder (with recording).
   warm_up_overlay();

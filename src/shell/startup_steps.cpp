@@ -12,6 +12,7 @@
 #include <spdlog/spdlog.h>
 
 #include "about/build_info.h"
+#include "common/utf8.h"
 #include "platform/fs.h"
 #include "settings/settings_file.h"
 
@@ -129,7 +130,7 @@ void consume_reinstall_marker(const std::filesystem::path& exe_dir) {
 
 void signal_post_update_ready() {
   const char* value = std::getenv("VANTRIX_POST_UPDATE_READY");
-  if (!value || !g_utf8_validate(value, -1, nullptr)) return;
+  if (!value || !utf8::is_valid(value)) return;
   std::string_view v(value);
   if (v.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos) return;
   std::ofstream out(value, std::ios::binary | std::ios::trunc);

@@ -32,7 +32,7 @@ using namespace std::chrono_literals;
 
 constexpr auto kWindowLimit = 5s;
 
-Status capture_with(bool copy_only, actions::Instant t0, const std::string& source) {
+Status capture_with(bool copy_only, hotkeys::actions::Instant t0, const std::string& source) {
   capture::CaptureService* engine = capture::engine();
   if (!engine) return bridge::not_available_text(bridge::Feature::Capture);
   return copy_only ? engine->trigger_capture_copy(source, t0) : engine->trigger_capture(source, t0);
@@ -76,8 +76,8 @@ void release_for_restart() {
 // go before it starts; then this process ends.
 void restart_program() {
   release_for_restart();
-  const settings::HotkeyContext ctx = settings::process_hotkeys();
-  for (const auto& slot : settings::kSlots) settings::unregister_for_reset(ctx, slot.slot, slot.label);
+  const hotkeys::HotkeyContext ctx = hotkeys::process_hotkeys();
+  for (const auto& slot : hotkeys::kSlots) hotkeys::unregister_for_reset(ctx, slot.slot, slot.label);
 
   std::vector<std::string> args = own_arguments();
   if (args.empty()) args.emplace_back();
@@ -96,10 +96,10 @@ void restart_program() {
 }  // namespace
 
 void install_hotkeys_and_tray() {
-  actions::AppActions a;
+  hotkeys::actions::AppActions a;
   a.spawn = [](std::function<void()> task) { spawn(std::move(task)); };
-  a.trigger_capture = [](actions::Instant t0, const std::string& source) { return capture_with(false, t0, source); };
-  a.trigger_capture_copy = [](actions::Instant t0, const std::string& source) {
+  a.trigger_capture = [](hotkeys::actions::Instant t0, const std::string& source) { return capture_with(false, t0, source); };
+  a.trigger_capture_copy = [](hotkeys::actions::Instant t0, const std::string& source) {
     return capture_with(true, t0, source);
   };
   a.show_settings_window = show_settings_window;
@@ -115,18 +115,18 @@ void install_hotkeys_and_tray() {
   a.toggle_pin_passthrough = pins::toggle_pin_passthrough;
   // Custom shot, editor, presentation mode and the error record keep their defaults until
   // those parts are built: they answer, log and notify that the feature is not available.
-  actions::install(std::move(a));
+  hotkeys::actions::install(std::move(a));
 
   tray::set_main_runner([](std::function<Status()> task) { return run_on_main("托盘更新", kWindowLimit, task); });
-  (void)settings::start_global_hotkeys([](std::function<void()> task) { post_to_main(std::move(task)); });
+  (void)hotkeys::start_global_hotkeys([](std::function<void()> task) { post_to_main(std::move(task)); });
 }
 
-settings::StartupHotkeys startup_hotkeys() {
-  return settings::startup_hotkeys_step(settings::load_settings(), [](std::function<void()> show) {
+hotkeys::StartupHotkeys startup_hotkeys() {
+  return hotkeys::startup_hotkeys_step(settings::load_settings(), [](std::function<void()> show) {
     start_delayed_thread("hotkey-fail-toast", 2s, std::move(show));
   });
 }
 
-Status startup_tray(const settings::StartupHotkeys& registered) { return tray::build_tray(registered); }
+Status startup_tray(const hotkeys::StartupHotkeys& registered) { return tray::build_tray(registered); }
 
 }  // namespace shell

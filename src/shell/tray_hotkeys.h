@@ -12,10 +12,10 @@ void install_hotkeys_and_tray();
 
 // Start-up hook: registers the stored hot keys; failures go to the log, an error record and
 // a notification shown 2 s later from a background thread.
-settings::StartupHotkeys startup_hotkeys();
+hotkeys::StartupHotkeys startup_hotkeys();
 
 // Start-up hook, after the warm-ups: the tray icon with its menu, tooltip, icon theme and
 // theme listener. An error means there is no tray.
-Status startup_tray(const settings::StartupHotkeys& registered);
+Status startup_tray(const hotkeys::StartupHotkeys& registered);
 
 }  // namespace shell

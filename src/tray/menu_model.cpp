@@ -6,7 +6,7 @@
 namespace tray {
 namespace {
 
-using settings::Slot;
+using hotkeys::Slot;
 
 std::optional<std::string> nonempty(std::string s) {
   if (s.empty()) return std::nullopt;
@@ -15,10 +15,10 @@ std::optional<std::string> nonempty(std::string s) {
 
 std::optional<std::string> display_of(const std::string& text) { return nonempty(hotkey_display_text(text)); }
 
-std::optional<std::string> display_if_ok(const settings::Settings& s, const settings::ShortcutStatusMap& status,
+std::optional<std::string> display_if_ok(const settings::Settings& s, const hotkeys::ShortcutStatusMap& status,
                                          Slot slot) {
-  if (settings::status_of(status, slot) != settings::kStatusOk) return std::nullopt;
-  return display_of(s.*settings::info(slot).field);
+  if (hotkeys::status_of(status, slot) != hotkeys::kStatusOk) return std::nullopt;
+  return display_of(s.*hotkeys::info(slot).field);
 }
 
 std::string vantrix_with(std::string_view label) { return "Vantrix — " + std::string(label); }
@@ -31,7 +31,7 @@ std::string item_label(std::string_view label, const std::optional<std::string>&
 }
 
 HotkeyEntryTexts startup_entry_texts(const TrayTexts& t, const settings::Settings& s,
-                                     const settings::StartupHotkeys& reg) {
+                                     const hotkeys::StartupHotkeys& reg) {
   std::optional<std::string> custom;
   if (reg.custom_shot_registered) custom = display_of(*reg.custom_shot_registered);
   return HotkeyEntryTexts{
@@ -44,7 +44,7 @@ HotkeyEntryTexts startup_entry_texts(const TrayTexts& t, const settings::Setting
 }
 
 HotkeyEntryTexts refresh_entry_texts(const TrayTexts& t, const settings::Settings& s,
-                                     const settings::ShortcutStatusMap& status) {
+                                     const hotkeys::ShortcutStatusMap& status) {
   return HotkeyEntryTexts{
       item_label(t.shot_label, display_if_ok(s, status, Slot::capture)),
       item_label(t.capture_copy_label, display_if_ok(s, status, Slot::capture_copy)),
@@ -55,15 +55,15 @@ HotkeyEntryTexts refresh_entry_texts(const TrayTexts& t, const settings::Setting
 }
 
 std::string startup_tooltip_base(const TrayTexts& t, const settings::Settings& s,
-                                 const settings::StartupHotkeys& reg) {
+                                 const hotkeys::StartupHotkeys& reg) {
   if (reg.capture_registered) return with_key(t.tooltip_with_key, *reg.capture_registered);
   if (unicode_space::is_blank(s.capture_shortcut)) return vantrix_with(t.shot_label);
   return std::string(t.tooltip_key_not_held);
 }
 
 std::string refresh_tooltip_base(const TrayTexts& t, const settings::Settings& s,
-                                 const settings::ShortcutStatusMap& status) {
-  if (status.capture == settings::kStatusOk) return with_key(t.tooltip_with_key, hotkey_display_text(s.capture_shortcut));
+                                 const hotkeys::ShortcutStatusMap& status) {
+  if (status.capture == hotkeys::kStatusOk) return with_key(t.tooltip_with_key, hotkey_display_text(s.capture_shortcut));
   if (unicode_space::is_blank(s.capture_shortcut)) return vantrix_with(t.shot_label);
   return std::string(t.tooltip_key_not_held);
 }

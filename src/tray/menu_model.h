@@ -30,16 +30,16 @@ struct HotkeyEntryTexts {
 // when it registered (capture as the registered text, custom shot in display form); the
 // other three show the display form of the setting whenever it is not empty.
 HotkeyEntryTexts startup_entry_texts(const TrayTexts& texts, const settings::Settings& stored,
-                                     const settings::StartupHotkeys& registered);
+                                     const hotkeys::StartupHotkeys& registered);
 // At every later refresh: the display form of the setting when its slot's status is "ok".
 HotkeyEntryTexts refresh_entry_texts(const TrayTexts& texts, const settings::Settings& stored,
-                                     const settings::ShortcutStatusMap& status);
+                                     const hotkeys::ShortcutStatusMap& status);
 
 // The tooltip's first line, at start-up and at a refresh.
 std::string startup_tooltip_base(const TrayTexts& texts, const settings::Settings& stored,
-                                 const settings::StartupHotkeys& registered);
+                                 const hotkeys::StartupHotkeys& registered);
 std::string refresh_tooltip_base(const TrayTexts& texts, const settings::Settings& stored,
-                                 const settings::ShortcutStatusMap& status);
+                                 const hotkeys::ShortcutStatusMap& status);
 
 // The first line, a line break, and the stored preset's presentation line.
 std::string full_tooltip(const std::string& base, const TrayTexts& texts, const settings::Settings& stored);

@@ -17,8 +17,8 @@
 namespace tray {
 namespace {
 
-using actions::AppActions;
-using actions::Instant;
+using hotkeys::actions::AppActions;
+using hotkeys::actions::Instant;
 
 std::mutex g_runner_mu;
 MainRunner g_runner;
@@ -77,7 +77,7 @@ void set_main_runner(MainRunner runner) {
   g_runner = std::move(runner);
 }
 
-Status build_tray(const settings::StartupHotkeys& registered, const TrayFactory& create) {
+Status build_tray(const hotkeys::StartupHotkeys& registered, const TrayFactory& create) {
   const TrayTexts& texts = texts_for_language(i18n::effective_language());
   const settings::Settings stored = settings::load_settings();
 
@@ -129,7 +129,7 @@ void refresh_texts() {
   if (!h) return;
   const TrayTexts& texts = texts_for_language(i18n::effective_language());
   const settings::Settings stored = settings::load_settings();
-  const settings::ShortcutStatusMap status = settings::current_shortcut_status();
+  const hotkeys::ShortcutStatusMap status = hotkeys::current_shortcut_status();
 
   const HotkeyEntryTexts keys = refresh_entry_texts(texts, stored, status);
   set_item_text(h->shot_item, keys.shot);
@@ -144,7 +144,7 @@ void refresh_texts() {
 
   h->tooltip_base.set(refresh_tooltip_base(texts, stored, status));
   refresh_demo_item();
-  actions::current().set_settings_title(std::string(texts.settings_title));
+  hotkeys::actions::current().set_settings_title(std::string(texts.settings_title));
 }
 
 void refresh_demo_item() {
@@ -185,7 +185,7 @@ void apply_icon_theme() {
 void on_menu_event(const std::string& id) {
   for (const MenuAction& action : kMenuActions) {
     if (id == action.id) {
-      action.run(actions::current());
+      action.run(hotkeys::actions::current());
       return;
     }
   }
@@ -193,7 +193,7 @@ void on_menu_event(const std::string& id) {
 
 void on_icon_event(const platform::TrayPointerEvent& event) {
   using Kind = platform::TrayPointerEvent::Kind;
-  const AppActions a = actions::current();
+  const AppActions a = hotkeys::actions::current();
   if (event.button == platform::TrayButton::Left) {
     a.spawn([t0 = now()] { tray_click_capture_task(t0); });
   } else if (event.button == platform::TrayButton::Middle && event.kind == Kind::Click) {
@@ -201,17 +201,17 @@ void on_icon_event(const platform::TrayPointerEvent& event) {
   }
 }
 
-void tray_click_capture_task(Instant t0) { (void)actions::current().trigger_capture(t0, "tray-click"); }
+void tray_click_capture_task(Instant t0) { (void)hotkeys::actions::current().trigger_capture(t0, "tray-click"); }
 
-void tray_menu_capture_task(Instant t0) { (void)actions::current().trigger_capture(t0, "tray-menu"); }
+void tray_menu_capture_task(Instant t0) { (void)hotkeys::actions::current().trigger_capture(t0, "tray-menu"); }
 
-void tray_menu_capture_copy_task(Instant t0) { (void)actions::current().trigger_capture_copy(t0, "tray-menu"); }
+void tray_menu_capture_copy_task(Instant t0) { (void)hotkeys::actions::current().trigger_capture_copy(t0, "tray-menu"); }
 
-void tray_open_settings_task() { (void)actions::current().show_settings_window(); }
+void tray_open_settings_task() { (void)hotkeys::actions::current().show_settings_window(); }
 
 void tray_toggle_demo_task() {
   const bool on = settings::load_settings().demo_on;
-  if (auto err = actions::current().toggle_demo(!on)) spdlog::warn("[演示模式] 切换失败: {}", *err);
+  if (auto err = hotkeys::actions::current().toggle_demo(!on)) spdlog::warn("[演示模式] 切换失败: {}", *err);
 }
 
 }  // namespace tray

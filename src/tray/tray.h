@@ -22,7 +22,7 @@ using TrayFactory = std::function<Result<std::unique_ptr<platform::TrayIcon>>(pl
 // The start-up step (main thread), after the hot keys: entries, menu, tooltip and icon,
 // `TrayHandles`, the icon theme and the system-theme listener, the "ready" log line. An
 // error means the icon or its menu could not be made.
-Status build_tray(const settings::StartupHotkeys& registered, const TrayFactory& create = platform::create_tray_icon);
+Status build_tray(const hotkeys::StartupHotkeys& registered, const TrayFactory& create = platform::create_tray_icon);
 
 // Every text again in the current language: the hot-key entries by their status, the fixed
 // entries, the tooltip and the settings window's title.
@@ -39,9 +39,9 @@ void on_menu_event(const std::string& id);
 void on_icon_event(const platform::TrayPointerEvent& event);
 
 // Tasks the handlers start.
-void tray_click_capture_task(actions::Instant t0);
-void tray_menu_capture_task(actions::Instant t0);
-void tray_menu_capture_copy_task(actions::Instant t0);
+void tray_click_capture_task(hotkeys::actions::Instant t0);
+void tray_menu_capture_task(hotkeys::actions::Instant t0);
+void tray_menu_capture_copy_task(hotkeys::actions::Instant t0);
 void tray_open_settings_task();
 void tray_toggle_demo_task();
 

@@ -449,7 +449,7 @@ describe('translated message tables', () => {
     for (const key of LANGUAGE_NAMES) expect(en.has(key), key).toBe(true);
   });
 
-  it.runIf(process.env.VANTRIX_ALL_LOCALES === '1')('all 15 tables exist', () => {
+  it('all 15 tables exist', () => {
     expect(TRANSLATED.filter((code) => !existsSync(file(code)))).toEqual([]);
   });
 

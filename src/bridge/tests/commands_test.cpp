@@ -159,12 +159,12 @@ TEST(Dispatcher, NotAvailableAnswersNameTheMissingFeature) {
 TEST(Dispatcher, OpenSettingsWindowShowsTheSettingsWindow) {
   int shown = 0;
   Status answer = kOk;
-  actions::AppActions a;
+  hotkeys::actions::AppActions a;
   a.show_settings_window = [&] {
     ++shown;
     return answer;
   };
-  actions::install(std::move(a));
+  hotkeys::actions::install(std::move(a));
   auto r = call_and_wait(Call{"open_settings_window", Json::object(), {}, "main"});
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(*r, Json(nullptr));
@@ -172,7 +172,7 @@ TEST(Dispatcher, OpenSettingsWindowShowsTheSettingsWindow) {
   answer = "创建设置窗口失败: no display";
   EXPECT_EQ(error_of(Call{"open_settings_window", Json::object(), {}, "main"}), "创建设置窗口失败: no display");
   EXPECT_EQ(shown, 2);
-  actions::install({});
+  hotkeys::actions::install({});
 }
 
 TEST(Dispatcher, CustomShotRecordsAreReadByTheSettingsReader) {

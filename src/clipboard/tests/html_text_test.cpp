@@ -30,7 +30,12 @@ TEST(HtmlText, FragmentsBecomePlainText) {
       {"the ampersand last", "<p>&amp;lt;</p>", "&lt;"},
       {"a trailing no-break space is trimmed", "  <div>x&nbsp;</div>\n", "x"},
       {"only tags", "<br><img src=\"x\">", ""},
-      {"a stray > is dropped too", "a > b", "a  b"},
+      {"a > outside a tag is text", "a > b", "a > b"},
+      {"scripts and style sheets are no text", "<style>p{color:red}</style><p>shown</p><script>alert(1)</script>", "shown"},
+      {"an upper-case script too", "x<SCRIPT type=\"text/javascript\">var y = '<b>';</SCRIPT>z", "xz"},
+      {"comments are no text", "a<!-- <b>hidden</b> -->b", "ab"},
+      {"every entity is decoded", "caf&eacute; &#x4E2D; &euro;", "caf\xC3\xA9 \xE4\xB8\xAD \xE2\x82\xAC"},
+      {"a < that opens no tag is text", "1 < 2", "1 < 2"},
       {"the header's fragment only", with_header("<html><body>", "<b>picked</b>", "</body></html>"), "picked"},
       {"an offset beyond the data", "StartFragment:10\r\nEndFragment:999\r\n<b>x</b>", std::nullopt},
       {"start after end", "StartFragment:20\r\nEndFragment:10\r\n<b>xxxxxxxxxxxxxx</b>", std::nullopt},
@@ -40,6 +45,19 @@ TEST(HtmlText, FragmentsBecomePlainText) {
       {"the middle of a character", "StartFragment:19\r\n\xc3\xa9", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(html_fragment_text(c.data), c.text) << c.what;
+}
+
+TEST(HtmlText, DeepNestingIsReadOrRefusedSafely) {
+  const auto nested = [](int depth) {
+    std::string html;
+    for (int i = 0; i < depth; ++i) html += "<span>";
+    return html + "deep";
+  };
+  EXPECT_EQ(html_fragment_text(nested(200)), "deep");
+  // Beyond the parser's depth limit the text is left out; nothing overflows.
+  const auto deep = html_fragment_text(nested(100000));
+  ASSERT_TRUE(deep.has_value());
+  EXPECT_TRUE(*deep == "deep" || deep->empty()) << *deep;
 }
 
 }  // namespace

@@ -18,7 +18,7 @@
 #include "settings/settings_file.h"
 #include "support/temp_home.h"
 
-namespace settings {
+namespace hotkeys {
 namespace {
 
 using namespace std::chrono_literals;
@@ -81,7 +81,7 @@ TEST(HotkeysOnTheDisplay, HeldKeyIsNotifiedAndCaptureKeyCaptures) {
   MainQueue main;
   ASSERT_EQ(start_global_hotkeys(main.poster()), kOk);
   std::thread notice;
-  const StartupHotkeys started = startup_hotkeys_step(load_settings(), [&](std::function<void()> show) {
+  const StartupHotkeys started = startup_hotkeys_step(settings::load_settings(), [&](std::function<void()> show) {
     notice = std::thread(std::move(show));  // the program waits 2 s first; a test need not
   });
   notice.join();
@@ -116,4 +116,4 @@ TEST(HotkeysOnTheDisplay, HeldKeyIsNotifiedAndCaptureKeyCaptures) {
 }
 
 }  // namespace
-}  // namespace settings
+}  // namespace hotkeys

@@ -10,7 +10,7 @@
 #include "support/log_capture.h"
 #include "support/temp_home.h"
 
-namespace settings {
+namespace hotkeys {
 namespace {
 
 platform::HotKey hk(const char* text) { return *parse_shortcut(text); }
@@ -47,7 +47,7 @@ class Handler : public ::testing::Test {
     };
     a.toggle_demo = [this](bool on) {
       ran.push_back(on ? "demo:on" : "demo:off");
-      (void)update_settings([on](Settings& s) { s.demo_on = on; });
+      (void)settings::update_settings([on](settings::Settings& s) { s.demo_on = on; });
       return Status(kOk);
     };
     actions::install(std::move(a));
@@ -159,4 +159,4 @@ TEST_F(Handler, KeysOfUnbuiltFeaturesShowANotificationNamingThem) {
 }
 
 }  // namespace
-}  // namespace settings
+}  // namespace hotkeys

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace settings {
+namespace hotkeys {
 namespace {
 
 using platform::Key;
@@ -135,4 +135,4 @@ TEST(ParseShortcut, RefusesWithTheTextAsPassedIn) {
 }
 
 }  // namespace
-}  // namespace settings
+}  // namespace hotkeys

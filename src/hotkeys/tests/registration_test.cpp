@@ -11,7 +11,7 @@
 #include "support/temp_home.h"
 #include "support/write_failure.h"
 
-namespace settings {
+namespace hotkeys {
 namespace {
 
 platform::HotKey hk(const char* text) { return *parse_shortcut(text); }
@@ -25,7 +25,7 @@ class Registration : public ::testing::Test {
 
   // The slots as start-up leaves them: every stored default registered.
   void register_defaults() {
-    const Settings s = load_settings();
+    const settings::Settings s = settings::load_settings();
     for (const SlotInfo& slot : kSlots) ASSERT_TRUE(register_slot_hotkey(ctx, slot.slot, s.*slot.field).ok());
   }
 
@@ -72,9 +72,9 @@ TEST_F(Registration, SetterRegistersTheNewKeyThenDropsTheOld) {
   EXPECT_TRUE(facility.holds(hk("Ctrl+Shift+V")));
   EXPECT_FALSE(facility.holds(hk("F3")));
   EXPECT_TRUE(state[Slot::paste].holds(hk("Ctrl+Shift+V")));
-  EXPECT_EQ(load_settings().paste_hotkey, "Ctrl+Shift+V");  // trimmed, not normalised
+  EXPECT_EQ(settings::load_settings().paste_hotkey, "Ctrl+Shift+V");  // trimmed, not normalised
   EXPECT_EQ(tray_refreshes, 1);
-  EXPECT_EQ(shortcut_status_record(state, load_settings()).paste, "ok");
+  EXPECT_EQ(shortcut_status_record(state, settings::load_settings()).paste, "ok");
 }
 
 TEST_F(Registration, SameHotKeySpelledDifferentlyIsSavedWithoutTouchingTheSystem) {
@@ -84,8 +84,8 @@ TEST_F(Registration, SameHotKeySpelledDifferentlyIsSavedWithoutTouchingTheSystem
   ASSERT_EQ(set_slot_hotkey(ctx, Slot::capture, "ctrl+shift+a"), kOk);
   EXPECT_EQ(facility.register_calls(), registers);
   EXPECT_EQ(facility.unregister_calls(), unregisters);
-  EXPECT_EQ(load_settings().capture_shortcut, "ctrl+shift+a");
-  EXPECT_EQ(shortcut_status_record(state, load_settings()).capture, "ok");
+  EXPECT_EQ(settings::load_settings().capture_shortcut, "ctrl+shift+a");
+  EXPECT_EQ(shortcut_status_record(state, settings::load_settings()).capture, "ok");
   EXPECT_EQ(tray_refreshes, 2);
 }
 
@@ -95,7 +95,7 @@ TEST_F(Registration, KeyHeldElsewhereKeepsTheOldKeyWorking) {
   EXPECT_EQ(set_slot_hotkey(ctx, Slot::paste, "Ctrl+Alt+P"), "注册新快捷键失败（可能被占用）: X11 BadAccess");
   EXPECT_TRUE(facility.holds(hk("F3")));
   EXPECT_TRUE(state[Slot::paste].holds(hk("F3")));
-  EXPECT_EQ(load_settings().paste_hotkey, "F3");
+  EXPECT_EQ(settings::load_settings().paste_hotkey, "F3");
   EXPECT_EQ(tray_refreshes, 0);
 }
 
@@ -112,7 +112,7 @@ TEST_F(Registration, UnparsableTextChangesNothing) {
   register_defaults();
   EXPECT_EQ(set_slot_hotkey(ctx, Slot::paste, " Ctrl+Shift "), "无法识别的快捷键: Ctrl+Shift");
   EXPECT_TRUE(state[Slot::paste].holds(hk("F3")));
-  EXPECT_EQ(load_settings().paste_hotkey, "F3");
+  EXPECT_EQ(settings::load_settings().paste_hotkey, "F3");
 }
 
 TEST_F(Registration, FailedUnregistrationOfTheOldKeyIsOnlyAWarning) {
@@ -130,8 +130,8 @@ TEST_F(Registration, ClearingEmptiesTheSlotEvenWhenUnregistrationFails) {
   facility.refuse_unregister(hk("Shift+F3"), "gone");
   ASSERT_EQ(set_slot_hotkey(ctx, Slot::hide_all, " \t"), kOk);
   EXPECT_FALSE(state[Slot::hide_all].get());
-  EXPECT_EQ(load_settings().hide_all_hotkey, "");
-  EXPECT_EQ(shortcut_status_record(state, load_settings()).hide_all, "unset");
+  EXPECT_EQ(settings::load_settings().hide_all_hotkey, "");
+  EXPECT_EQ(shortcut_status_record(state, settings::load_settings()).hide_all, "unset");
 
   // Clearing an empty slot saves "" again and succeeds.
   ASSERT_EQ(set_slot_hotkey(ctx, Slot::passthrough, ""), kOk);
@@ -149,12 +149,12 @@ TEST_F(Registration, FailedSaveAnswersItsErrorAndLeavesTheTrayAlone) {
   EXPECT_EQ(tray_refreshes, 0);
   // The system and the slot hold the new key while the file keeps the old text.
   EXPECT_TRUE(state[Slot::paste].holds(hk("F4")));
-  EXPECT_EQ(load_settings().paste_hotkey, "F3");
-  EXPECT_EQ(shortcut_status_record(state, load_settings()).paste, "conflict");
+  EXPECT_EQ(settings::load_settings().paste_hotkey, "F3");
+  EXPECT_EQ(shortcut_status_record(state, settings::load_settings()).paste, "conflict");
 }
 
 TEST_F(Registration, ResetRestoresDefaultsAndReportsConflicts) {
-  ASSERT_EQ(update_settings([](Settings& s) {
+  ASSERT_EQ(settings::update_settings([](settings::Settings& s) {
               s.capture_shortcut = "Ctrl+1";
               s.passthrough_hotkey = "Ctrl+2";
               s.demo_hotkey = "";
@@ -176,7 +176,7 @@ TEST_F(Registration, ResetRestoresDefaultsAndReportsConflicts) {
   EXPECT_FALSE(facility.holds(hk("Ctrl+2")));
   EXPECT_FALSE(state[Slot::passthrough].get());
   EXPECT_EQ(log.count_containing("[设置] 演示模式快捷键恢复默认后注册失败: 注册演示模式快捷键失败: BadAccess"), 1u);
-  EXPECT_EQ(load_settings().language, "de");
+  EXPECT_EQ(settings::load_settings().language, "de");
   EXPECT_EQ(tray_refreshes, 1);
 }
 
@@ -204,4 +204,4 @@ TEST_F(Registration, ResetWithAFailedSaveTouchesNoSlot) {
 }
 
 }  // namespace
-}  // namespace settings
+}  // namespace hotkeys

@@ -7,7 +7,7 @@
 #include "platform/null_global_hotkeys.h"
 #include "support/log_capture.h"
 
-namespace settings {
+namespace hotkeys {
 namespace {
 
 platform::HotKey hk(const char* text) { return *parse_shortcut(text); }
@@ -18,7 +18,7 @@ struct Startup : ::testing::Test {
   platform::NullGlobalHotkeys facility;
   ShortcutState state;
   HotkeyContext ctx{facility, state};
-  Settings stored;  // the defaults: six set, click-through empty
+  settings::Settings stored;  // the defaults: six set, click-through empty
 };
 
 TEST_F(Startup, RegistersEveryStoredKeyAndLogsEach) {
@@ -90,4 +90,4 @@ TEST(BareLabel, DropsTrailingEllipsesThenDots) {
 }
 
 }  // namespace
-}  // namespace settings
+}  // namespace hotkeys

@@ -4,7 +4,7 @@
 
 #include "hotkeys/parse.h"
 
-namespace settings {
+namespace hotkeys {
 namespace {
 
 platform::HotKey hk(const char* text) { return *parse_shortcut(text); }
@@ -32,7 +32,7 @@ TEST(ShortcutStatus, ComparesTheParsedTextWithTheSlot) {
 
 TEST(ShortcutStatus, RecordReadsTheSevenFieldsAgainstTheirOwnSlots) {
   ShortcutState state;
-  Settings s;
+  settings::Settings s;
   s.capture_shortcut = "F1";
   s.custom_shot_hotkey = "Alt+F1";
   s.capture_copy_hotkey = "Alt+C";
@@ -53,4 +53,4 @@ TEST(ShortcutStatus, RecordReadsTheSevenFieldsAgainstTheirOwnSlots) {
 }
 
 }  // namespace
-}  // namespace settings
+}  // namespace hotkeys

@@ -55,44 +55,16 @@ TEST_F(I18nCommands, GetSystemLocaleAnswersTheProcessLocale) {
   }
 }
 
-TEST_F(I18nCommands, ThemeAndFontSettersStoreNormalisedValues) {
-  EXPECT_EQ(set_ui_theme("Dark"), kOk);
-  EXPECT_EQ(stored().ui_theme, "system");
-  EXPECT_EQ(set_ui_theme("dark"), kOk);
-  EXPECT_EQ(*get_ui_theme(), nlohmann::json("dark"));
-
-  EXPECT_EQ(set_ui_font("  Segoe UI ", 9), kOk);
-  EXPECT_EQ(stored().ui_font_family, "Segoe UI");
-  EXPECT_EQ(stored().ui_font_size, 10u);
-  EXPECT_EQ(set_ui_font("   ", 30), kOk);
-  EXPECT_EQ(stored().ui_font_family, "Microsoft YaHei");
-  EXPECT_EQ(stored().ui_font_size, 24u);
-}
-
-TEST_F(I18nCommands, TrayIconThemeIsAppliedAfterItIsStored) {
-  EXPECT_EQ(set_tray_icon_theme("07"), kOk);
-  EXPECT_EQ(icon_seen, "07");
-  EXPECT_EQ(set_tray_icon_theme("02"), kOk);
-  EXPECT_EQ(icon_seen, "default");
-  EXPECT_EQ(icon_applied, 2);
-}
-
 TEST_F(I18nCommands, AFailedSaveIsAnsweredAndLeavesTheTrayAlone) {
-  ASSERT_EQ(set_ui_theme("light"), kOk);
-  Status lang_err, icon_err, theme_err, font_err;
+  ASSERT_EQ(set_language("fr"), kOk);
+  refreshed = 0;
+  Status lang_err;
   {
     FailingWrites failing;
     lang_err = set_language("de");
-    icon_err = set_tray_icon_theme("05");
-    theme_err = set_ui_theme("dark");
-    font_err = set_ui_font("Arial", 16);
   }
-  for (const Status& err : {lang_err, icon_err, theme_err, font_err}) {
-    ASSERT_TRUE(err.has_value());
-    EXPECT_FALSE(err->empty());
-  }
+  ASSERT_TRUE(lang_err.has_value());
+  EXPECT_FALSE(lang_err->empty());
   EXPECT_EQ(refreshed, 0);
-  EXPECT_EQ(icon_applied, 0);
-  EXPECT_EQ(stored().ui_theme, "light");
-  EXPECT_NE(stored().language, "de");
+  EXPECT_EQ(stored().language, "fr");
 }

@@ -70,3 +70,12 @@ TEST_F(EffectiveLanguage, LinuxLocaleNamesReachTheirLanguage) {
     EXPECT_EQ(effective_language(), c.index) << (c.lang ? c.lang : "(unset)");
   }
 }
+
+TEST(Language, SetterKeepsCodesAndSystemOnly) {
+  EXPECT_EQ(normalize_language("fr"), "fr");
+  EXPECT_EQ(normalize_language("zh-TW"), "zh-TW");
+  EXPECT_EQ(normalize_language("system"), "system");
+  for (const char* other : {"fr-FR", "", "System", "zh-tw", "EN"}) {
+    EXPECT_EQ(normalize_language(other), "system") << other;
+  }
+}

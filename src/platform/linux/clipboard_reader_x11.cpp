@@ -12,7 +12,7 @@
 #include <cstring>
 #include <functional>
 
-#include "common/utf8_lossy.h"
+#include "common/utf8.h"
 #include "platform/clipboard_reader.h"
 
 namespace platform {

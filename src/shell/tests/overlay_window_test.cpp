@@ -23,7 +23,10 @@ class OverlayWindow : public ::testing::Test {
     g_log_set_always_fatal(static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_FATAL_MASK));  // a misuse of GTK fails
   }
 
-  void SetUp() override {
+  void SetUp() override { open_window(); }
+
+  // A parked window whose page has painted its first frame.
+  void open_window() {
     window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_POPUP));
     page = gtk_drawing_area_new();
     gtk_container_add(GTK_CONTAINER(window), page);
@@ -124,10 +127,27 @@ TEST_F(OverlayWindow, TellsOnceWhetherTheWindowCameIntoView) {
 }
 
 TEST_F(OverlayWindow, AWindowDestroyedWhileWaitingIsLeftAlone) {
-  bring_into_view(window, page, kClient);
+  std::vector<bool> told;
+  bring_into_view(window, page, kClient, [&](bool in_view) { told.push_back(in_view); });
+  GtkWindow* gone = window;
+  g_object_add_weak_pointer(G_OBJECT(gone), reinterpret_cast<gpointer*>(&gone));
   gtk_widget_destroy(GTK_WIDGET(window));
-  run_for(kRevealWaitMs + 100);  // the time-out finds no window (the sanitizer sees any use)
-  window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_POPUP));  // for the tear-down
+  EXPECT_EQ(gone, nullptr) << "the waiting request keeps the destroyed window alive";
+
+  // The time-out finds no window to move (a GTK critical is fatal here, and the sanitizer
+  // sees any use of the freed one) and tells the waiting side once that nothing came into view.
+  ASSERT_TRUE(run_until([&] { return !told.empty(); }, kRevealWaitMs + 2000));
+  run_for(50);
+  EXPECT_EQ(told, std::vector<bool>{false});
+
+  // Nothing of the given-up request is left over: a new window comes into view with its page.
+  draws = 0;
+  open_window();
+  bring_into_view(window, page, kClient);
+  int before = draws;
+  gtk_widget_queue_draw(page);
+  ASSERT_TRUE(run_until([&] { return draws > before; }, 2000));
+  EXPECT_TRUE(in_view());
 }
 
 TEST_F(OverlayWindow, PutAwayBeforeThePagePaintedStaysAway) {

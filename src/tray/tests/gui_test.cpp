@@ -36,8 +36,8 @@ TEST(TrayOnTheBus, MenuLabelsClicksAndQuit) {
   ASSERT_TRUE(desktop.start());
 
   std::vector<std::string> ran;
-  actions::AppActions a;
-  a.trigger_capture = [&](actions::Instant, const std::string& source) {
+  hotkeys::actions::AppActions a;
+  a.trigger_capture = [&](hotkeys::actions::Instant, const std::string& source) {
     ran.push_back("capture:" + source);
     return Status(kOk);
   };
@@ -46,9 +46,9 @@ TEST(TrayOnTheBus, MenuLabelsClicksAndQuit) {
     return Status(kOk);
   };
   a.exit = [&](int code) { ran.push_back("exit:" + std::to_string(code)); };
-  actions::install(std::move(a));
+  hotkeys::actions::install(std::move(a));
 
-  settings::StartupHotkeys registered;
+  hotkeys::StartupHotkeys registered;
   registered.capture_registered = "F1";
   ASSERT_EQ(build_tray(registered), kOk);
   ASSERT_TRUE(serve_until([&] { return !desktop.registered_items().empty(); }));
@@ -88,7 +88,7 @@ TEST(TrayOnTheBus, MenuLabelsClicksAndQuit) {
   EXPECT_EQ(ran, (std::vector<std::string>{"capture:tray-click", "paste", "exit:0"}));
 
   // The entries of features this build lacks reach the desktop's notification service.
-  actions::install({});
+  hotkeys::actions::install({});
   off_main([&] {
     for (int row : {2, 3, 6}) EXPECT_TRUE(bus.click_menu(item, rows[row].id));
     return 0;

@@ -7,7 +7,7 @@ namespace {
 
 const TrayTexts& en = texts_for_language(0);
 
-settings::ShortcutStatusMap all(const char* status) {
+hotkeys::ShortcutStatusMap all(const char* status) {
   return {status, status, status, status, status, status, status};
 }
 
@@ -18,7 +18,7 @@ TEST(MenuModel, StartupShowsRegisteredTextsAndTheOtherSettingsAsSet) {
   s.capture_copy_hotkey = "Control+Shift+KeyA";
   s.paste_hotkey = "F3";
   s.hide_all_hotkey = "";
-  settings::StartupHotkeys reg;
+  hotkeys::StartupHotkeys reg;
   reg.capture_registered = "F1";
   reg.custom_shot_registered = "Alt+KeyS";
   // The paste key failed to register, and still shows right after start-up.
@@ -28,7 +28,7 @@ TEST(MenuModel, StartupShowsRegisteredTextsAndTheOtherSettingsAsSet) {
   EXPECT_EQ(keys, (HotkeyEntryTexts{"Screenshot\tF1", "Capture & Copy\tCtrl + Shift + A", "Custom Capture\tAlt + S",
                                     "Paste\tF3", "Hide all pins"}));
 
-  settings::StartupHotkeys none;
+  hotkeys::StartupHotkeys none;
   const HotkeyEntryTexts bare = startup_entry_texts(en, s, none);
   EXPECT_EQ(bare.shot, "Screenshot");
   EXPECT_EQ(bare.custom_shot, "Custom Capture");
@@ -37,7 +37,7 @@ TEST(MenuModel, StartupShowsRegisteredTextsAndTheOtherSettingsAsSet) {
 TEST(MenuModel, StartupShotShowsTheRegisteredTextNotItsDisplayForm) {
   settings::Settings s;
   s.capture_shortcut = "Control+Shift+KeyA";
-  settings::StartupHotkeys reg;
+  hotkeys::StartupHotkeys reg;
   reg.capture_registered = "Control+Shift+KeyA";
   EXPECT_EQ(startup_entry_texts(en, s, reg).shot, "Screenshot\tControl+Shift+KeyA");
   EXPECT_EQ(startup_tooltip_base(en, s, reg), "Vantrix — press Control+Shift+KeyA to capture");
@@ -58,7 +58,7 @@ TEST(MenuModel, RefreshShowsKeysOnlyForSlotsThatAreOk) {
 
 TEST(MenuModel, TooltipFirstLineRules) {
   settings::Settings s;
-  settings::StartupHotkeys none;
+  hotkeys::StartupHotkeys none;
   EXPECT_EQ(startup_tooltip_base(en, s, none), "Vantrix — shortcut in use, click the tray menu to capture");
   EXPECT_EQ(refresh_tooltip_base(en, s, all("conflict")), "Vantrix — shortcut in use, click the tray menu to capture");
   s.capture_shortcut = "  ";

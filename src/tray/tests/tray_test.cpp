@@ -53,13 +53,13 @@ class FakeTrayIcon : public platform::TrayIcon {
 class Tray : public ::testing::Test {
  protected:
   Tray() {
-    actions::AppActions a;
+    hotkeys::actions::AppActions a;
     a.spawn = [](std::function<void()> task) { task(); };
-    a.trigger_capture = [this](actions::Instant, const std::string& source) {
+    a.trigger_capture = [this](hotkeys::actions::Instant, const std::string& source) {
       ran.push_back("capture:" + source);
       return Status(kOk);
     };
-    a.trigger_capture_copy = [this](actions::Instant, const std::string& source) {
+    a.trigger_capture_copy = [this](hotkeys::actions::Instant, const std::string& source) {
       ran.push_back("capture_copy:" + source);
       return Status(kOk);
     };
@@ -84,13 +84,13 @@ class Tray : public ::testing::Test {
     a.set_settings_title = [this](const std::string& title) { settings_title = title; };
     a.restart = [this] { ran.push_back("restart"); };
     a.exit = [this](int code) { ran.push_back("exit:" + std::to_string(code)); };
-    actions::install(std::move(a));
-    settings::install_hotkey_facility(facility);
-    for (const auto& slot : settings::kSlots) settings::unregister_for_reset(settings::process_hotkeys(), slot.slot, "");
+    hotkeys::actions::install(std::move(a));
+    hotkeys::install_hotkey_facility(facility);
+    for (const auto& slot : hotkeys::kSlots) hotkeys::unregister_for_reset(hotkeys::process_hotkeys(), slot.slot, "");
   }
-  ~Tray() override { actions::install({}); }
+  ~Tray() override { hotkeys::actions::install({}); }
 
-  Status build(const settings::StartupHotkeys& reg) {
+  Status build(const hotkeys::StartupHotkeys& reg) {
     return build_tray(reg, [this](platform::TrayIconOptions o) -> Result<std::unique_ptr<platform::TrayIcon>> {
       record->options = std::move(o);
       return std::unique_ptr<platform::TrayIcon>(std::make_unique<FakeTrayIcon>(record));
@@ -105,7 +105,7 @@ class Tray : public ::testing::Test {
 };
 
 TEST_F(Tray, BuildMakesTheIconWithMenuTooltipAndThemeAndLogsReady) {
-  settings::StartupHotkeys reg;
+  hotkeys::StartupHotkeys reg;
   reg.capture_registered = "F1";
   LogCapture log;
   ASSERT_EQ(build(reg), kOk);
@@ -141,7 +141,7 @@ TEST_F(Tray, RefreshFollowsLanguageAndHotKeyStatus) {
               s.capture_shortcut = "Control+Shift+KeyA";
             }),
             kOk);
-  ASSERT_TRUE(settings::register_slot_hotkey(settings::process_hotkeys(), settings::Slot::capture, "Ctrl+Shift+A").ok());
+  ASSERT_TRUE(hotkeys::register_slot_hotkey(hotkeys::process_hotkeys(), hotkeys::Slot::capture, "Ctrl+Shift+A").ok());
   refresh_texts();
   EXPECT_EQ(record->texts["shot"], "截图\tCtrl + Shift + A");
   EXPECT_EQ(record->texts["paste"], "贴图");  // not registered: no key after a refresh
@@ -179,11 +179,11 @@ TEST_F(Tray, MenuEntriesStartTheirActions) {
 // entries of built features tell nothing.
 TEST_F(Tray, EntriesOfUnbuiltFeaturesShowANotificationNamingThem) {
   std::vector<platform::Notification> shown;
-  actions::AppActions a;
+  hotkeys::actions::AppActions a;
   a.spawn = [](std::function<void()> task) { task(); };
   a.notify = [&shown](const platform::Notification& n) { shown.push_back(n); };
-  a.trigger_capture = [](actions::Instant, const std::string&) { return Status(kOk); };
-  actions::install(std::move(a));
+  a.trigger_capture = [](hotkeys::actions::Instant, const std::string&) { return Status(kOk); };
+  hotkeys::actions::install(std::move(a));
   struct Case {
     const char* id;
     const char* names;  // empty: no notification

@@ -1,17 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "i18n/preferences.h"
+#include "appearance/preferences.h"
 
-using namespace i18n;
-
-TEST(Preferences, LanguageKeepsCodesAndSystemOnly) {
-  EXPECT_EQ(normalize_language("fr"), "fr");
-  EXPECT_EQ(normalize_language("zh-TW"), "zh-TW");
-  EXPECT_EQ(normalize_language("system"), "system");
-  for (const char* other : {"fr-FR", "", "System", "zh-tw", "EN"}) {
-    EXPECT_EQ(normalize_language(other), "system") << other;
-  }
-}
+using namespace appearance;
 
 TEST(Preferences, UiThemeIsOneOfThree) {
   EXPECT_EQ(normalize_ui_theme("dark"), "dark");

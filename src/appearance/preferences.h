@@ -1,17 +1,14 @@
 #pragma once
-// What the language and appearance setters store for any text a page sends.
+// What the appearance setters store for any text a page sends.
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-namespace i18n {
+namespace appearance {
 
 inline constexpr std::string_view kDefaultUiFontFamily = "Microsoft YaHei";
 inline constexpr std::uint32_t kMinUiFontSize = 10;
 inline constexpr std::uint32_t kMaxUiFontSize = 24;
-
-// A language code as written, else "system".
-std::string normalize_language(std::string_view lang);
 
 // "dark", "light" or "system"; anything else is "system".
 std::string normalize_ui_theme(std::string_view theme);
@@ -25,4 +22,4 @@ std::string normalize_ui_font_family(std::string_view family);
 // Clamped to 10..24 pixels.
 std::uint32_t clamp_ui_font_size(std::uint32_t size);
 
-}  // namespace i18n
+}  // namespace appearance
