@@ -169,16 +169,15 @@ Status CaptureService::grab_and_announce(uint64_t id, Clock::time_point trigger,
   auto snapshot = screen_.snapshot_windows(host_.overlay_native_id());
   spdlog::info("[截图性能] capture_id={} 枚举窗口={:.1f}ms 窗口数={}", id, to_ms(Clock::now() - snap_start),
                snapshot.size());
-  const std::optional<platform::ScreenPoint> pointer = screen_.cursor_pos();
-  const platform::ScreenPoint cursor = pointer.value_or(platform::ScreenPoint{0, 0});
+  const std::optional<geometry::Point> pointer = screen_.cursor_pos();
+  const geometry::Point cursor = pointer.value_or(geometry::Point{0, 0});
   const bool cursor_known = pointer.has_value();
   if (!is_newest()) return release_uncommitted(), kOk;
 
   shots_.replace({std::vector<uint8_t>(tiles.size(), 0), id, pixels, width, height,
                   outcome != SharedPrepOutcome::Legacy});
   if (outcome == SharedPrepOutcome::Mapped) host_.deliver_shared_frame({id, width, height, grabbed->segment});
-  CaptureFrame frame{desk->x, desk->y, width, height};
-  auto rects = window_rects_for_payload(snapshot, frame);
+  auto rects = window_rects_for_payload(snapshot, *desk);
   ScreenshotReady payload;
   payload.capture_id = id;
   payload.width = width;
@@ -190,7 +189,7 @@ Status CaptureService::grab_and_announce(uint64_t id, Clock::time_point trigger,
   payload.windows = std::move(rects.windows);
   payload.native_children_by_window = std::move(rects.native_children_by_window);
   if (auto mon = cursor_known ? platform::nearest_monitor(screen_.monitors(), cursor) : std::nullopt)
-    payload.active_monitor = Rect{mon->x - desk->x, mon->y - desk->y, mon->width, mon->height};
+    payload.active_monitor = geometry::translate(*mon, -int64_t{desk->x}, -int64_t{desk->y});
   payload.cursor_x = cursor.x - desk->x;
   payload.cursor_y = cursor.y - desk->y;
   payload.copy_only = copy_only;
@@ -199,10 +198,10 @@ Status CaptureService::grab_and_announce(uint64_t id, Clock::time_point trigger,
   if (!is_newest()) return kOk;
 
   if (preset) {
-    Rect r = effective_preset_rect(*preset, frame, payload.cursor_x, payload.cursor_y);
+    geometry::Rect r = effective_preset_rect(*preset, *desk, payload.cursor_x, payload.cursor_y);
     payload.preset_rect = r;
     spdlog::info("[自定义截图] capture_id={} 预置选区 请求={} → 生效=({}, {}, {}×{})", id, preset_log_form(*preset), r.x,
-                 r.y, r.w, r.h);
+                 r.y, r.width, r.height);
   }
 
   bool detect = host_.detect_ui_element();

@@ -169,7 +169,7 @@ class ShellCaptureHost final : public capture::CaptureHost {
 
   // Main thread: places the client area on the rectangle (at once when shown, else at the
   // next show); true when it moved or resized.
-  bool fit_on_main(const platform::DesktopRect& r) {
+  bool fit_on_main(const geometry::Rect& r) {
     GtkWindow* w = gtk_window_of(kOverlay);
     if (!w) return false;
     int width = 0, height = 0;
@@ -177,7 +177,7 @@ class ShellCaptureHost final : public capture::CaptureHost {
     bool size_differs = width != r.width || height != r.height;
     bool place_differs = target_.x != r.x || target_.y != r.y;
     if (!size_differs && !place_differs) return false;
-    platform::DesktopRect before = target_;
+    geometry::Rect before = target_;
     target_ = r;
     if (size_differs) {
       gtk_widget_set_size_request(GTK_WIDGET(web_view_of(kOverlay)), r.width, r.height);
@@ -189,7 +189,7 @@ class ShellCaptureHost final : public capture::CaptureHost {
     return true;
   }
 
-  bool fit_overlay(const platform::DesktopRect& r) override {
+  bool fit_overlay(const geometry::Rect& r) override {
     auto res = call_on_main<bool>("调整标注窗口几何", 2s, [&] { return Result<bool>(fit_on_main(r)); });
     return !res.ok() || *res;
   }
@@ -319,7 +319,7 @@ class ShellCaptureHost final : public capture::CaptureHost {
 
   bool detect_ui_element() override { return settings::load_settings().detect_ui_element; }
 
-  capture::UiaSend send_uia_prepare(std::vector<platform::WindowInfo>, uint64_t, platform::ScreenPoint, bool) override {
+  capture::UiaSend send_uia_prepare(std::vector<platform::WindowInfo>, uint64_t, geometry::Point, bool) override {
     return capture::UiaSend::Absent;  // element detection is not built yet
   }
 
@@ -342,7 +342,7 @@ class ShellCaptureHost final : public capture::CaptureHost {
  private:
   std::function<void(bool, const std::string&)> on_page_load_;
   bool shown_ = false;
-  platform::DesktopRect target_{};
+  geometry::Rect target_{};
 };
 
 struct Engine {
