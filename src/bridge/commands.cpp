@@ -8,7 +8,7 @@
 
 #include <spdlog/spdlog.h>
 
-#include "bridge/not_available.h"
+#include "common/not_available.h"
 #include "about/about.h"
 #include "admin/admin.h"
 #include "bridge/raw_body.h"
@@ -33,6 +33,7 @@ namespace {
 
 using enum Kind;
 using enum Mode;
+using not_available::Feature;
 
 Reply done(const Status& s) {
   if (s) return Error{*s};
@@ -46,7 +47,7 @@ Reply answer(Result<J> r) {
 }
 
 Handler later(Feature f) {
-  return [f](const Invocation&) -> Reply { return Error{not_available_text(f)}; };
+  return [f](const Invocation&) -> Reply { return Error{not_available::text(f)}; };
 }
 
 Handler flag_setter(Status (*set)(bool), const char* key) {
@@ -95,7 +96,7 @@ Handler png_body_then(Feature f) {
   return [f](const Invocation& in) -> Reply {
     auto png = read_png_body(in.call);
     if (!png) return Error{png.error()};
-    return Error{not_available_text(f)};
+    return Error{not_available::text(f)};
   };
 }
 

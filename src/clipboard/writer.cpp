@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
-#include "capture/duration_text.h"
+#include "common/durations.h"
 #include "clipboard/picture.h"
 #include "platform/clipboard.h"
 #include "platform/png_encode.h"
@@ -16,12 +16,11 @@ namespace clipboard {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using capture::duration_text;
 
 // Owning the clipboard is a short step of the event loop; this bounds the wait for a busy one.
 constexpr std::chrono::milliseconds kMainLimit{2000};
 
-std::string since(Clock::time_point t) { return duration_text(Clock::now() - t); }
+std::string since(Clock::time_point t) { return durations::text(Clock::now() - t); }
 
 bool keeps_transparency() { return settings::load_settings().pin_copy_transparency != "white"; }
 

@@ -7,7 +7,7 @@
 
 #include <spdlog/spdlog.h>
 
-#include "bridge/not_available.h"
+#include "common/not_available.h"
 #include "capture/capture_service.h"
 #include "capture/commands.h"
 #include "hotkeys/app_actions.h"
@@ -34,7 +34,7 @@ constexpr auto kWindowLimit = 5s;
 
 Status capture_with(bool copy_only, actions::Instant t0, const std::string& source) {
   capture::CaptureService* engine = capture::engine();
-  if (!engine) return bridge::not_available_text(bridge::Feature::Capture);
+  if (!engine) return not_available::text(not_available::Feature::Capture);
   return copy_only ? engine->trigger_capture_copy(source, t0) : engine->trigger_capture(source, t0);
 }
 
