@@ -26,7 +26,7 @@
 #include "save_config/save_dir.h"
 #include "settings/settings_codec.h"
 #include "settings/settings_commands.h"
-#include "shell/tasks.h"
+#include "tasks/tasks.h"
 
 namespace bridge {
 namespace {
@@ -114,7 +114,7 @@ Reply set_save_config(const Invocation& in) {
 
 // The notification service is asked on a worker; the page never waits for it.
 Reply notify_saved(const Invocation& in) {
-  shell::spawn([ok = in.args.flag("ok"), path = in.args.text("path"), error = in.args.text("error")] {
+  tasks::spawn([ok = in.args.flag("ok"), path = in.args.text("path"), error = in.args.text("error")] {
     save_config::notify_saved(ok, path, error);
   });
   return Json(nullptr);

@@ -8,7 +8,7 @@
 #include "pins/pin_scheme.h"
 #include "pins/service.h"
 #include "shell/schemes.h"
-#include "shell/tasks.h"
+#include "tasks/tasks.h"
 #include "shell/windows.h"
 
 namespace shell {
@@ -21,10 +21,10 @@ constexpr auto kMainLimit = 2s;
 
 template <class T>
 Result<T> on_main(const char* what, std::function<Result<T>()> fn) {
-  return call_on_main<T>(what, kMainLimit, std::move(fn));
+  return tasks::call_on_main<T>(what, kMainLimit, std::move(fn));
 }
 
-Status run(const char* what, std::function<Status()> fn) { return run_on_main(what, kMainLimit, std::move(fn)); }
+Status run(const char* what, std::function<Status()> fn) { return tasks::run_on_main(what, kMainLimit, std::move(fn)); }
 
 class ShellPinHost final : public pins::PinHost {
  public:

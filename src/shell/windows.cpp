@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
-#include "shell/tasks.h"
+#include "tasks/tasks.h"
 #include "shell/web.h"
 #include "shell/window_handles.h"
 #include "shell/window_input.h"
@@ -50,7 +50,7 @@ std::string missing(const std::string& label) { return fmt::format("窗口 {} �
 
 // Runs `op` on the window of `label`, refusing off the main thread or for a missing label.
 Status with_window(const std::string& label, const std::function<void(Entry&)>& op) {
-  if (!on_main_thread()) return std::string(kOffMainThread);
+  if (!tasks::on_main_thread()) return std::string(kOffMainThread);
   auto it = registry().find(label);
   if (it == registry().end()) return missing(label);
   op(it->second);
@@ -81,7 +81,7 @@ Status open_window(const std::string& label) {
 }
 
 Status open_window(const std::string& label, const WindowOptions& o) {
-  if (!on_main_thread()) return std::string(kOffMainThread);
+  if (!tasks::on_main_thread()) return std::string(kOffMainThread);
   auto kind = window_kind(label);
   if (!kind) return fmt::format("未知窗口类型: {}", label);
   if (registry().count(label)) return kOk;
@@ -120,11 +120,11 @@ Status open_window(const std::string& label, const WindowOptions& o) {
   return kOk;
 }
 
-bool window_exists(const std::string& label) { return on_main_thread() && registry().count(label) > 0; }
+bool window_exists(const std::string& label) { return tasks::on_main_thread() && registry().count(label) > 0; }
 
 std::vector<std::string> window_labels() {
   std::vector<std::string> out;
-  if (!on_main_thread()) return out;
+  if (!tasks::on_main_thread()) return out;
   for (const auto& [label, _] : registry()) out.push_back(label);
   return out;
 }
@@ -278,7 +278,7 @@ Status set_window_physical_size(const std::string& label, int width, int height)
 
 std::vector<geometry::Rect> monitor_rects() {
   std::vector<geometry::Rect> out;
-  GdkDisplay* display = on_main_thread() ? gdk_display_get_default() : nullptr;
+  GdkDisplay* display = tasks::on_main_thread() ? gdk_display_get_default() : nullptr;
   if (!display) return out;
   const int scale = root_scale();
   for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
@@ -290,7 +290,7 @@ std::vector<geometry::Rect> monitor_rects() {
 }
 
 std::optional<geometry::Rect> primary_monitor_rect() {
-  GdkDisplay* display = on_main_thread() ? gdk_display_get_default() : nullptr;
+  GdkDisplay* display = tasks::on_main_thread() ? gdk_display_get_default() : nullptr;
   GdkMonitor* m = display ? gdk_display_get_primary_monitor(display) : nullptr;
   if (!m) return std::nullopt;
   GdkRectangle g{};
@@ -299,7 +299,7 @@ std::optional<geometry::Rect> primary_monitor_rect() {
 }
 
 std::optional<geometry::Point> pointer_position() {
-  GdkDisplay* display = on_main_thread() ? gdk_display_get_default() : nullptr;
+  GdkDisplay* display = tasks::on_main_thread() ? gdk_display_get_default() : nullptr;
   GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
   GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
   if (!pointer) return std::nullopt;
@@ -313,7 +313,7 @@ void on_window_destroyed(std::function<void(const std::string& label)> observer)
 }
 
 void close_all_windows() {
-  if (!on_main_thread()) return;
+  if (!tasks::on_main_thread()) return;
   std::vector<GtkWidget*> all;
   for (const auto& [_, e] : registry()) all.push_back(GTK_WIDGET(e.window));
   for (auto* w : all) gtk_widget_destroy(w);
