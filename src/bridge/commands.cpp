@@ -11,6 +11,7 @@
 #include "common/not_available.h"
 #include "about/about.h"
 #include "admin/admin.h"
+#include "bridge/log_commands.h"
 #include "bridge/raw_body.h"
 #include "capture/commands.h"
 #include "clipboard/writer.h"
@@ -18,7 +19,6 @@
 #include "hotkeys/app_actions.h"
 #include "hotkeys/commands.h"
 #include "i18n/commands.h"
-#include "logging/log_commands.h"
 #include "pins/service.h"
 #include "platform/pointer.h"
 #include "save_config/notify_saved.h"
@@ -133,11 +133,11 @@ std::vector<Command> build_table() {
   const std::vector<std::string> kDistributionKinds = {"nsis", "msi", "portable", "store"};
   return {
       // Application shell
-      {"open_log_dir", Sync, {}, [](const Invocation&) { return done(logging::open_log_dir()); }},
+      {"open_log_dir", Sync, {}, [](const Invocation&) { return done(open_log_dir()); }},
       {"export_diagnostics", Sync, {}, [](const Invocation&) { return answer(diagnostics::export_diagnostics()); }},
-      {"get_log_level", Sync, {}, [](const Invocation&) { return answer(logging::get_log_level()); }},
-      {"set_log_level", Sync, {{"level", Text}}, text_setter(logging::set_log_level, "level")},
-      {"dbg_log", Sync, {{"msg", Text}, {"level", OptText}}, [](const Invocation& in) { return done(logging::dbg_log(in.args.text("msg"), in.args.opt_text("level"))); }},
+      {"get_log_level", Sync, {}, [](const Invocation&) { return answer(get_log_level()); }},
+      {"set_log_level", Sync, {{"level", Text}}, text_setter(set_log_level, "level")},
+      {"dbg_log", Sync, {{"msg", Text}, {"level", OptText}}, [](const Invocation& in) { return done(dbg_log(in.args.text("msg"), in.args.opt_text("level"))); }},
       {"get_about", Sync, {}, [](const Invocation&) { return answer(about::get_about()); }},
       {"get_ai_capability", Sync, {}, [](const Invocation&) { return answer(about::get_ai_capability()); }},
       {"get_admin_autostart", Sync, {}, [](const Invocation&) { return answer(admin::get_admin_autostart()); }},
