@@ -5,7 +5,7 @@
 #include <spdlog/spdlog.h>
 
 #include "common/not_available.h"
-#include "tray/icon_pictures.h"
+#include "logo/icon_pictures.h"
 
 namespace actions {
 namespace {
@@ -18,7 +18,7 @@ Status unavailable(not_available::Feature feature) {
   platform::Notification note;
   note.title = "Vantrix";
   note.body = not_available::sentence(feature);
-  note.logo_png = std::string(tray::icon_png(tray::IconPicture::Default));
+  note.logo_png = std::string(logo::icon_png(logo::IconPicture::Default));
   const AppActions a = current();
   a.spawn([notify = a.notify, note = std::move(note)] { notify(note); });
   return text;

@@ -22,7 +22,7 @@
 #include "shell/shell.h"
 #include "tasks/tasks.h"
 #include "shell/windows.h"
-#include "tray/texts.h"
+#include "i18n/tray_texts.h"
 #include "tray/tray.h"
 
 namespace shell {
@@ -39,7 +39,7 @@ Status capture_with(bool copy_only, actions::Instant t0, const std::string& sour
 }
 
 std::string settings_title() {
-  return std::string(tray::texts_for_language(i18n::effective_language()).settings_title);
+  return std::string(i18n::texts_for_language(i18n::effective_language()).settings_title);
 }
 
 Status show_settings_window() {
