@@ -21,7 +21,7 @@
 #include "bridge/dispatcher.h"
 #include "platform/folders.h"
 #include "shell/page_ops.h"
-#include "shell/tasks.h"
+#include "tasks/tasks.h"
 #include "shell/web.h"
 
 namespace {
@@ -164,7 +164,7 @@ double save_once(WebKitWebView* view, const char* body, const std::string& path,
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-  shell::mark_main_thread();
+  tasks::mark_main_thread();
   if (!gtk_init_check(&argc, &argv)) {
     std::fprintf(stderr, "no display\n");
     return 1;
@@ -244,6 +244,6 @@ int main(int argc, char** argv) {
               worst_idle, worst_json, worst_raw, kPagePieceKiB, worst_pieces, worst_json / worst_raw,
               worst_pieces / worst_idle);
   gtk_widget_destroy(window);
-  shell::stop_pools(std::chrono::milliseconds(2000));
+  tasks::stop_pools(std::chrono::milliseconds(2000));
   return 0;
 }

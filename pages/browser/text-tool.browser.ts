@@ -8,13 +8,13 @@ import { join } from 'node:path';
 import type { CDPSession, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 
-import { chromiumAvailable, Harness } from './harness';
+import { Harness } from './harness';
 
 const shots = process.env.VANTRIX_SCREENSHOT_DIR ?? mkdtempSync(join(tmpdir(), 'vantrix-text-'));
 const RED: [number, number, number] = [0xed, 0x1c, 0x24];
 const FAMILY = '👨‍👩‍👧';
 
-describe.skipIf(!chromiumAvailable())('text tool in Chromium', () => {
+describe('text tool in Chromium', () => {
   const h = new Harness();
   let page: Page;
   let cdp: CDPSession;

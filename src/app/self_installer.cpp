@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "admin/admin.h"
-#include "bridge/not_available.h"
+#include "common/not_available.h"
 #include "platform/folders.h"
 #include "platform/fs.h"
 
@@ -54,7 +54,7 @@ Status install(const HelperParams& params) {
     helper_log("警告: 当前以管理员提权身份运行 currentUser 安装器，若安装后版本未更新，多半是提权令牌导致 NSIS 静默失败。");
   }
   // Waiting for the old program and installing come with the updater.
-  return bridge::not_available_text(bridge::Feature::UpdateInstall);
+  return not_available::text(not_available::Feature::UpdateInstall);
 }
 
 }  // namespace

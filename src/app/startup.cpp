@@ -9,6 +9,7 @@
 #include <exception>
 
 #include "about/build_info.h"
+#include "admin/admin.h"
 #include "logging/bootstrap.h"
 #include "logging/logging.h"
 #include "logging/panic.h"
@@ -81,7 +82,7 @@ void migrate_and_open_log() {
   migration::migrate_legacy_data();
   logging::bootstrap_log("数据目录迁移完成");
   logging::bootstrap_log("logging::init 前");
-  logging::init();
+  logging::init({about::version(), about::build_time(), admin::is_elevated()});
   logging::bootstrap_log("logging::init 完成");
 }
 

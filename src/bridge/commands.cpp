@@ -8,10 +8,11 @@
 
 #include <spdlog/spdlog.h>
 
-#include "bridge/not_available.h"
+#include "common/not_available.h"
 #include "about/about.h"
 #include "admin/admin.h"
 #include "appearance/commands.h"
+#include "bridge/log_commands.h"
 #include "bridge/raw_body.h"
 #include "capture/commands.h"
 #include "clipboard/writer.h"
@@ -19,7 +20,6 @@
 #include "hotkeys/app_actions.h"
 #include "hotkeys/commands.h"
 #include "i18n/commands.h"
-#include "logging/log_commands.h"
 #include "pins/service.h"
 #include "platform/pointer.h"
 #include "save_config/notify_saved.h"
@@ -27,13 +27,14 @@
 #include "save_config/save_dir.h"
 #include "settings/settings_codec.h"
 #include "settings/settings_commands.h"
-#include "shell/tasks.h"
+#include "tasks/tasks.h"
 
 namespace bridge {
 namespace {
 
 using enum Kind;
 using enum Mode;
+using not_available::Feature;
 
 Reply done(const Status& s) {
   if (s) return Error{*s};
@@ -47,7 +48,7 @@ Reply answer(Result<J> r) {
 }
 
 Handler later(Feature f) {
-  return [f](const Invocation&) -> Reply { return Error{not_available_text(f)}; };
+  return [f](const Invocation&) -> Reply { return Error{not_available::text(f)}; };
 }
 
 Handler flag_setter(Status (*set)(bool), const char* key) {
@@ -96,7 +97,7 @@ Handler png_body_then(Feature f) {
   return [f](const Invocation& in) -> Reply {
     auto png = read_png_body(in.call);
     if (!png) return Error{png.error()};
-    return Error{not_available_text(f)};
+    return Error{not_available::text(f)};
   };
 }
 
@@ -114,7 +115,7 @@ Reply set_save_config(const Invocation& in) {
 
 // The notification service is asked on a worker; the page never waits for it.
 Reply notify_saved(const Invocation& in) {
-  shell::spawn([ok = in.args.flag("ok"), path = in.args.text("path"), error = in.args.text("error")] {
+  tasks::spawn([ok = in.args.flag("ok"), path = in.args.text("path"), error = in.args.text("error")] {
     save_config::notify_saved(ok, path, error);
   });
   return Json(nullptr);
@@ -133,11 +134,11 @@ std::vector<Command> build_table() {
   const std::vector<std::string> kDistributionKinds = {"nsis", "msi", "portable", "store"};
   return {
       // Application shell
-      {"open_log_dir", Sync, {}, [](const Invocation&) { return done(logging::open_log_dir()); }},
+      {"open_log_dir", Sync, {}, [](const Invocation&) { return done(open_log_dir()); }},
       {"export_diagnostics", Sync, {}, [](const Invocation&) { return answer(diagnostics::export_diagnostics()); }},
-      {"get_log_level", Sync, {}, [](const Invocation&) { return answer(logging::get_log_level()); }},
-      {"set_log_level", Sync, {{"level", Text}}, text_setter(logging::set_log_level, "level")},
-      {"dbg_log", Sync, {{"msg", Text}, {"level", OptText}}, [](const Invocation& in) { return done(logging::dbg_log(in.args.text("msg"), in.args.opt_text("level"))); }},
+      {"get_log_level", Sync, {}, [](const Invocation&) { return answer(get_log_level()); }},
+      {"set_log_level", Sync, {{"level", Text}}, text_setter(set_log_level, "level")},
+      {"dbg_log", Sync, {{"msg", Text}, {"level", OptText}}, [](const Invocation& in) { return done(dbg_log(in.args.text("msg"), in.args.opt_text("level"))); }},
       {"get_about", Sync, {}, [](const Invocation&) { return answer(about::get_about()); }},
       {"get_ai_capability", Sync, {}, [](const Invocation&) { return answer(about::get_ai_capability()); }},
       {"get_admin_autostart", Sync, {}, [](const Invocation&) { return answer(admin::get_admin_autostart()); }},

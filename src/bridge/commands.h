@@ -2,6 +2,11 @@
 // The commands pages can call: one table of every name with its mode, its arguments in
 // reading order and its handler (commands.cpp). grep a command's name there to find its
 // handler.
+//
+// Its one job: the program's features as pages reach them by name. The window the call came
+// from plays no part; operations on the calling page's own window live in the shell's page
+// operations (shell/page_ops.h), and what a hot key or the tray sets off in app actions
+// (hotkeys/app_actions.h).
 #include <functional>
 #include <string>
 #include <string_view>

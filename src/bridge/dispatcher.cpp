@@ -7,7 +7,7 @@
 
 #include "bridge/args.h"
 #include "bridge/commands.h"
-#include "shell/tasks.h"
+#include "tasks/tasks.h"
 
 namespace bridge {
 namespace {
@@ -33,7 +33,7 @@ bool dispatch(Call call, ReplyFn reply) {
     reply(run_command(*cmd, call));
     return true;
   }
-  shell::spawn([cmd, call = std::move(call), reply = std::move(reply)] { reply(run_command(*cmd, call)); });
+  tasks::spawn([cmd, call = std::move(call), reply = std::move(reply)] { reply(run_command(*cmd, call)); });
   return true;
 }
 

@@ -74,7 +74,7 @@ class CaptureHost {
   // The window system's id of the overlay, to keep it out of the window snapshot.
   virtual std::optional<uint64_t> overlay_native_id() = 0;
   // Places the overlay's client area on the rectangle; true when it had to move or resize.
-  virtual bool fit_overlay(const platform::DesktopRect& rect) = 0;
+  virtual bool fit_overlay(const geometry::Rect& rect) = 0;
 
   // Emits an event with a JSON payload to every page.
   virtual Status emit(const std::string& event, const std::string& payload_json) = 0;
@@ -98,7 +98,7 @@ class CaptureHost {
 
   virtual bool detect_ui_element() = 0;
   virtual UiaSend send_uia_prepare(std::vector<platform::WindowInfo> windows, uint64_t capture_id,
-                                   platform::ScreenPoint cursor, bool detect) = 0;
+                                   geometry::Point cursor, bool detect) = 0;
 
   // Counters of other subsystems.
   virtual void count_feature_call(const std::string& mode, const std::string& source, const std::string& result,

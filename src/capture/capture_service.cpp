@@ -2,7 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
-#include "capture/duration_text.h"
+#include "common/durations.h"
 
 namespace capture {
 namespace {
@@ -101,13 +101,13 @@ Status CaptureService::start_capture(std::optional<PendingPresetRect> preset, Cl
 Status CaptureService::grab_and_announce(uint64_t id, Clock::time_point trigger, const std::string& source,
                                          const std::optional<PendingPresetRect>& preset, bool copy_only,
                                          bool& announced) {
-  auto since_trigger = [&] { return duration_text(Clock::now() - trigger); };
+  auto since_trigger = [&] { return durations::text(Clock::now() - trigger); };
   auto is_newest = [&] { return gate_.latest_capture_id.load() == id; };
 
   auto step = Clock::now();
   if (auto err = host_.ensure_overlay()) return err;
   spdlog::info("[截图耗时] capture_id={} ensure_annotator(取/冷建标注窗口)完成: 本段{} / 累计{}", id,
-               duration_text(Clock::now() - step), since_trigger());
+               durations::text(Clock::now() - step), since_trigger());
 
   auto desk = screen_.virtual_desktop();
   if (!desk || desk->width <= 0 || desk->height <= 0) return "虚拟桌面尺寸异常";
@@ -115,7 +115,7 @@ Status CaptureService::grab_and_announce(uint64_t id, Clock::time_point trigger,
   std::shared_ptr<const platform::PixelSegment> prepared;
   SharedPrepOutcome outcome =
       prepare_shared(id, static_cast<uint32_t>(desk->width), static_cast<uint32_t>(desk->height), prepared);
-  spdlog::info("[截图性能] capture_id={} SharedBuffer直写准备等待={:.1f}ms", id, to_ms(Clock::now() - prep_start));
+  spdlog::info("[截图性能] capture_id={} SharedBuffer直写准备等待={:.1f}ms", id, durations::to_ms(Clock::now() - prep_start));
 
   // A posted segment that this capture will not fill: the page drops it and uses the tiles.
   auto release_uncommitted = [&] {
@@ -162,23 +162,22 @@ Status CaptureService::grab_and_announce(uint64_t id, Clock::time_point trigger,
   spdlog::info(
       "[截图性能] capture_id={} XShm总计={:.1f}ms 存储={} 共享段分配={:.1f}ms 屏幕XShmGetImage={:.1f}ms BMP延迟生成=true "
       "原图={}x{} fallback_tiles={} total_bytes={}",
-      id, to_ms(Clock::now() - grab_start), pixels->storage(), grabbed->timings.segment_ms, grabbed->timings.grab_ms,
+      id, durations::to_ms(Clock::now() - grab_start), pixels->storage(), grabbed->timings.segment_ms, grabbed->timings.grab_ms,
       width, height, tiles.size(), byte_length);
 
   auto snap_start = Clock::now();
   auto snapshot = screen_.snapshot_windows(host_.overlay_native_id());
-  spdlog::info("[截图性能] capture_id={} 枚举窗口={:.1f}ms 窗口数={}", id, to_ms(Clock::now() - snap_start),
+  spdlog::info("[截图性能] capture_id={} 枚举窗口={:.1f}ms 窗口数={}", id, durations::to_ms(Clock::now() - snap_start),
                snapshot.size());
-  const std::optional<platform::ScreenPoint> pointer = screen_.cursor_pos();
-  const platform::ScreenPoint cursor = pointer.value_or(platform::ScreenPoint{0, 0});
+  const std::optional<geometry::Point> pointer = screen_.cursor_pos();
+  const geometry::Point cursor = pointer.value_or(geometry::Point{0, 0});
   const bool cursor_known = pointer.has_value();
   if (!is_newest()) return release_uncommitted(), kOk;
 
   shots_.replace({std::vector<uint8_t>(tiles.size(), 0), id, pixels, width, height,
                   outcome != SharedPrepOutcome::Legacy});
   if (outcome == SharedPrepOutcome::Mapped) host_.deliver_shared_frame({id, width, height, grabbed->segment});
-  CaptureFrame frame{desk->x, desk->y, width, height};
-  auto rects = window_rects_for_payload(snapshot, frame);
+  auto rects = window_rects_for_payload(snapshot, *desk);
   ScreenshotReady payload;
   payload.capture_id = id;
   payload.width = width;
@@ -190,19 +189,19 @@ Status CaptureService::grab_and_announce(uint64_t id, Clock::time_point trigger,
   payload.windows = std::move(rects.windows);
   payload.native_children_by_window = std::move(rects.native_children_by_window);
   if (auto mon = cursor_known ? platform::nearest_monitor(screen_.monitors(), cursor) : std::nullopt)
-    payload.active_monitor = Rect{mon->x - desk->x, mon->y - desk->y, mon->width, mon->height};
+    payload.active_monitor = geometry::translate(*mon, -int64_t{desk->x}, -int64_t{desk->y});
   payload.cursor_x = cursor.x - desk->x;
   payload.cursor_y = cursor.y - desk->y;
   payload.copy_only = copy_only;
   spdlog::info("[截图耗时] capture_id={} 抓屏capture_virtual_desktop(XShm直写/回退+枚举窗口)完成: 本段{} / 累计{}", id,
-               duration_text(Clock::now() - grab_start), since_trigger());
+               durations::text(Clock::now() - grab_start), since_trigger());
   if (!is_newest()) return kOk;
 
   if (preset) {
-    Rect r = effective_preset_rect(*preset, frame, payload.cursor_x, payload.cursor_y);
+    geometry::Rect r = effective_preset_rect(*preset, *desk, payload.cursor_x, payload.cursor_y);
     payload.preset_rect = r;
     spdlog::info("[自定义截图] capture_id={} 预置选区 请求={} → 生效=({}, {}, {}×{})", id, preset_log_form(*preset), r.x,
-                 r.y, r.w, r.h);
+                 r.y, r.width, r.height);
   }
 
   bool detect = host_.detect_ui_element();
@@ -219,7 +218,7 @@ Status CaptureService::grab_and_announce(uint64_t id, Clock::time_point trigger,
   auto fit_start = Clock::now();
   payload.geometry_changed = host_.fit_overlay(*desk);
   spdlog::info("[截图性能] capture_id={} 窗口几何={} 耗时={:.1f}ms", id, payload.geometry_changed ? "已更新" : "复用",
-               to_ms(Clock::now() - fit_start));
+               durations::to_ms(Clock::now() - fit_start));
   if (!is_newest()) return kOk;
 
   spdlog::info("start_capture: 窗口几何已就绪，准备存 PendingShot + emit capture_id={}", id);
@@ -287,7 +286,7 @@ void CaptureService::annotator_ready(std::optional<double> prewarm_ms) {
   }
   if (parked) {
     spdlog::info("[截图引擎冷启动] 预热完成，继续来源={} 的待执行截图，已等待={:.1f}ms", parked->source,
-                 to_ms(Clock::now() - parked->trigger_instant));
+                 durations::to_ms(Clock::now() - parked->trigger_instant));
     host_.spawn([this, p = std::move(*parked)] {
       if (auto err = start_capture(p.preset, p.trigger_instant, p.source, p.copy_only))
         spdlog::warn("[截图引擎冷启动] 待执行截图失败: {}", *err);
@@ -300,7 +299,7 @@ Result<ShowAnnotatorTiming> CaptureService::show_annotator(uint64_t capture_id) 
   if (gate_.latest_capture_id.load() != capture_id) return Error{kSuperseded};
   if (!host_.overlay_exists()) return Error{"标注窗口不存在"};
   ShowAnnotatorTiming t;
-  t.windowLookupMs = to_ms(Clock::now() - start);
+  t.windowLookupMs = durations::to_ms(Clock::now() - start);
   auto call = Clock::now();
   auto reply = host_.show_overlay(kShowHideDeadline);
   switch (reply.end) {
@@ -315,7 +314,7 @@ Result<ShowAnnotatorTiming> CaptureService::show_annotator(uint64_t capture_id) 
   t.windowShowMs = reply.value.window_ms;
   t.activationMs = reply.value.activation_ms;
   t.mainThreadTotalMs = reply.value.total_ms;
-  t.resultWaitMs = std::max(0.0, to_ms(Clock::now() - call) - reply.dispatch_ms);
+  t.resultWaitMs = std::max(0.0, durations::to_ms(Clock::now() - call) - reply.dispatch_ms);
   if (gate_.latest_capture_id.load() != capture_id) return Error{kSuperseded};
   auto cleanup = Clock::now();
   {
@@ -323,8 +322,8 @@ Result<ShowAnnotatorTiming> CaptureService::show_annotator(uint64_t capture_id) 
     if (pending_ && pending_->capture_id == capture_id) pending_.reset();
   }
   gate_.mark_shown(capture_id);
-  t.cleanupMs = to_ms(Clock::now() - cleanup);
-  t.tarnTotalMs = to_ms(Clock::now() - start);
+  t.cleanupMs = durations::to_ms(Clock::now() - cleanup);
+  t.tarnTotalMs = durations::to_ms(Clock::now() - start);
   spdlog::info("[截图性能] capture_id={} OS窗口show+激活={:.1f}ms", capture_id, t.tarnTotalMs);
   spdlog::info(
       "[窗口呈现分段] capture_id={} Tarn命令={:.1f}ms 查窗={:.1f}ms 主线程投递={:.1f}ms 主线程排队={:.1f}ms "
@@ -369,7 +368,7 @@ Status CaptureService::hide_annotator(std::optional<uint64_t> capture_id) {
         "[退出合成] capture_id={} mode={} 命令总耗时={:.1f}ms 主线程排队={:.1f}ms 主线程总计={:.1f}ms 可见前={} cloak={} "
         "cloak耗时={:.1f}ms DwmFlush={} flush耗时={:.1f}ms window.hide={:.1f}ms 可见后={} uncloak={} uncloak耗时={:.1f}ms "
         "cloaked_after={}",
-        session_id, h.mode, to_ms(Clock::now() - start), h.queue_ms, h.total_ms, h.visible_before, h.cloaked,
+        session_id, h.mode, durations::to_ms(Clock::now() - start), h.queue_ms, h.total_ms, h.visible_before, h.cloaked,
         h.cloak_ms, h.flushed, h.flush_ms, h.hide_ms, false, h.uncloaked, h.uncloak_ms,
         h.cloaked_after ? "Some(" + std::to_string(*h.cloaked_after) + ")" : std::string("None"));
   }
@@ -394,7 +393,7 @@ void CaptureService::capture_presented(uint64_t capture_id, const FrontendCaptur
     spdlog::debug("[截图性能] 忽略旧代次的呈现回报 capture_id={}", capture_id);
     return;
   }
-  double elapsed = to_ms(Clock::now() - s.trigger_instant);
+  double elapsed = durations::to_ms(Clock::now() - s.trigger_instant);
   bool visible = host_.overlay_visible();
   spdlog::info("{}", presentation_summary(capture_id, s.source, elapsed, timing, visible));
   if (timing.transport != "shared-buffer") return;

@@ -2,7 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
-#include "capture/duration_text.h"
+#include "common/durations.h"
 
 namespace capture {
 
@@ -38,7 +38,7 @@ bool CaptureGate::try_open(uint64_t id, std::string_view source, Clock::time_poi
     old_id = session_.capture_id;
     elapsed = now - session_.phase_started;
   }
-  std::string elapsed_text = duration_text(elapsed);
+  std::string elapsed_text = durations::text(elapsed);
   std::string reason;
   if (phase == CapturePhase::Showing) {
     bool visible = false;

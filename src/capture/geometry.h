@@ -5,26 +5,10 @@
 #include <optional>
 #include <vector>
 
+#include "common/geometry.h"
 #include "platform/screen_capture.h"
 
 namespace capture {
-
-// Relative to the virtual-desktop origin, physical pixels.
-struct Rect {
-  int32_t x = 0;
-  int32_t y = 0;
-  int32_t w = 0;
-  int32_t h = 0;
-  bool operator==(const Rect&) const = default;
-};
-
-// The capture's origin and size.
-struct CaptureFrame {
-  int32_t ox = 0;
-  int32_t oy = 0;
-  uint32_t width = 0;
-  uint32_t height = 0;
-};
 
 // A selection to start with: absolute screen pixels; no x or y means at the cursor.
 struct PendingPresetRect {
@@ -34,18 +18,22 @@ struct PendingPresetRect {
   uint32_t h = 0;
 };
 
-std::optional<Rect> clip_rect_to_capture(const platform::ScreenRect& r, const CaptureFrame& f);
+// `desktop` is the captured virtual desktop in absolute screen pixels; the rectangles these
+// functions give back are relative to its origin (the capture's frame) and lie inside it.
+std::optional<geometry::Rect> clip_rect_to_capture(const geometry::Rect& screen_rect, const geometry::Rect& desktop);
 
 struct PayloadWindows {
-  std::vector<Rect> windows;
-  std::vector<std::vector<Rect>> native_children_by_window;
+  std::vector<geometry::Rect> windows;
+  std::vector<std::vector<geometry::Rect>> native_children_by_window;
 };
 
 // Windows clipped to the capture (at least 40 × 40 left), each with its distinct children.
-PayloadWindows window_rects_for_payload(const std::vector<platform::WindowInfo>& snapshot, const CaptureFrame& f);
+PayloadWindows window_rects_for_payload(const std::vector<platform::WindowInfo>& snapshot,
+                                        const geometry::Rect& desktop);
 
 // The preset placed inside the capture; `cursor` is relative to the origin.
-Rect effective_preset_rect(const PendingPresetRect& preset, const CaptureFrame& f, int32_t cursor_x, int32_t cursor_y);
+geometry::Rect effective_preset_rect(const PendingPresetRect& preset, const geometry::Rect& desktop, int32_t cursor_x,
+                                     int32_t cursor_y);
 
 // The log form of a preset request.
 std::string preset_log_form(const PendingPresetRect& preset);

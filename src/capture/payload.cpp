@@ -2,19 +2,19 @@
 
 namespace capture {
 
-ordered_json write_rect(const Rect& r) { return ordered_json{{"x", r.x}, {"y", r.y}, {"w", r.w}, {"h", r.h}}; }
+ordered_json write_rect(const geometry::Rect& r) { return ordered_json{{"x", r.x}, {"y", r.y}, {"w", r.width}, {"h", r.height}}; }
 
-ordered_json write_rect_list(const std::vector<Rect>& rects) {
+ordered_json write_rect_list(const std::vector<geometry::Rect>& rects) {
   ordered_json list = ordered_json::array();
   for (const auto& r : rects) list.push_back(write_rect(r));
   return list;
 }
 
-void write_opt_rect(ordered_json& object, const char* key, const std::optional<Rect>& r) {
+void write_opt_rect(ordered_json& object, const char* key, const std::optional<geometry::Rect>& r) {
   object[key] = r ? write_rect(*r) : ordered_json(nullptr);
 }
 
-void write_rects_entry(ordered_json& object, const char* key, const std::vector<Rect>& rects) {
+void write_rects_entry(ordered_json& object, const char* key, const std::vector<geometry::Rect>& rects) {
   object[key] = write_rect_list(rects);
 }
 

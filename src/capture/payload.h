@@ -21,22 +21,22 @@ struct ScreenshotReady {
   bool shared_buffer_expected = false;
   int32_t origin_x = 0;
   int32_t origin_y = 0;
-  std::vector<Rect> windows;
-  std::vector<std::vector<Rect>> native_children_by_window;
-  std::optional<Rect> active_monitor;
+  std::vector<geometry::Rect> windows;
+  std::vector<std::vector<geometry::Rect>> native_children_by_window;
+  std::optional<geometry::Rect> active_monitor;
   int32_t cursor_x = 0;
   int32_t cursor_y = 0;
   bool geometry_changed = false;
-  std::optional<Rect> preset_rect;
+  std::optional<geometry::Rect> preset_rect;
   bool copy_only = false;
 };
 
 using ordered_json = nlohmann::ordered_json;
 
-ordered_json write_rect(const Rect& r);
-ordered_json write_rect_list(const std::vector<Rect>& rects);
-void write_opt_rect(ordered_json& object, const char* key, const std::optional<Rect>& r);
-void write_rects_entry(ordered_json& object, const char* key, const std::vector<Rect>& rects);
+ordered_json write_rect(const geometry::Rect& r);
+ordered_json write_rect_list(const std::vector<geometry::Rect>& rects);
+void write_opt_rect(ordered_json& object, const char* key, const std::optional<geometry::Rect>& r);
+void write_rects_entry(ordered_json& object, const char* key, const std::vector<geometry::Rect>& rects);
 
 // Compact JSON, members in the fixed order pages rely on.
 std::string screenshot_ready_json(const ScreenshotReady& p);

@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
-#include "capture/duration_text.h"
+#include "common/durations.h"
 #include "capture/gate.h"
 #include "capture/tiles.h"
 
@@ -70,7 +70,7 @@ SchemeResponse serve_tile(ShotBuffer& shots, std::string_view query) {
     bool all = std::all_of(rec.tiles_served.begin(), rec.tiles_served.end(), [](uint8_t b) { return b != 0; });
     if (all) rec.pixels.reset();  // the last strip is out: the pixels go once the builds let go
   });
-  double lock_ms = to_ms(Clock::now() - lock_start);
+  double lock_ms = durations::to_ms(Clock::now() - lock_start);
   auto build_start = Clock::now();
   SchemeResponse res;
   double build_ms = 0;
@@ -83,7 +83,7 @@ SchemeResponse serve_tile(ShotBuffer& shots, std::string_view query) {
       spdlog::warn("BMP回退分块生成失败 capture_id={} index={}: {}", some(q.capture), some(q.index), built.error());
       status = 500;
     }
-    build_ms = to_ms(Clock::now() - build_start);
+    build_ms = durations::to_ms(Clock::now() - build_start);
   }
   res.status = status;
   res.headers = {{"Content-Type", "image/bmp"}, {"Access-Control-Allow-Origin", "*"}, {"Cache-Control", "no-store"}};
@@ -92,7 +92,7 @@ SchemeResponse serve_tile(ShotBuffer& shots, std::string_view query) {
       "[截图性能] capture_id={} BMP回退协议 kind={} index={} 状态={} 延迟生成={} bytes={} 锁={:.1f}ms 分配={:.1f}ms "
       "复制={:.1f}ms BMP头={:.1f}ms 生成总计={:.1f}ms 协议准备={:.1f}ms",
       some(q.capture), q.kind, some(q.index), status, status == 200, res.body.size(), lock_ms, 0.0, build_ms, 0.0,
-      build_ms, to_ms(Clock::now() - start));
+      build_ms, durations::to_ms(Clock::now() - start));
   if (status != 200)
     spdlog::debug("BMP分块协议未返回图片 requested_id={} kind={} index={} buffered_id={} status={}", some(q.capture),
                   q.kind, some(q.index), buffered_id, status);

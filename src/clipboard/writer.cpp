@@ -5,23 +5,22 @@
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
-#include "capture/duration_text.h"
+#include "common/durations.h"
 #include "clipboard/picture.h"
 #include "platform/clipboard.h"
 #include "platform/png_encode.h"
 #include "settings/settings_file.h"
-#include "shell/tasks.h"
+#include "tasks/tasks.h"
 
 namespace clipboard {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using capture::duration_text;
 
 // Owning the clipboard is a short step of the event loop; this bounds the wait for a busy one.
 constexpr std::chrono::milliseconds kMainLimit{2000};
 
-std::string since(Clock::time_point t) { return duration_text(Clock::now() - t); }
+std::string since(Clock::time_point t) { return durations::text(Clock::now() - t); }
 
 bool keeps_transparency() { return settings::load_settings().pin_copy_transparency != "white"; }
 
@@ -38,7 +37,7 @@ Status write_image(std::string_view rgba, uint32_t width, uint32_t height) {
   const auto encode_time = since(encode_start);
   const size_t png_kb = png->size() / 1024;
   const auto write_start = Clock::now();
-  auto put = shell::run_on_main("写剪贴板", kMainLimit,
+  auto put = tasks::run_on_main("写剪贴板", kMainLimit,
                                 [png = std::move(*png)]() mutable { return platform::clipboard_put_png(std::move(png)); });
   if (put) return fmt::format("打开剪贴板失败: {}", *put);
   spdlog::info("[复制耗时] write_image_rgba {}×{}: 扫alpha={}(has_alpha={}) 组PNG={}({} KB, 透明={}) 写剪贴板={}", width,
@@ -49,7 +48,7 @@ Status write_image(std::string_view rgba, uint32_t width, uint32_t height) {
 }  // namespace
 
 Status set_clipboard_text(const std::string& text) {
-  auto put = shell::run_on_main("写剪贴板", kMainLimit, [text] { return platform::clipboard_put_text(text); });
+  auto put = tasks::run_on_main("写剪贴板", kMainLimit, [text] { return platform::clipboard_put_text(text); });
   if (put) return fmt::format("写文本失败: {}", *put);
   return kOk;
 }

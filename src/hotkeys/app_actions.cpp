@@ -4,21 +4,21 @@
 
 #include <spdlog/spdlog.h>
 
-#include "bridge/not_available.h"
-#include "tray/icon_pictures.h"
+#include "common/not_available.h"
+#include "logo/icon_pictures.h"
 
 namespace hotkeys::actions {
 namespace {
 
 // Said three ways: the answer, the log, and a notification, since a hot key or a tray
 // entry has no page to show the answer.
-Status unavailable(bridge::Feature feature) {
-  std::string text = bridge::not_available_text(feature);
+Status unavailable(not_available::Feature feature) {
+  std::string text = not_available::text(feature);
   spdlog::warn("{}", text);
   platform::Notification note;
   note.title = "Vantrix";
-  note.body = bridge::not_available_sentence(feature);
-  note.logo_png = std::string(tray::icon_png(tray::IconPicture::Default));
+  note.body = not_available::sentence(feature);
+  note.logo_png = std::string(logo::icon_png(logo::IconPicture::Default));
   const AppActions a = current();
   a.spawn([notify = a.notify, note = std::move(note)] { notify(note); });
   return text;
@@ -29,7 +29,7 @@ void show_notification(const platform::Notification& note) {
 }
 
 AppActions defaults() {
-  using bridge::Feature;
+  using not_available::Feature;
   AppActions a;
   a.spawn = [](std::function<void()> task) { task(); };
   a.trigger_capture = [](Instant, const std::string&) { return unavailable(Feature::Capture); };

@@ -1,8 +1,13 @@
 #pragma once
-// What hot keys and the tray can set off in the rest of the program. The shell installs the
-// real operations at start-up; an operation whose part of the program is not built answers
-// and logs that it is not available yet, tells the user so in a desktop notification naming
-// the missing feature, and never pretends to succeed.
+// What hot keys and the tray can set off in the rest of the program.
+//
+// Its one job: the operations that start without a page, so without a reply to carry an
+// error; pages reach features through commands (bridge/commands.h) and their own window
+// through the shell's page operations (shell/page_ops.h).
+//
+// The shell installs the real operations at start-up; an operation whose part of the program
+// is not built answers and logs that it is not available yet, tells the user so in a desktop
+// notification naming the missing feature, and never pretends to succeed.
 #include <chrono>
 #include <functional>
 #include <string>

@@ -5,7 +5,7 @@
 #include <spdlog/spdlog.h>
 
 #include "admin/admin.h"
-#include "capture/duration_text.h"
+#include "common/durations.h"
 #include "settings/settings_file.h"
 
 namespace hotkeys {
@@ -32,7 +32,7 @@ constexpr std::array<SlotAction, 6> kDispatch = {{
 
 void start_capture(const AppActions& a, Instant t0) { a.spawn([a, t0] { hotkey_capture_task(a, t0); }); }
 
-std::string since(Instant t0) { return capture::duration_text(std::chrono::steady_clock::now() - t0); }
+std::string since(Instant t0) { return durations::text(std::chrono::steady_clock::now() - t0); }
 
 }  // namespace
 

@@ -8,8 +8,8 @@
 #include "hotkeys/notice_texts.h"
 #include "hotkeys/registration.h"
 #include "platform/notifications.h"
-#include "tray/icon_pictures.h"
-#include "tray/texts.h"
+#include "logo/icon_pictures.h"
+#include "i18n/tray_texts.h"
 
 namespace hotkeys {
 namespace {
@@ -32,7 +32,7 @@ constexpr std::array<StartupLines, kSlotCount> kLines = {{
 
 std::string display_name(Slot slot, i18n::LanguageIndex language) {
   const HotkeyNoticeTexts& n = notice_texts(language);
-  const tray::TrayTexts& t = tray::texts_for_language(language);
+  const i18n::TrayTexts& t = i18n::texts_for_language(language);
   switch (slot) {
     case Slot::capture: return std::string(n.screenshot_name);
     case Slot::custom_shot: return bare_label(t.custom_shot_label);
@@ -96,7 +96,7 @@ void hotkey_failure_toast(const std::string& title, const std::string& body) {
   platform::Notification note;
   note.title = title;
   note.body = body;
-  note.logo_png = std::string(tray::icon_png(tray::IconPicture::Default));
+  note.logo_png = std::string(logo::icon_png(logo::IconPicture::Default));
   auto rich = platform::show_notification(note);
   if (!rich) return;
   const std::string why = "显示富文本通知失败: " + *rich;

@@ -4,18 +4,16 @@
 
 #include <spdlog/fmt/fmt.h>
 
-#include "about/build_info.h"
-#include "admin/admin.h"
 #include "platform/folders.h"
 
 namespace fs = std::filesystem;
 
 namespace logging {
 
-BannerFacts gather_banner_facts(const fs::path& log_dir) {
+BannerFacts gather_banner_facts(const fs::path& log_dir, const ProgramIdentity& program) {
   BannerFacts f;
-  f.version = about::version();
-  f.build_time = about::build_time();
+  f.version = program.version;
+  f.build_time = program.build_time;
   fs::path exe = platform::executable_path();
   f.executable = exe.empty() ? "<unknown>" : exe.string();
   std::error_code ec;
@@ -23,7 +21,7 @@ BannerFacts gather_banner_facts(const fs::path& log_dir) {
   f.working_dir = ec ? "<unknown>" : cwd.string();
   f.os = platform::os_name();
   f.arch = platform::architecture();
-  f.elevated = admin::is_elevated();
+  f.elevated = program.elevated;
   f.log_dir = log_dir.string();
   f.cpu = platform::cpu_summary();
   f.memory_bytes = platform::total_memory_bytes();

@@ -12,6 +12,14 @@ namespace logging {
 
 inline constexpr int kRetentionDays = 15;
 
+// What the program says about itself. The caller supplies it: the log sits below the areas
+// that know the build and the process's rights.
+struct ProgramIdentity {
+  std::string version;
+  std::string build_time;
+  bool elevated = false;
+};
+
 struct BannerFacts {
   std::string version;
   std::string build_time;
@@ -29,8 +37,8 @@ struct BannerFacts {
   platform::OsVersion os_version;
 };
 
-// Reads every fact from this process and machine.
-BannerFacts gather_banner_facts(const std::filesystem::path& log_dir);
+// Reads every other fact from this process and machine.
+BannerFacts gather_banner_facts(const std::filesystem::path& log_dir, const ProgramIdentity& program);
 
 std::vector<std::string> banner_lines(const BannerFacts& facts);
 

@@ -147,9 +147,9 @@ Filter initial_filter(const char* env_value, LogLevel setting) {
   return filter_for_level(setting);
 }
 
-void init() {
+void init(const ProgramIdentity& program) {
   static std::once_flag once;
-  std::call_once(once, [] {
+  std::call_once(once, [&program] {
     refresh_local_offset();
     bootstrap_log("logging::init：解析日志目录");
     fs::path folder = resolve_log_dir();
@@ -180,7 +180,7 @@ void init() {
     platform::route_library_logs(library_line);
     install_panic_hook();
 
-    for (const auto& line : banner_lines(gather_banner_facts(folder))) logger->info("{}", line);
+    for (const auto& line : banner_lines(gather_banner_facts(folder, program))) logger->info("{}", line);
   });
 }
 

@@ -13,6 +13,7 @@
 
 #include <spdlog/logger.h>
 
+#include "logging/banner.h"
 #include "logging/levels.h"
 
 namespace logging {
@@ -21,8 +22,8 @@ namespace logging {
 // are older than 15 days, opens this launch's file, starts the writer, installs the filter
 // (SPDLOG_LEVEL when valid, else the "log_level" setting), the outputs, the default logger,
 // the route for the system libraries' messages and the panic hook, and writes the start
-// banner. Never fails; once per process.
-void init();
+// banner with `program`'s identity. Never fails; once per process.
+void init(const ProgramIdentity& program);
 bool initialized();
 
 // The logger of a target, sharing the program's outputs and the active filter.

@@ -44,7 +44,7 @@ Status create_paste_pin(const PinContext& ctx, clipboard::PasteContent content, 
   } else {
     payload.hex = std::move(content.value);
   }
-  const ScreenPoint cursor = ctx.host.cursor_pos();
+  const geometry::Point cursor = ctx.host.cursor_pos();
   locked(ctx.reg.payloads, [&](auto& m) { m[label] = std::move(payload); });
   locked(ctx.reg.live_sigs, [&](auto& m) { m[label] = sig; });
   locked(ctx.reg.last_paste_sig, [&](auto& last) { last = sig; });
@@ -57,7 +57,7 @@ Status create_paste_pin(const PinContext& ctx, clipboard::PasteContent content, 
 
 }  // namespace
 
-std::string paste_query(const std::string& label, ScreenPoint cursor) {
+std::string paste_query(const std::string& label, geometry::Point cursor) {
   return fmt::format("paste={}&cx={}&cy={}", label, cursor.x, cursor.y);
 }
 

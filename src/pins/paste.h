@@ -20,7 +20,7 @@ Status paste_action(const PinContext& ctx, const ClipboardRead& read);
 Status restore_last_closed_pin(const PinContext& ctx);
 
 // The page address queries of a new and of a reopened paste pin.
-std::string paste_query(const std::string& label, ScreenPoint cursor);
+std::string paste_query(const std::string& label, geometry::Point cursor);
 std::string restore_query(const std::string& label, double base_w, double base_h);
 
 }  // namespace pins

@@ -8,20 +8,12 @@
 #include <vector>
 
 #include "common/result.h"
-#include "platform/screen_capture.h"
+#include "common/geometry.h"
 
 namespace pins {
 
-// Physical pixels in absolute screen coordinates, as the capture layer counts them.
-using ScreenPoint = platform::ScreenPoint;
-using ScreenRect = platform::DesktopRect;
-
-struct ScreenSize {
-  int32_t w = 0;
-  int32_t h = 0;
-  bool operator==(const ScreenSize&) const = default;
-};
-
+// Positions and sizes are physical pixels in absolute screen coordinates, as the capture
+// layer counts them.
 class PinHost {
  public:
   virtual ~PinHost() = default;
@@ -33,9 +25,9 @@ class PinHost {
   virtual std::vector<std::string> window_labels() = 0;
 
   virtual Result<double> scale_factor(const std::string& label) = 0;
-  virtual Result<ScreenPoint> outer_position(const std::string& label) = 0;
-  virtual Result<ScreenPoint> inner_position(const std::string& label) = 0;
-  virtual Result<ScreenSize> outer_size(const std::string& label) = 0;
+  virtual Result<geometry::Point> outer_position(const std::string& label) = 0;
+  virtual Result<geometry::Point> inner_position(const std::string& label) = 0;
+  virtual Result<geometry::Size> outer_size(const std::string& label) = 0;
   virtual Result<bool> visible(const std::string& label) = 0;
 
   virtual Status set_logical_size(const std::string& label, double w, double h) = 0;
@@ -48,10 +40,10 @@ class PinHost {
   // Lets the mouse through the window to what lies below (true), or gives it back.
   virtual Status set_click_through(const std::string& label, bool through) = 0;
 
-  virtual std::optional<ScreenRect> monitor_at(ScreenPoint point) = 0;
-  virtual std::optional<ScreenRect> primary_monitor() = 0;
+  virtual std::optional<geometry::Rect> monitor_at(geometry::Point point) = 0;
+  virtual std::optional<geometry::Rect> primary_monitor() = 0;
   // (0, 0) when the pointer cannot be read.
-  virtual ScreenPoint cursor_pos() = 0;
+  virtual geometry::Point cursor_pos() = 0;
 
   // One analytics event without properties; failures are dropped.
   virtual void send_event(const std::string& name) = 0;

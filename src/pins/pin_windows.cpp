@@ -25,7 +25,7 @@ double scale_or_one(PinHost& host, const std::string& label) {
 
 Status missing_window(const std::string& label) { return fmt::format("窗口 {} 不存在", label); }
 
-void place_and_show(PinHost& host, const std::string& label, ScreenPoint p) {
+void place_and_show(PinHost& host, const std::string& label, geometry::Point p) {
   (void)host.set_physical_position(label, p.x, p.y);
   (void)host.show(label);
   (void)host.focus(label);
@@ -54,7 +54,7 @@ Status pin_image(const PinContext& ctx, const std::string& png_base64, int32_t x
   auto outer = ctx.host.outer_position(label);
   auto inner = ctx.host.inner_position(label);
   if (outer && inner && !(*outer == *inner)) {
-    const ScreenPoint p = outer_for_content({x, y}, *outer, *inner);
+    const geometry::Point p = outer_for_content({x, y}, *outer, *inner);
     (void)ctx.host.set_physical_position(label, p.x, p.y);
   }
   (void)ctx.host.show(label);
@@ -82,7 +82,7 @@ Status place_pin(const PinContext& ctx, const std::string& label, int32_t cx, in
   const int32_t pw = physical_length(w_css, scale);
   const int32_t ph = physical_length(h_css, scale);
   (void)ctx.host.set_logical_size(label, w_css, h_css);
-  const ScreenPoint p = clamp_into_monitor(centred_on({cx, cy}, pw, ph), pw, ph, ctx.host.monitor_at({cx, cy}));
+  const geometry::Point p = clamp_into_monitor(centred_on({cx, cy}, pw, ph), pw, ph, ctx.host.monitor_at({cx, cy}));
   spdlog::debug("[Pin] {} 定位 中心=({},{}) 尺寸={}x{} → ({},{})", label, cx, cy, pw, ph, p.x, p.y);
   place_and_show(ctx.host, label, p);
   mark_placed(ctx.reg, label);
@@ -95,7 +95,7 @@ Status place_pin_at(const PinContext& ctx, const std::string& label, int32_t x, 
   const double scale = scale_or_one(ctx.host, label);
   const int32_t pw = physical_length(w_css, scale);
   const int32_t ph = physical_length(h_css, scale);
-  const ScreenPoint centre = window_centre({x, y}, pw, ph);
+  const geometry::Point centre = window_centre({x, y}, pw, ph);
   auto monitor = ctx.host.monitor_at(centre);
   if (!monitor) monitor = ctx.host.primary_monitor();
   place_and_show(ctx.host, label, clamp_into_monitor({x, y}, pw, ph, monitor));
@@ -148,7 +148,7 @@ void toggle_hide_all(const PinContext& ctx) {
 }
 
 void toggle_passthrough(const PinContext& ctx) {
-  const ScreenPoint c = ctx.host.cursor_pos();
+  const geometry::Point c = ctx.host.cursor_pos();
   const auto labels = pin_windows(ctx.host);
   std::optional<std::string> under;
   for (const auto& l : labels) {
@@ -157,7 +157,7 @@ void toggle_passthrough(const PinContext& ctx) {
     auto pos = ctx.host.outer_position(l);
     auto size = ctx.host.outer_size(l);
     if (!pos || !size) continue;
-    if (pos->x <= c.x && int64_t(c.x) < int64_t(pos->x) + size->w && pos->y <= c.y && int64_t(c.y) < int64_t(pos->y) + size->h) {
+    if (geometry::contains(geometry::Rect{pos->x, pos->y, size->width, size->height}, c)) {
       under = l;
       break;
     }

@@ -13,14 +13,6 @@ int32_t saturate(int64_t v) {
   return static_cast<int32_t>(v);
 }
 
-// One axis of the clamp: start `v`, length `len`, monitor start `m` and length `mlen`.
-int32_t clamp_axis(int32_t v, int32_t len, int32_t m, int32_t mlen) {
-  const int64_t max = int64_t(m) + mlen - len;
-  if (max < m) return v;
-  if (v < m) return m;
-  return static_cast<int32_t>(std::min<int64_t>(v, max));
-}
-
 }  // namespace
 
 int32_t physical_length(double css, double scale) {
@@ -31,20 +23,20 @@ int32_t physical_length(double css, double scale) {
   return static_cast<int32_t>(v);
 }
 
-ScreenPoint clamp_into_monitor(ScreenPoint p, int32_t pw, int32_t ph, const std::optional<ScreenRect>& monitor) {
+geometry::Point clamp_into_monitor(geometry::Point p, int32_t pw, int32_t ph, const std::optional<geometry::Rect>& monitor) {
   if (!monitor) return p;
-  return {clamp_axis(p.x, pw, monitor->x, monitor->width), clamp_axis(p.y, ph, monitor->y, monitor->height)};
+  return geometry::clamp_into(geometry::Rect{p.x, p.y, pw, ph}, *monitor).origin();
 }
 
-ScreenPoint centred_on(ScreenPoint c, int32_t pw, int32_t ph) {
+geometry::Point centred_on(geometry::Point c, int32_t pw, int32_t ph) {
   return {saturate(int64_t(c.x) - pw / 2), saturate(int64_t(c.y) - ph / 2)};
 }
 
-ScreenPoint window_centre(ScreenPoint p, int32_t pw, int32_t ph) {
+geometry::Point window_centre(geometry::Point p, int32_t pw, int32_t ph) {
   return {saturate(int64_t(p.x) + pw / 2), saturate(int64_t(p.y) + ph / 2)};
 }
 
-ScreenPoint outer_for_content(ScreenPoint content, ScreenPoint outer, ScreenPoint inner) {
+geometry::Point outer_for_content(geometry::Point content, geometry::Point outer, geometry::Point inner) {
   return {saturate(int64_t(content.x) + outer.x - inner.x), saturate(int64_t(content.y) + outer.y - inner.y)};
 }
 

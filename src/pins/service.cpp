@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "bridge/not_available.h"
+#include "common/not_available.h"
 #include "clipboard/reader.h"
 #include "pins/paste.h"
 
@@ -28,7 +28,7 @@ std::shared_ptr<PinHost> host() {
 template <class F>
 Status with_pins(F&& op) {
   auto h = host();
-  if (!h) return bridge::not_available_text(bridge::Feature::Pins);
+  if (!h) return not_available::text(not_available::Feature::Pins);
   return op(PinContext{registry(), *h});
 }
 

@@ -9,7 +9,7 @@
 
 namespace platform {
 
-std::optional<DesktopRect> bounding_box(const std::vector<DesktopRect>& monitors) {
+std::optional<geometry::Rect> bounding_box(const std::vector<geometry::Rect>& monitors) {
   bool any = false;
   int64_t left = 0, top = 0, right = 0, bottom = 0;
   for (const auto& m : monitors) {
@@ -24,12 +24,12 @@ std::optional<DesktopRect> bounding_box(const std::vector<DesktopRect>& monitors
     }
   }
   if (!any || right - left > INT32_MAX || bottom - top > INT32_MAX) return std::nullopt;
-  return DesktopRect{static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(right - left),
+  return geometry::Rect{static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(right - left),
                      static_cast<int32_t>(bottom - top)};
 }
 
-std::optional<DesktopRect> nearest_monitor(const std::vector<DesktopRect>& monitors, ScreenPoint p) {
-  std::optional<DesktopRect> best;
+std::optional<geometry::Rect> nearest_monitor(const std::vector<geometry::Rect>& monitors, geometry::Point p) {
+  std::optional<geometry::Rect> best;
   int64_t best_distance = INT64_MAX;
   for (const auto& m : monitors) {
     if (m.width <= 0 || m.height <= 0) continue;
@@ -49,8 +49,8 @@ class NullScreenCapture final : public ScreenCapture {
   explicit NullScreenCapture(NullScreenSetup setup) : setup_(std::move(setup)) {}
 
   Capabilities capabilities() const override { return {.shared_memory_grab = true}; }
-  std::optional<DesktopRect> virtual_desktop() override { return bounding_box(setup_.monitors); }
-  std::vector<DesktopRect> monitors() override { return setup_.monitors; }
+  std::optional<geometry::Rect> virtual_desktop() override { return bounding_box(setup_.monitors); }
+  std::vector<geometry::Rect> monitors() override { return setup_.monitors; }
 
   Result<std::shared_ptr<const PixelSegment>> segment_for(uint32_t width, uint32_t height) override {
     size_t size = size_t{width} * height * 4;
@@ -62,7 +62,7 @@ class NullScreenCapture final : public ScreenCapture {
     return std::shared_ptr<const PixelSegment>(segment_);
   }
 
-  Result<Grab> grab(const DesktopRect& rect) override {
+  Result<Grab> grab(const geometry::Rect& rect) override {
     if (rect.width <= 0 || rect.height <= 0) return Error{"empty grab rectangle"};
     auto seg = segment_for(rect.width, rect.height);
     if (!seg) return Error{seg.error()};
@@ -81,7 +81,7 @@ class NullScreenCapture final : public ScreenCapture {
     return out;
   }
 
-  std::optional<ScreenPoint> cursor_pos() override { return setup_.cursor; }
+  std::optional<geometry::Point> cursor_pos() override { return setup_.cursor; }
 
  private:
   NullScreenSetup setup_;

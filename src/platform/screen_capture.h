@@ -10,41 +10,20 @@
 #include <string>
 #include <vector>
 
+#include "common/geometry.h"
 #include "common/result.h"
 
 namespace platform {
 
-// Physical pixels, absolute screen coordinates, right and bottom exclusive.
-struct ScreenRect {
-  int32_t left = 0;
-  int32_t top = 0;
-  int32_t right = 0;
-  int32_t bottom = 0;
-  bool operator==(const ScreenRect&) const = default;
-};
-
-// A rectangle by origin and size, absolute screen coordinates.
-struct DesktopRect {
-  int32_t x = 0;
-  int32_t y = 0;
-  int32_t width = 0;
-  int32_t height = 0;
-  bool operator==(const DesktopRect&) const = default;
-};
-
-struct ScreenPoint {
-  int32_t x = 0;
-  int32_t y = 0;
-  bool operator==(const ScreenPoint&) const = default;
-};
+// Every position and size here is in physical pixels, absolute screen coordinates.
 
 // One top-level window of the snapshot, topmost first.
 struct WindowInfo {
-  std::vector<ScreenRect> child_rects;  // visible descendants, clipped to `rect`
+  std::vector<geometry::Rect> child_rects;  // visible descendants, clipped to `rect`
   std::string class_name;
   std::string title;
   uint64_t handle = 0;  // the window system's id of the window
-  ScreenRect rect;      // the frame as the user sees it (decorations included)
+  geometry::Rect rect;  // the frame as the user sees it (decorations included)
   uint64_t z_index = 0;
   uint32_t pid = 0;
 };
@@ -90,23 +69,23 @@ class ScreenCapture {
   virtual Capabilities capabilities() const = 0;
 
   // The bounding box of all monitors, or none when it has no area.
-  virtual std::optional<DesktopRect> virtual_desktop() = 0;
+  virtual std::optional<geometry::Rect> virtual_desktop() = 0;
 
   // Every monitor, position and size in physical pixels.
-  virtual std::vector<DesktopRect> monitors() = 0;
+  virtual std::vector<geometry::Rect> monitors() = 0;
 
   // The segment the next grab of a desktop this size will write into, created now when the
   // size changed. Lets the pixels' reader map the memory before the grab.
   virtual Result<std::shared_ptr<const PixelSegment>> segment_for(uint32_t width, uint32_t height) = 0;
 
   // Copies the rectangle of the screen into the segment for its size.
-  virtual Result<Grab> grab(const DesktopRect& rect) = 0;
+  virtual Result<Grab> grab(const geometry::Rect& rect) = 0;
 
   // Top-level windows in stacking order, topmost first, without `exclude`. Hidden,
   // minimised, desktop and smaller-than-40-pixel windows are left out.
   virtual std::vector<WindowInfo> snapshot_windows(std::optional<uint64_t> exclude) = 0;
 
-  virtual std::optional<ScreenPoint> cursor_pos() = 0;
+  virtual std::optional<geometry::Point> cursor_pos() = 0;
 };
 
 // The backend for the current session: X11 when a display can be opened, else the null one.
@@ -115,17 +94,17 @@ std::unique_ptr<ScreenCapture> open_screen_capture();
 // A backend without a display: a desktop of the given size whose pixels are `fill` (BGRA
 // as one little-endian number), no windows, the cursor at `cursor`.
 struct NullScreenSetup {
-  std::vector<DesktopRect> monitors = {{0, 0, 1920, 1080}};
+  std::vector<geometry::Rect> monitors = {{0, 0, 1920, 1080}};
   uint32_t fill = 0xff000000;
-  std::optional<ScreenPoint> cursor = ScreenPoint{0, 0};
+  std::optional<geometry::Point> cursor = geometry::Point{0, 0};
   std::vector<WindowInfo> windows;
 };
 std::unique_ptr<ScreenCapture> null_screen_capture(NullScreenSetup setup = {});
 
 // The bounding box of the monitors (none for no monitor or an empty box).
-std::optional<DesktopRect> bounding_box(const std::vector<DesktopRect>& monitors);
+std::optional<geometry::Rect> bounding_box(const std::vector<geometry::Rect>& monitors);
 
 // The monitor containing the point, else the one whose edge is nearest.
-std::optional<DesktopRect> nearest_monitor(const std::vector<DesktopRect>& monitors, ScreenPoint p);
+std::optional<geometry::Rect> nearest_monitor(const std::vector<geometry::Rect>& monitors, geometry::Point p);
 
 }  // namespace platform

@@ -20,6 +20,9 @@ struct DesktopPreset {
   bool operator==(const DesktopPreset&) const = default;
 };
 
+// The settings window's remembered place as the file stores it: unsigned sizes under the
+// keys "w" and "h", read with the file's own record rules. The rectangle value type of
+// the program is geometry::Rect (common/geometry.h); this record is only the stored form.
 struct WindowGeometry {
   int32_t x = 0;
   int32_t y = 0;

@@ -10,7 +10,7 @@
 
 #include <spdlog/spdlog.h>
 
-#include "shell/tasks.h"
+#include "tasks/tasks.h"
 
 namespace shell {
 namespace {
@@ -49,12 +49,12 @@ void start_background_thread(std::string name, std::function<void()> body) {
 
 void start_delayed_thread(std::string name, std::chrono::milliseconds first_wait, std::function<void()> body) {
   start_background_thread(std::move(name), [first_wait, body = std::move(body)] {
-    if (background_sleep(first_wait)) body();
+    if (tasks::background_sleep(first_wait)) body();
   });
 }
 
 bool stop_background_threads(std::chrono::milliseconds limit) {
-  stop_background();
+  tasks::stop_background();
   std::unique_lock lock(running().mu);
   return running().cv.wait_for(lock, limit, [] { return running().count == 0; });
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Threads that live beside the event loop: the start-up threads and the timers later parts
-// add. Each sleeps with background_sleep (tasks.h) so that the exit can wake it; the exit
+// add. Each sleeps with background_sleep (tasks/tasks.h) so that the exit can wake it; the exit
 // then waits a bounded time for them before the process ends.
 #include <chrono>
 #include <functional>

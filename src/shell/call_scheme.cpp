@@ -18,7 +18,7 @@
 #include "bridge/raw_body.h"
 #include "shell/limited_read.h"
 #include "shell/raw_upload.h"
-#include "shell/tasks.h"
+#include "tasks/tasks.h"
 #include "shell/web.h"
 
 namespace shell::web {
@@ -85,7 +85,7 @@ void sweep_uploads_later() {
     g_timeout_add_seconds(
         static_cast<guint>(kUploadIdleLimit.count()) + 1,
         [](gpointer) -> gboolean {
-          spawn_blocking([] {
+          tasks::spawn_blocking([] {
             page_uploads().expire(UploadStore::Clock::now());
             g_sweep_planned = false;
             if (page_uploads().open_uploads() > 0) sweep_uploads_later();
@@ -157,7 +157,7 @@ void serve_call_scheme(WebKitURISchemeRequest* request, gpointer) {
   // main loop keeps drawing meanwhile. The call itself is routed from the main thread, as
   // commands expect.
   GInputStream* in = webkit_uri_scheme_request_get_http_body(request);
-  spawn_blocking([in, call = std::move(call), pending]() mutable {
+  tasks::spawn_blocking([in, call = std::move(call), pending]() mutable {
     auto body = read_limited(in, bridge::kMaxRawBodyBytes);
     if (in) g_object_unref(in);
     if (body) {

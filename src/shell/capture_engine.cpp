@@ -25,7 +25,7 @@
 #include "shell/idle_gate.h"
 #include "shell/overlay_window.h"
 #include "shell/schemes.h"
-#include "shell/tasks.h"
+#include "tasks/tasks.h"
 #include "shell/window_handles.h"
 #include "shell/windows.h"
 
@@ -84,7 +84,7 @@ capture::MainThreadReply<T> wait_on_main(std::chrono::milliseconds limit,
   capture::MainThreadReply<T> reply;
   auto ch = std::make_shared<Channel>();
   auto posted = std::chrono::steady_clock::now();
-  post_to_main([ch, task = std::move(task), posted] {
+  tasks::post_to_main([ch, task = std::move(task), posted] {
     T value = task(posted, ch->given_up);
     std::lock_guard lock(ch->mu);
     ch->answer.emplace(std::move(value));
@@ -107,7 +107,7 @@ class ShellCaptureHost final : public capture::CaptureHost {
       : on_page_load_(std::move(on_page_load)) {}
 
   Status ensure_overlay() override {
-    auto st = run_on_main("取/冷建标注窗口", 5s, [this] { return create_overlay(); });
+    auto st = tasks::run_on_main("取/冷建标注窗口", 5s, [this] { return create_overlay(); });
     return st ? Status("创建标注窗口失败: " + *st) : kOk;
   }
 
@@ -144,12 +144,12 @@ class ShellCaptureHost final : public capture::CaptureHost {
   }
 
   bool overlay_exists() override {
-    auto r = call_on_main<bool>("查找标注窗口", 2s, [] { return Result<bool>(window_exists(kOverlay)); });
+    auto r = tasks::call_on_main<bool>("查找标注窗口", 2s, [] { return Result<bool>(window_exists(kOverlay)); });
     return r.ok() && *r;
   }
 
   bool overlay_visible() override {
-    auto r = call_on_main<bool>("查询标注窗口可见性", 2s, [this]() -> Result<bool> {
+    auto r = tasks::call_on_main<bool>("查询标注窗口可见性", 2s, [this]() -> Result<bool> {
       GtkWindow* w = gtk_window_of(kOverlay);
       return w && shown_ && gtk_widget_get_visible(GTK_WIDGET(w));
     });
@@ -157,7 +157,7 @@ class ShellCaptureHost final : public capture::CaptureHost {
   }
 
   std::optional<uint64_t> overlay_native_id() override {
-    auto r = call_on_main<uint64_t>("读取标注窗口 XID", 2s, []() -> Result<uint64_t> {
+    auto r = tasks::call_on_main<uint64_t>("读取标注窗口 XID", 2s, []() -> Result<uint64_t> {
       GtkWindow* w = gtk_window_of(kOverlay);
       auto id = w ? overlay_window::native_id(w) : std::nullopt;
       if (!id) return Error{"no X11 window"};
@@ -169,7 +169,7 @@ class ShellCaptureHost final : public capture::CaptureHost {
 
   // Main thread: places the client area on the rectangle (at once when shown, else at the
   // next show); true when it moved or resized.
-  bool fit_on_main(const platform::DesktopRect& r) {
+  bool fit_on_main(const geometry::Rect& r) {
     GtkWindow* w = gtk_window_of(kOverlay);
     if (!w) return false;
     int width = 0, height = 0;
@@ -177,7 +177,7 @@ class ShellCaptureHost final : public capture::CaptureHost {
     bool size_differs = width != r.width || height != r.height;
     bool place_differs = target_.x != r.x || target_.y != r.y;
     if (!size_differs && !place_differs) return false;
-    platform::DesktopRect before = target_;
+    geometry::Rect before = target_;
     target_ = r;
     if (size_differs) {
       gtk_widget_set_size_request(GTK_WIDGET(web_view_of(kOverlay)), r.width, r.height);
@@ -189,13 +189,13 @@ class ShellCaptureHost final : public capture::CaptureHost {
     return true;
   }
 
-  bool fit_overlay(const platform::DesktopRect& r) override {
-    auto res = call_on_main<bool>("调整标注窗口几何", 2s, [&] { return Result<bool>(fit_on_main(r)); });
+  bool fit_overlay(const geometry::Rect& r) override {
+    auto res = tasks::call_on_main<bool>("调整标注窗口几何", 2s, [&] { return Result<bool>(fit_on_main(r)); });
     return !res.ok() || *res;
   }
 
   Status emit(const std::string& event, const std::string& payload) override {
-    post_to_main([event, payload] { deliver_event(event, payload, ""); });
+    tasks::post_to_main([event, payload] { deliver_event(event, payload, ""); });
     return kOk;
   }
 
@@ -216,7 +216,7 @@ class ShellCaptureHost final : public capture::CaptureHost {
   void deliver_shared_frame(const capture::SharedPost& post) override {
     std::string description = capture::shared_description_json(post.capture_id, post.width, post.height);
     uint64_t generation = post.segment->generation(), id = post.capture_id;
-    post_to_main([description, generation, id] {
+    tasks::post_to_main([description, generation, id] {
       if (auto st = send_to_page("vantrix-shared-frame", g_variant_new("(st)", description.c_str(), guint64{generation}), -1)) {
         spdlog::warn("[SharedBuffer直写] capture_id={} 投递失败，前端回退 BMP: {}", id, *st);
         deliver_event("screenshot-shared-unavailable", std::to_string(id), "");
@@ -226,7 +226,7 @@ class ShellCaptureHost final : public capture::CaptureHost {
 
   Status post_shared_copy(uint64_t id, uint32_t width, uint32_t height,
                           std::shared_ptr<const capture::PixelSource> pixels) override {
-    post_to_main([id, width, height, pixels] {
+    tasks::post_to_main([id, width, height, pixels] {
       auto started = std::chrono::steady_clock::now();
       auto copy = platform::make_pixel_segment(pixels->bytes().size(), 0);
       Status st = copy ? kOk : Status(copy.error());
@@ -267,7 +267,7 @@ class ShellCaptureHost final : public capture::CaptureHost {
     capture::MainThreadReply<capture::ShowOutcome> reply;
     auto ch = std::make_shared<Channel>();
     auto posted = std::chrono::steady_clock::now();
-    post_to_main([this, ch, posted] {
+    tasks::post_to_main([this, ch, posted] {
       capture::ShowOutcome out;
       auto start = std::chrono::steady_clock::now();
       out.queue_ms = std::chrono::duration<double, std::milli>(start - posted).count();
@@ -319,7 +319,7 @@ class ShellCaptureHost final : public capture::CaptureHost {
 
   bool detect_ui_element() override { return settings::load_settings().detect_ui_element; }
 
-  capture::UiaSend send_uia_prepare(std::vector<platform::WindowInfo>, uint64_t, platform::ScreenPoint, bool) override {
+  capture::UiaSend send_uia_prepare(std::vector<platform::WindowInfo>, uint64_t, geometry::Point, bool) override {
     return capture::UiaSend::Absent;  // element detection is not built yet
   }
 
@@ -327,9 +327,9 @@ class ShellCaptureHost final : public capture::CaptureHost {
   void count_capture_success() override {}
   void report_capture_failure(const std::string&) override {}
 
-  void spawn(std::function<void()> task) override { shell::spawn(std::move(task)); }
+  void spawn(std::function<void()> task) override { tasks::spawn(std::move(task)); }
   void reload_overlay_page() override {
-    post_to_main([] { (void)reload_window_page(kOverlay); });
+    tasks::post_to_main([] { (void)reload_window_page(kOverlay); });
   }
 
   void closed() {
@@ -342,7 +342,7 @@ class ShellCaptureHost final : public capture::CaptureHost {
  private:
   std::function<void(bool, const std::string&)> on_page_load_;
   bool shown_ = false;
-  platform::DesktopRect target_{};
+  geometry::Rect target_{};
 };
 
 struct Engine {
@@ -399,7 +399,7 @@ void start_capture_engine() {
 }
 
 void warm_up_overlay() {
-  shell::spawn([] {
+  tasks::spawn([] {
     if (auto err = engine().host->ensure_overlay()) spdlog::warn("预热标注窗口失败: {}", *err);
   });
 }

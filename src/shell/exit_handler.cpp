@@ -7,7 +7,7 @@
 #include "events/events.h"
 #include "shell/background_threads.h"
 #include "shell/startup_steps.h"
-#include "shell/tasks.h"
+#include "tasks/tasks.h"
 #include "shell/windows.h"
 
 namespace shell {
@@ -35,7 +35,7 @@ void tear_down(std::chrono::milliseconds limit) {
   events::set_sink(nullptr);
   close_all_windows();
   if (!stop_background_threads(left() / 2)) spdlog::debug("[退出] 仍有后台线程未结束，不再等待");
-  stop_pools(left());
+  tasks::stop_pools(left());
 }
 
 }  // namespace shell

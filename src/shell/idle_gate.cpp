@@ -4,7 +4,7 @@
 
 #include <spdlog/spdlog.h>
 
-#include "shell/tasks.h"
+#include "tasks/tasks.h"
 
 namespace shell {
 namespace {
@@ -53,7 +53,7 @@ bool wait_for_idle_gate(std::string_view label, std::chrono::milliseconds idle, 
                     std::chrono::duration_cast<std::chrono::seconds>(waited).count(),
                     std::chrono::duration_cast<std::chrono::seconds>(limit).count());
     }
-    if (!background_sleep(kPoll)) return false;
+    if (!tasks::background_sleep(kPoll)) return false;
   }
 }
 

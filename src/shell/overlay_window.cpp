@@ -132,7 +132,7 @@ gboolean retry_grab(gpointer data) {
 struct Reveal {
   bool pending = false;
   unsigned round = 0;
-  platform::DesktopRect client{};
+  geometry::Rect client{};
   GtkWidget* page = nullptr;
   std::function<void(bool)> done;
   // A change of the page's state (it takes the focus with the input) repaints its last frame
@@ -228,7 +228,7 @@ void park(GtkWindow* window) {
   if (GdkWindow* g = gtk_widget_get_window(GTK_WIDGET(window))) gdk_window_move(g, kParkedAt, kParkedAt);
 }
 
-void bring_into_view(GtkWindow* window, GtkWidget* page, const platform::DesktopRect& client,
+void bring_into_view(GtkWindow* window, GtkWidget* page, const geometry::Rect& client,
                      std::function<void(bool)> done) {
   Reveal& r = reveal();
   if (r.pending) finish(r, false);  // a newer request takes its place

@@ -31,7 +31,7 @@ void park(GtkWindow* window);
 // too. `done` learns once whether the window came into view; a park or a newer request before
 // the frame gives up too. The window counts as in view at once.
 inline constexpr int kRevealWaitMs = 3000;
-void bring_into_view(GtkWindow* window, GtkWidget* page, const platform::DesktopRect& client,
+void bring_into_view(GtkWindow* window, GtkWidget* page, const geometry::Rect& client,
                      std::function<void(bool in_view)> done = {});
 
 // The keyboard and the pointer to the window and its page. The key that triggered the

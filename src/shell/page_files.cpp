@@ -11,7 +11,7 @@
 #include "common/utf8.h"
 #include "platform/fs.h"
 #include "shell/file_scope.h"
-#include "shell/tasks.h"
+#include "tasks/tasks.h"
 
 namespace shell {
 namespace {
@@ -40,7 +40,7 @@ unsigned document_mode() {
 }
 
 void on_blocking(const Json& args, bridge::ReplyFn reply, Reply (*work)(const Json&)) {
-  spawn_blocking([args, reply = std::move(reply), work] { reply(work(args)); });
+  tasks::spawn_blocking([args, reply = std::move(reply), work] { reply(work(args)); });
 }
 
 Reply do_exists(const Json& args) {
@@ -125,7 +125,7 @@ Status check_raw_path(const bridge::Call& call, FileUse use) {
 
 void on_blocking_raw(bridge::Call call, bridge::ReplyFn reply, FileUse use,
                      Reply (*write)(const std::string&, std::string_view)) {
-  spawn_blocking([call = std::move(call), reply = std::move(reply), use, write] {
+  tasks::spawn_blocking([call = std::move(call), reply = std::move(reply), use, write] {
     const auto* raw = std::get_if<bridge::RawBytes>(&call.body);
     if (!raw) return reply(Error{"写入文件需要二进制请求体"});
     auto path = path_arg(raw_path_args(call), use);

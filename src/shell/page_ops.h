@@ -2,6 +2,10 @@
 // The shell's own operations that pages call directly (bridge.ts `op`): events to other
 // pages, operations on the calling page's own window, dialogs and file access. With automation allowed (end-to-end
 // tests only) a few test operations join them.
+//
+// Its one job: what needs the calling window and the windowing shell itself. Program features
+// are commands (bridge/commands.h); what hot keys and the tray set off is app actions
+// (hotkeys/app_actions.h).
 #include <optional>
 #include <string>
 #include <vector>

@@ -8,7 +8,7 @@
 #include "pins/pin_scheme.h"
 #include "pins/service.h"
 #include "shell/schemes.h"
-#include "shell/tasks.h"
+#include "tasks/tasks.h"
 #include "shell/windows.h"
 
 namespace shell {
@@ -21,10 +21,10 @@ constexpr auto kMainLimit = 2s;
 
 template <class T>
 Result<T> on_main(const char* what, std::function<Result<T>()> fn) {
-  return call_on_main<T>(what, kMainLimit, std::move(fn));
+  return tasks::call_on_main<T>(what, kMainLimit, std::move(fn));
 }
 
-Status run(const char* what, std::function<Status()> fn) { return run_on_main(what, kMainLimit, std::move(fn)); }
+Status run(const char* what, std::function<Status()> fn) { return tasks::run_on_main(what, kMainLimit, std::move(fn)); }
 
 class ShellPinHost final : public pins::PinHost {
  public:
@@ -56,20 +56,16 @@ class ShellPinHost final : public pins::PinHost {
     });
   }
 
-  Result<pins::ScreenPoint> outer_position(const std::string& label) override {
+  Result<geometry::Point> outer_position(const std::string& label) override {
     return point("读取窗口位置", [=] { return shell::window_outer_position(label); });
   }
 
-  Result<pins::ScreenPoint> inner_position(const std::string& label) override {
+  Result<geometry::Point> inner_position(const std::string& label) override {
     return point("读取内容位置", [=] { return shell::window_inner_position(label); });
   }
 
-  Result<pins::ScreenSize> outer_size(const std::string& label) override {
-    return on_main<pins::ScreenSize>("读取窗口尺寸", [=]() -> Result<pins::ScreenSize> {
-      auto s = shell::window_outer_size(label);
-      if (!s) return Error{s.error()};
-      return pins::ScreenSize{s->width, s->height};
-    });
+  Result<geometry::Size> outer_size(const std::string& label) override {
+    return on_main<geometry::Size>("读取窗口尺寸", [=] { return shell::window_outer_size(label); });
   }
 
   Result<bool> visible(const std::string& label) override {
@@ -99,26 +95,23 @@ class ShellPinHost final : public pins::PinHost {
     return run("设置鼠标穿透", [=] { return shell::set_window_click_through(label, through); });
   }
 
-  std::optional<pins::ScreenRect> monitor_at(pins::ScreenPoint p) override {
-    auto r = on_main<std::vector<PhysicalRect>>("读取显示器", [] { return Result<std::vector<PhysicalRect>>(shell::monitor_rects()); });
+  std::optional<geometry::Rect> monitor_at(geometry::Point p) override {
+    auto r = on_main<std::vector<geometry::Rect>>("读取显示器", [] { return Result<std::vector<geometry::Rect>>(shell::monitor_rects()); });
     if (!r) return std::nullopt;
     for (const auto& m : *r) {
-      if (p.x >= m.x && int64_t(p.x) < int64_t(m.x) + m.width && p.y >= m.y && int64_t(p.y) < int64_t(m.y) + m.height) {
-        return pins::ScreenRect{m.x, m.y, m.width, m.height};
-      }
+      if (geometry::contains(m, p)) return m;
     }
     return std::nullopt;
   }
 
-  std::optional<pins::ScreenRect> primary_monitor() override {
-    auto r = on_main<std::optional<PhysicalRect>>("读取主显示器", [] { return Result<std::optional<PhysicalRect>>(shell::primary_monitor_rect()); });
+  std::optional<geometry::Rect> primary_monitor() override {
+    auto r = on_main<std::optional<geometry::Rect>>("读取主显示器", [] { return Result<std::optional<geometry::Rect>>(shell::primary_monitor_rect()); });
     if (!r || !*r) return std::nullopt;
-    const auto& m = **r;
-    return pins::ScreenRect{m.x, m.y, m.width, m.height};
+    return **r;
   }
 
-  pins::ScreenPoint cursor_pos() override {
-    auto r = on_main<std::optional<PhysicalPoint>>("读取鼠标位置", [] { return Result<std::optional<PhysicalPoint>>(shell::pointer_position()); });
+  geometry::Point cursor_pos() override {
+    auto r = on_main<std::optional<geometry::Point>>("读取鼠标位置", [] { return Result<std::optional<geometry::Point>>(shell::pointer_position()); });
     if (!r || !*r) return {};
     return {(*r)->x, (*r)->y};
   }
@@ -129,12 +122,8 @@ class ShellPinHost final : public pins::PinHost {
   }
 
  private:
-  Result<pins::ScreenPoint> point(const char* what, std::function<Result<PhysicalPoint>()> read) {
-    return on_main<pins::ScreenPoint>(what, [read]() -> Result<pins::ScreenPoint> {
-      auto p = read();
-      if (!p) return Error{p.error()};
-      return pins::ScreenPoint{p->x, p->y};
-    });
+  Result<geometry::Point> point(const char* what, std::function<Result<geometry::Point>()> read) {
+    return on_main<geometry::Point>(what, std::move(read));
   }
 };
 

@@ -20,7 +20,7 @@
 #include "shell/page_ops.h"
 #include "shell/pin_host.h"
 #include "shell/startup.h"
-#include "shell/tasks.h"
+#include "tasks/tasks.h"
 #include "shell/tray_hotkeys.h"
 #include "shell/web.h"
 #include "shell/windows.h"
@@ -40,7 +40,7 @@ gboolean on_exit_signal(gpointer) {
 // hot key starts, stamped with the instant the hand-over arrived. The guard's thread calls
 // this, so the work goes to a task at once.
 void on_second_instance(instance::Forward forward) {
-  spawn([received = forward.received] {
+  tasks::spawn([received = forward.received] {
     capture::CaptureService* engine = capture::engine();
     if (!engine) return spdlog::warn("[单实例] 收到第二次启动的转发，但截图引擎尚未启动");
     if (auto err = engine->trigger_capture(instance::kRelaunchSource, received))
@@ -56,7 +56,7 @@ gboolean on_loop_started(gpointer) {
 }  // namespace
 
 int run(int argc, char** argv) {
-  mark_main_thread();
+  tasks::mark_main_thread();
   g_set_prgname(platform::kAppId);
   g_set_application_name("Vantrix");
   if (!gtk_init_check(&argc, &argv)) {
@@ -87,7 +87,7 @@ int run(int argc, char** argv) {
 }
 
 void request_exit() {
-  post_to_main([] {
+  tasks::post_to_main([] {
     if (gtk_main_level() > 0) gtk_main_quit();
   });
 }

@@ -14,7 +14,7 @@
 #include "shell/idle_gate.h"
 #include "shell/shell.h"
 #include "shell/startup_steps.h"
-#include "shell/tasks.h"
+#include "tasks/tasks.h"
 #include "shell/tray_hotkeys.h"
 #include "shell/windows.h"
 
@@ -44,7 +44,7 @@ void apply_menu_theme() {
 void start_settings_window_warmup() {
   start_background_thread("settings-warmup", [] {
     if (!wait_for_idle_gate("设置窗口预热", 4s, 45s)) return;
-    auto st = run_on_main("创建设置窗口", 5s, [] {
+    auto st = tasks::run_on_main("创建设置窗口", 5s, [] {
       auto kind = window_kind("settings");
       WindowOptions o = kind->options;
       o.visible = false;

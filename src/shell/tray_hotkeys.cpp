@@ -7,7 +7,7 @@
 
 #include <spdlog/spdlog.h>
 
-#include "bridge/not_available.h"
+#include "common/not_available.h"
 #include "capture/capture_service.h"
 #include "capture/commands.h"
 #include "hotkeys/app_actions.h"
@@ -20,9 +20,9 @@
 #include "settings/settings_file.h"
 #include "shell/background_threads.h"
 #include "shell/shell.h"
-#include "shell/tasks.h"
+#include "tasks/tasks.h"
 #include "shell/windows.h"
-#include "tray/texts.h"
+#include "i18n/tray_texts.h"
 #include "tray/tray.h"
 
 namespace shell {
@@ -34,16 +34,16 @@ constexpr auto kWindowLimit = 5s;
 
 Status capture_with(bool copy_only, hotkeys::actions::Instant t0, const std::string& source) {
   capture::CaptureService* engine = capture::engine();
-  if (!engine) return bridge::not_available_text(bridge::Feature::Capture);
+  if (!engine) return not_available::text(not_available::Feature::Capture);
   return copy_only ? engine->trigger_capture_copy(source, t0) : engine->trigger_capture(source, t0);
 }
 
 std::string settings_title() {
-  return std::string(tray::texts_for_language(i18n::effective_language()).settings_title);
+  return std::string(i18n::texts_for_language(i18n::effective_language()).settings_title);
 }
 
 Status show_settings_window() {
-  return run_on_main("打开设置窗口", kWindowLimit, [] {
+  return tasks::run_on_main("打开设置窗口", kWindowLimit, [] {
     // The window the warm-up made (hidden) or an earlier show left is the one brought back.
     if (auto err = open_window("settings")) return Status("创建设置窗口失败: " + *err);
     (void)set_window_title("settings", settings_title());
@@ -97,14 +97,14 @@ void restart_program() {
 
 void install_hotkeys_and_tray() {
   hotkeys::actions::AppActions a;
-  a.spawn = [](std::function<void()> task) { spawn(std::move(task)); };
+  a.spawn = [](std::function<void()> task) { tasks::spawn(std::move(task)); };
   a.trigger_capture = [](hotkeys::actions::Instant t0, const std::string& source) { return capture_with(false, t0, source); };
   a.trigger_capture_copy = [](hotkeys::actions::Instant t0, const std::string& source) {
     return capture_with(true, t0, source);
   };
   a.show_settings_window = show_settings_window;
   a.set_settings_title = [](const std::string& title) {
-    (void)run_on_main("设置窗口标题", kWindowLimit, [title] {
+    (void)tasks::run_on_main("设置窗口标题", kWindowLimit, [title] {
       return window_exists("settings") ? set_window_title("settings", title) : kOk;
     });
   };
@@ -117,8 +117,8 @@ void install_hotkeys_and_tray() {
   // those parts are built: they answer, log and notify that the feature is not available.
   hotkeys::actions::install(std::move(a));
 
-  tray::set_main_runner([](std::function<Status()> task) { return run_on_main("托盘更新", kWindowLimit, task); });
-  (void)hotkeys::start_global_hotkeys([](std::function<void()> task) { post_to_main(std::move(task)); });
+  tray::set_main_runner([](std::function<Status()> task) { return tasks::run_on_main("托盘更新", kWindowLimit, task); });
+  (void)hotkeys::start_global_hotkeys([](std::function<void()> task) { tasks::post_to_main(std::move(task)); });
 }
 
 hotkeys::StartupHotkeys startup_hotkeys() {

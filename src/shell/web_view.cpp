@@ -6,7 +6,7 @@
 #include <spdlog/spdlog.h>
 
 #include "bridge/dispatcher.h"
-#include "shell/tasks.h"
+#include "tasks/tasks.h"
 #include "shell/web.h"
 #include "shell/window_input.h"
 
@@ -161,10 +161,10 @@ bool invoke_raw(bridge::Call call, bridge::ReplyFn reply) {
 }
 
 void deliver_on_main(std::function<void()> task) {
-  if (on_main_thread()) {
+  if (tasks::on_main_thread()) {
     task();
   } else {
-    post_to_main(std::move(task));
+    tasks::post_to_main(std::move(task));
   }
 }
 

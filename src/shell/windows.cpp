@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
-#include "shell/tasks.h"
+#include "tasks/tasks.h"
 #include "shell/web.h"
 #include "shell/window_handles.h"
 #include "shell/window_input.h"
@@ -50,7 +50,7 @@ std::string missing(const std::string& label) { return fmt::format("窗口 {} �
 
 // Runs `op` on the window of `label`, refusing off the main thread or for a missing label.
 Status with_window(const std::string& label, const std::function<void(Entry&)>& op) {
-  if (!on_main_thread()) return std::string(kOffMainThread);
+  if (!tasks::on_main_thread()) return std::string(kOffMainThread);
   auto it = registry().find(label);
   if (it == registry().end()) return missing(label);
   op(it->second);
@@ -81,7 +81,7 @@ Status open_window(const std::string& label) {
 }
 
 Status open_window(const std::string& label, const WindowOptions& o) {
-  if (!on_main_thread()) return std::string(kOffMainThread);
+  if (!tasks::on_main_thread()) return std::string(kOffMainThread);
   auto kind = window_kind(label);
   if (!kind) return fmt::format("未知窗口类型: {}", label);
   if (registry().count(label)) return kOk;
@@ -120,11 +120,11 @@ Status open_window(const std::string& label, const WindowOptions& o) {
   return kOk;
 }
 
-bool window_exists(const std::string& label) { return on_main_thread() && registry().count(label) > 0; }
+bool window_exists(const std::string& label) { return tasks::on_main_thread() && registry().count(label) > 0; }
 
 std::vector<std::string> window_labels() {
   std::vector<std::string> out;
-  if (!on_main_thread()) return out;
+  if (!tasks::on_main_thread()) return out;
   for (const auto& [label, _] : registry()) out.push_back(label);
   return out;
 }
@@ -233,29 +233,28 @@ int root_scale() {
 
 }  // namespace
 
-Result<PhysicalPoint> window_outer_position(const std::string& label) {
+Result<geometry::Point> window_outer_position(const std::string& label) {
   auto f = frame_of(label);
   if (!f) return Error{f.error()};
-  return PhysicalPoint{f->first.x * f->second, f->first.y * f->second};
+  return geometry::scale(geometry::Point{f->first.x, f->first.y}, f->second);
 }
 
-Result<PhysicalSize> window_outer_size(const std::string& label) {
+Result<geometry::Size> window_outer_size(const std::string& label) {
   auto f = frame_of(label);
   if (!f) return Error{f.error()};
-  return PhysicalSize{f->first.width * f->second, f->first.height * f->second};
+  return geometry::scale(geometry::Size{f->first.width, f->first.height}, f->second);
 }
 
-Result<PhysicalPoint> window_inner_position(const std::string& label) {
-  PhysicalPoint p;
+Result<geometry::Point> window_inner_position(const std::string& label) {
+  geometry::Point p;
   bool realized = false;
   auto st = with_window(label, [&](Entry& e) {
     GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(e.window));
     if (!gw) return;
     realized = true;
-    gdk_window_get_origin(gw, &p.x, &p.y);
-    const int scale = std::max(gdk_window_get_scale_factor(gw), 1);
-    p.x *= scale;
-    p.y *= scale;
+    int x = 0, y = 0;
+    gdk_window_get_origin(gw, &x, &y);
+    p = geometry::scale(geometry::Point{x, y}, std::max(gdk_window_get_scale_factor(gw), 1));
   });
   if (st) return Error{*st};
   if (!realized) return Error{fmt::format("窗口 {} 尚未实现", label)};
@@ -277,38 +276,36 @@ Status set_window_physical_size(const std::string& label, int width, int height)
   });
 }
 
-std::vector<PhysicalRect> monitor_rects() {
-  std::vector<PhysicalRect> out;
-  GdkDisplay* display = on_main_thread() ? gdk_display_get_default() : nullptr;
+std::vector<geometry::Rect> monitor_rects() {
+  std::vector<geometry::Rect> out;
+  GdkDisplay* display = tasks::on_main_thread() ? gdk_display_get_default() : nullptr;
   if (!display) return out;
   const int scale = root_scale();
   for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
     GdkRectangle g{};
     gdk_monitor_get_geometry(gdk_display_get_monitor(display, i), &g);
-    out.push_back({g.x * scale, g.y * scale, g.width * scale, g.height * scale});
+    out.push_back(geometry::scale(geometry::Rect{g.x, g.y, g.width, g.height}, scale));
   }
   return out;
 }
 
-std::optional<PhysicalRect> primary_monitor_rect() {
-  GdkDisplay* display = on_main_thread() ? gdk_display_get_default() : nullptr;
+std::optional<geometry::Rect> primary_monitor_rect() {
+  GdkDisplay* display = tasks::on_main_thread() ? gdk_display_get_default() : nullptr;
   GdkMonitor* m = display ? gdk_display_get_primary_monitor(display) : nullptr;
   if (!m) return std::nullopt;
   GdkRectangle g{};
   gdk_monitor_get_geometry(m, &g);
-  const int scale = root_scale();
-  return PhysicalRect{g.x * scale, g.y * scale, g.width * scale, g.height * scale};
+  return geometry::scale(geometry::Rect{g.x, g.y, g.width, g.height}, root_scale());
 }
 
-std::optional<PhysicalPoint> pointer_position() {
-  GdkDisplay* display = on_main_thread() ? gdk_display_get_default() : nullptr;
+std::optional<geometry::Point> pointer_position() {
+  GdkDisplay* display = tasks::on_main_thread() ? gdk_display_get_default() : nullptr;
   GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
   GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
   if (!pointer) return std::nullopt;
-  PhysicalPoint p;
-  gdk_device_get_position(pointer, nullptr, &p.x, &p.y);
-  const int scale = root_scale();
-  return PhysicalPoint{p.x * scale, p.y * scale};
+  int x = 0, y = 0;
+  gdk_device_get_position(pointer, nullptr, &x, &y);
+  return geometry::scale(geometry::Point{x, y}, root_scale());
 }
 
 void on_window_destroyed(std::function<void(const std::string& label)> observer) {
@@ -316,7 +313,7 @@ void on_window_destroyed(std::function<void(const std::string& label)> observer)
 }
 
 void close_all_windows() {
-  if (!on_main_thread()) return;
+  if (!tasks::on_main_thread()) return;
   std::vector<GtkWidget*> all;
   for (const auto& [_, e] : registry()) all.push_back(GTK_WIDGET(e.window));
   for (auto* w : all) gtk_widget_destroy(w);

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/geometry.h"
 #include "common/result.h"
 
 namespace shell {
@@ -66,36 +67,22 @@ Status start_window_drag(const std::string& label);
 Result<bool> window_visible(const std::string& label);
 Status reload_window_page(const std::string& label);
 
-// Geometry in physical pixels: GTK's logical pixels times the scale factor.
-struct PhysicalPoint {
-  int x = 0;
-  int y = 0;
-};
-struct PhysicalSize {
-  int width = 0;
-  int height = 0;
-};
-struct PhysicalRect {
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
-};
+// Geometry below is in physical pixels: GTK's logical pixels times the scale factor.
 
 Result<int> window_scale_factor(const std::string& label);
 // The frame's top-left corner and size (the content's where the window has no frame).
-Result<PhysicalPoint> window_outer_position(const std::string& label);
-Result<PhysicalSize> window_outer_size(const std::string& label);
+Result<geometry::Point> window_outer_position(const std::string& label);
+Result<geometry::Size> window_outer_size(const std::string& label);
 // The content area's top-left corner.
-Result<PhysicalPoint> window_inner_position(const std::string& label);
+Result<geometry::Point> window_inner_position(const std::string& label);
 Status set_window_physical_position(const std::string& label, int x, int y);
 // The content area's size.
 Status set_window_physical_size(const std::string& label, int width, int height);
 
 // The monitors of the display and the mouse pointer, in physical pixels.
-std::vector<PhysicalRect> monitor_rects();
-std::optional<PhysicalRect> primary_monitor_rect();
-std::optional<PhysicalPoint> pointer_position();
+std::vector<geometry::Rect> monitor_rects();
+std::optional<geometry::Rect> primary_monitor_rect();
+std::optional<geometry::Point> pointer_position();
 
 // Called on the main thread after a window has gone, with its label.
 void on_window_destroyed(std::function<void(const std::string& label)> observer);

@@ -30,7 +30,7 @@ std::string item_label(std::string_view label, const std::optional<std::string>&
   return std::string(label) + "\t" + *key;
 }
 
-HotkeyEntryTexts startup_entry_texts(const TrayTexts& t, const settings::Settings& s,
+HotkeyEntryTexts startup_entry_texts(const i18n::TrayTexts& t, const settings::Settings& s,
                                      const hotkeys::StartupHotkeys& reg) {
   std::optional<std::string> custom;
   if (reg.custom_shot_registered) custom = display_of(*reg.custom_shot_registered);
@@ -43,7 +43,7 @@ HotkeyEntryTexts startup_entry_texts(const TrayTexts& t, const settings::Setting
   };
 }
 
-HotkeyEntryTexts refresh_entry_texts(const TrayTexts& t, const settings::Settings& s,
+HotkeyEntryTexts refresh_entry_texts(const i18n::TrayTexts& t, const settings::Settings& s,
                                      const hotkeys::ShortcutStatusMap& status) {
   return HotkeyEntryTexts{
       item_label(t.shot_label, display_if_ok(s, status, Slot::capture)),
@@ -54,26 +54,26 @@ HotkeyEntryTexts refresh_entry_texts(const TrayTexts& t, const settings::Setting
   };
 }
 
-std::string startup_tooltip_base(const TrayTexts& t, const settings::Settings& s,
+std::string startup_tooltip_base(const i18n::TrayTexts& t, const settings::Settings& s,
                                  const hotkeys::StartupHotkeys& reg) {
-  if (reg.capture_registered) return with_key(t.tooltip_with_key, *reg.capture_registered);
+  if (reg.capture_registered) return i18n::with_key(t.tooltip_with_key, *reg.capture_registered);
   if (unicode_space::is_blank(s.capture_shortcut)) return vantrix_with(t.shot_label);
   return std::string(t.tooltip_key_not_held);
 }
 
-std::string refresh_tooltip_base(const TrayTexts& t, const settings::Settings& s,
+std::string refresh_tooltip_base(const i18n::TrayTexts& t, const settings::Settings& s,
                                  const hotkeys::ShortcutStatusMap& status) {
-  if (status.capture == hotkeys::kStatusOk) return with_key(t.tooltip_with_key, hotkey_display_text(s.capture_shortcut));
+  if (status.capture == hotkeys::kStatusOk) return i18n::with_key(t.tooltip_with_key, hotkey_display_text(s.capture_shortcut));
   if (unicode_space::is_blank(s.capture_shortcut)) return vantrix_with(t.shot_label);
   return std::string(t.tooltip_key_not_held);
 }
 
-std::string full_tooltip(const std::string& base, const TrayTexts& t, const settings::Settings& s) {
+std::string full_tooltip(const std::string& base, const i18n::TrayTexts& t, const settings::Settings& s) {
   const auto& p = s.desktop_preset;
-  return base + "\n" + presentation_line(t, p.icons_hidden, p.theme == "dark", p.wallpaper);
+  return base + "\n" + i18n::presentation_line(t, p.icons_hidden, p.theme == "dark", p.wallpaper);
 }
 
-std::vector<platform::TrayMenuEntry> menu_entries(const TrayTexts& t, const HotkeyEntryTexts& keys, bool demo_on) {
+std::vector<platform::TrayMenuEntry> menu_entries(const i18n::TrayTexts& t, const HotkeyEntryTexts& keys, bool demo_on) {
   using Kind = platform::TrayMenuEntry::Kind;
   return {
       {Kind::Item, "shot", keys.shot, false},

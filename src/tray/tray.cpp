@@ -10,7 +10,7 @@
 #include "i18n/tray_hooks.h"
 #include "platform/system_theme.h"
 #include "settings/settings_file.h"
-#include "tray/icon_pictures.h"
+#include "logo/icon_pictures.h"
 #include "tray/menu_model.h"
 #include "tray/tray_handles.h"
 
@@ -78,7 +78,7 @@ void set_main_runner(MainRunner runner) {
 }
 
 Status build_tray(const hotkeys::StartupHotkeys& registered, const TrayFactory& create) {
-  const TrayTexts& texts = texts_for_language(i18n::effective_language());
+  const i18n::TrayTexts& texts = i18n::texts_for_language(i18n::effective_language());
   const settings::Settings stored = settings::load_settings();
 
   const HotkeyEntryTexts keys = startup_entry_texts(texts, stored, registered);
@@ -87,7 +87,7 @@ Status build_tray(const hotkeys::StartupHotkeys& registered, const TrayFactory& 
   platform::TrayIconOptions options;
   options.title = "Vantrix";
   options.tooltip = full_tooltip(base, texts, stored);
-  if (auto image = platform::decode_png(icon_png(IconPicture::Default))) options.icon = std::move(*image);
+  if (auto image = platform::decode_png(logo::icon_png(logo::IconPicture::Default))) options.icon = std::move(*image);
   options.menu = menu_entries(texts, keys, stored.demo_on);
   options.right_to_left = i18n::effective_language() == *i18n::language_from_code("ar");
   options.on_menu = on_menu_event;
@@ -115,9 +115,9 @@ Status build_tray(const hotkeys::StartupHotkeys& registered, const TrayFactory& 
   start_theme_listener();
   i18n::set_tray_hooks({refresh_texts, apply_icon_theme});
 
-  const TrayTexts& ready = texts_for_language(i18n::effective_language());
+  const i18n::TrayTexts& ready = i18n::texts_for_language(i18n::effective_language());
   if (registered.capture_registered) {
-    spdlog::info("{}", with_key(ready.ready_with_key, *registered.capture_registered));
+    spdlog::info("{}", i18n::with_key(ready.ready_with_key, *registered.capture_registered));
   } else {
     spdlog::info("{}", ready.ready_key_not_held);
   }
@@ -127,7 +127,7 @@ Status build_tray(const hotkeys::StartupHotkeys& registered, const TrayFactory& 
 void refresh_texts() {
   TrayHandles* h = tray_handles();
   if (!h) return;
-  const TrayTexts& texts = texts_for_language(i18n::effective_language());
+  const i18n::TrayTexts& texts = i18n::texts_for_language(i18n::effective_language());
   const settings::Settings stored = settings::load_settings();
   const hotkeys::ShortcutStatusMap status = hotkeys::current_shortcut_status();
 
@@ -157,7 +157,7 @@ void refresh_demo_item() {
   auto icon = h->tray_icon.get();
   if (!icon) return;
   const std::string tooltip =
-      full_tooltip(h->tooltip_base.get(), texts_for_language(i18n::effective_language()), stored);
+      full_tooltip(h->tooltip_base.get(), i18n::texts_for_language(i18n::effective_language()), stored);
   (void)on_main([icon, tooltip] { return icon->set_tooltip(tooltip); });
 }
 
@@ -166,7 +166,7 @@ void on_demo_changed() { refresh_demo_item(); }
 void apply_icon_theme() {
   const std::string theme = settings::load_settings().tray_icon_theme;
   const uint32_t light = theme == "auto" ? platform::read_system_light_theme().system_light : 1;
-  auto image = platform::decode_png(icon_png(choose_icon_picture(theme, light)));
+  auto image = platform::decode_png(logo::icon_png(logo::choose_icon_picture(theme, light)));
   if (!image) {
     spdlog::warn("[托盘] 解码图标 PNG 失败(theme={}): {}", theme, image.error());
     return;

@@ -33,7 +33,7 @@ struct FakeHost : CaptureHost {
   bool overlay_exists() override { return exists; }
   bool overlay_visible() override { return exists && visible; }
   std::optional<uint64_t> overlay_native_id() override { return 77; }
-  bool fit_overlay(const platform::DesktopRect&) override { return geometry_changes; }
+  bool fit_overlay(const geometry::Rect&) override { return geometry_changes; }
   Status emit(const std::string& event, const std::string& payload) override {
     if (emit_error && event == "screenshot-ready") return emit_error;
     emits.emplace_back(event, payload);
@@ -64,7 +64,7 @@ struct FakeHost : CaptureHost {
     return {WaitEnd::Replied, "", HideReply{kOk, h}, 0.1};
   }
   bool detect_ui_element() override { return true; }
-  UiaSend send_uia_prepare(std::vector<platform::WindowInfo>, uint64_t, platform::ScreenPoint, bool) override {
+  UiaSend send_uia_prepare(std::vector<platform::WindowInfo>, uint64_t, geometry::Point, bool) override {
     return UiaSend::Absent;
   }
   void count_feature_call(const std::string& mode, const std::string& source, const std::string& result, uint32_t w,
@@ -92,23 +92,23 @@ struct FakeHost : CaptureHost {
 struct BrokenScreen : platform::ScreenCapture {
   std::unique_ptr<platform::ScreenCapture> inner = platform::null_screen_capture();
   platform::Capabilities capabilities() const override { return {}; }
-  std::optional<platform::DesktopRect> virtual_desktop() override { return inner->virtual_desktop(); }
-  std::vector<platform::DesktopRect> monitors() override { return inner->monitors(); }
+  std::optional<geometry::Rect> virtual_desktop() override { return inner->virtual_desktop(); }
+  std::vector<geometry::Rect> monitors() override { return inner->monitors(); }
   Result<std::shared_ptr<const platform::PixelSegment>> segment_for(uint32_t w, uint32_t h) override {
     return inner->segment_for(w, h);
   }
-  Result<platform::Grab> grab(const platform::DesktopRect&) override { return Error{"X error 8"}; }
+  Result<platform::Grab> grab(const geometry::Rect&) override { return Error{"X error 8"}; }
   std::vector<platform::WindowInfo> snapshot_windows(std::optional<uint64_t>) override { return {}; }
-  std::optional<platform::ScreenPoint> cursor_pos() override { return std::nullopt; }
+  std::optional<geometry::Point> cursor_pos() override { return std::nullopt; }
 };
 
 platform::NullScreenSetup two_monitors() {
   platform::NullScreenSetup s;
   s.monitors = {{-64, -8, 64, 48}, {0, 0, 96, 64}};
-  s.cursor = platform::ScreenPoint{10, 20};
+  s.cursor = geometry::Point{10, 20};
   platform::WindowInfo w;
   w.handle = 5;
-  w.rect = {-60, 0, 40, 50};
+  w.rect = {-60, 0, 100, 50};
   s.windows = {w};
   return s;
 }

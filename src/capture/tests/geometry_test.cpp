@@ -5,24 +5,27 @@
 namespace capture {
 namespace {
 
+using geometry::Rect;
+
 TEST(ClipRectToCapture, BringsScreenRectanglesIntoTheCapture) {
-  const CaptureFrame f{-1920, -200, 3840, 1280};
+  const geometry::Rect f{-1920, -200, 3840, 1280};
   struct Case {
-    platform::ScreenRect in;
+    geometry::Rect in;
     std::optional<Rect> out;
   } cases[] = {
-      {{-1920, -200, 0, 880}, Rect{0, 0, 1920, 1080}},        // the left monitor
-      {{-2000, -300, -1800, 100}, Rect{0, 0, 120, 300}},      // partly outside: clipped
-      {{100, 100, 300, 300}, Rect{2020, 300, 200, 200}},      // on the primary monitor
-      {{5000, 0, 6000, 100}, std::nullopt},                   // right of the desktop
-      {{0, 1080, 100, 1080}, std::nullopt},                   // no height
-      {{0, 1079, 100, 1080}, Rect{1920, 1279, 100, 1}},       // one row is enough
-      {{300, 100, 100, 300}, std::nullopt},                   // inverted
+      {{-1920, -200, 1920, 1080}, Rect{0, 0, 1920, 1080}},    // the left monitor
+      {{-2000, -300, 200, 400}, Rect{0, 0, 120, 300}},        // partly outside: clipped
+      {{100, 100, 200, 200}, Rect{2020, 300, 200, 200}},      // on the primary monitor
+      {{5000, 0, 1000, 100}, std::nullopt},                   // right of the desktop
+      {{0, 1080, 100, 0}, std::nullopt},                      // no height
+      {{0, 1079, 100, 1}, Rect{1920, 1279, 100, 1}},          // one row is enough
+      {geometry::from_edges(300, 100, 100, 300), std::nullopt},  // inverted
+      {{1900, 1070, 100, 100}, Rect{3820, 1270, 20, 10}},     // over the bottom-right corner
   };
-  for (const auto& c : cases) EXPECT_EQ(clip_rect_to_capture(c.in, f), c.out) << c.in.left << "," << c.in.top;
+  for (const auto& c : cases) EXPECT_EQ(clip_rect_to_capture(c.in, f), c.out) << c.in.x << "," << c.in.y;
 }
 
-platform::WindowInfo window(platform::ScreenRect rect, std::vector<platform::ScreenRect> children = {}) {
+platform::WindowInfo window(geometry::Rect rect, std::vector<geometry::Rect> children = {}) {
   platform::WindowInfo w;
   w.rect = rect;
   w.child_rects = std::move(children);
@@ -30,11 +33,11 @@ platform::WindowInfo window(platform::ScreenRect rect, std::vector<platform::Scr
 }
 
 TEST(WindowRectsForPayload, KeepsFrameableWindowsAndDistinctChildren) {
-  const CaptureFrame f{0, 0, 1920, 1080};
+  const geometry::Rect f{0, 0, 1920, 1080};
   std::vector<platform::WindowInfo> snapshot = {
-      window({100, 100, 500, 400}, {{110, 110, 200, 200}, {110, 110, 200, 200}, {100, 100, 500, 400}, {450, 350, 900, 900}}),
-      window({-100, 0, -61 + 100, 300}),   // 139 wide on screen but only 39 inside the capture
-      window({1800, 1000, 2000, 1200}),    // 120 × 80 visible
+      window({100, 100, 400, 300}, {{110, 110, 90, 90}, {110, 110, 90, 90}, {100, 100, 400, 300}, {450, 350, 450, 550}}),
+      window({-100, 0, 139, 300}),         // 139 wide on screen but only 39 inside the capture
+      window({1800, 1000, 200, 200}),      // 120 × 80 visible
       window({0, 0, 1920, 1080}, {{0, 0, 1920, 1080}}),  // maximised; its only child covers it
   };
   auto out = window_rects_for_payload(snapshot, f);
@@ -49,7 +52,7 @@ TEST(WindowRectsForPayload, KeepsFrameableWindowsAndDistinctChildren) {
 }
 
 TEST(EffectivePresetRect, PlacesThePresetInsideTheCapture) {
-  const CaptureFrame f{-100, 0, 1920, 1080};
+  const geometry::Rect f{-100, 0, 1920, 1080};
   struct Case {
     PendingPresetRect preset;
     int32_t cx, cy;

@@ -16,7 +16,7 @@ TEST(ScreenshotReadyJson, WritesEveryMemberInOrderCompactly) {
   p.origin_y = -200;
   p.windows = {{1, 2, 40, 41}};
   p.native_children_by_window = {{}};
-  p.active_monitor = Rect{0, 0, 1920, 1080};
+  p.active_monitor = geometry::Rect{0, 0, 1920, 1080};
   p.cursor_x = 5;
   p.cursor_y = -1;
   p.copy_only = true;

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "capture/duration_text.h"
 
 namespace capture {
 namespace {
@@ -106,19 +105,6 @@ TEST(ShowTimingJson, NineKeysInOrder) {
   EXPECT_EQ(show_timing_json(t),
             R"({"tarnTotalMs":1.0,"windowLookupMs":2.0,"mainThreadDispatchMs":3.0,"mainThreadQueueMs":4.0,)"
             R"("windowShowMs":5.0,"activationMs":6.0,"mainThreadTotalMs":7.0,"resultWaitMs":8.0,"cleanupMs":9.0})");
-}
-
-TEST(DurationText, PicksTheUnitAndDropsTrailingZeros) {
-  using namespace std::chrono;
-  struct Case {
-    nanoseconds d;
-    const char* text;
-  } cases[] = {
-      {0ns, "0ns"},          {999ns, "999ns"},         {1000ns, "1µs"},       {1500ns, "1.5µs"},
-      {830100us, "830.1ms"}, {2500ms, "2.5s"},         {10s, "10s"},          {1ms, "1ms"},
-      {1234567ns, "1.234567ms"}, {nanoseconds(1'000'000'001), "1.000000001s"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(duration_text(c.d), c.text);
 }
 
 }  // namespace

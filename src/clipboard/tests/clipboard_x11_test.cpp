@@ -13,7 +13,7 @@
 #include "clipboard/writer.h"
 #include "platform/tray_icon.h"
 #include "settings/settings_file.h"
-#include "shell/tasks.h"
+#include "tasks/tasks.h"
 #include "support/temp_home.h"
 
 namespace {
@@ -76,7 +76,7 @@ class ClipboardX11 : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display";
-    shell::mark_main_thread();
+    tasks::mark_main_thread();
   }
   void use_transparency(const std::string& mode) {
     ASSERT_FALSE(settings::update_settings([&](settings::Settings& s) { s.pin_copy_transparency = mode; }));

@@ -63,8 +63,10 @@ TEST(Banner, MissingFactsLeaveRowsOut) {
 }
 
 TEST(Banner, GatheredFactsAreFilledIn) {
-  BannerFacts f = logging::gather_banner_facts("/somewhere/logs");
+  BannerFacts f = logging::gather_banner_facts("/somewhere/logs", {"7.5.0", "2026-05-04 03:02:01", true});
   EXPECT_EQ(f.version, "7.5.0");
+  EXPECT_EQ(f.build_time, "2026-05-04 03:02:01");
+  EXPECT_TRUE(f.elevated);
   EXPECT_EQ(f.os, "linux");
   EXPECT_FALSE(f.arch.empty());
   EXPECT_NE(f.executable, "<unknown>");

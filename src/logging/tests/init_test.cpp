@@ -112,7 +112,7 @@ TEST_F(LoggingInit, StandardStartCleansTheFolderAndWritesTheBanner) {
         touch(logs / "crash_vantrix___2025-01-01_00-00-00_C0000005.txt", old);
         touch(logs / "notes.txt", old);
         touch(logs / "vantrix_recent.log", fs::file_time_type::clock::now() - std::chrono::hours(24));
-        logging::init();
+        logging::init({});
         spdlog::info("hello {}", 1);
         g_log("Gtk", G_LOG_LEVEL_WARNING, "from the toolkit");
         spdlog::warn("file /home/ann/Pictures/a.png");
@@ -141,7 +141,7 @@ TEST_F(LoggingInit, MinimalWritesWarningsButNoBanner) {
       {
         TempHome home;
         write_settings(home, R"({"log_level": "minimal"})");
-        logging::init();
+        logging::init({});
         spdlog::info("an info line");
         spdlog::warn("a warning");
         std::string text = launch_log();
@@ -158,7 +158,7 @@ TEST_F(LoggingInit, TheEnvironmentFilterWinsWhenValid) {
         TempHome home;
         write_settings(home, R"({"log_level": "standard"})");
         setenv("SPDLOG_LEVEL", "warn,frontend=debug", 1);
-        logging::init();
+        logging::init({});
         spdlog::info("an info line");
         logging::target("frontend")->debug("page debug");
         std::string text = launch_log();
@@ -174,7 +174,7 @@ TEST_F(LoggingInit, AnInvalidEnvironmentFilterFallsBackToTheSetting) {
         TempHome home;
         write_settings(home, R"({"log_level": "verbose"})");
         setenv("SPDLOG_LEVEL", "frontend=loud", 1);
-        logging::init();
+        logging::init({});
         spdlog::debug("a debug line");
         std::string text = launch_log();
         finish({{"banner", text.find("Vantrix 启动") != std::string::npos},
@@ -196,7 +196,7 @@ TEST_F(LoggingInit, AnUncaughtExceptionIsLoggedAsAPanicBeforeTheProcessEnds) {
   setenv("XDG_RUNTIME_DIR", root.c_str(), 1);
   EXPECT_DEATH(
       {
-        logging::init();
+        logging::init({});
         // Thrown where nothing catches it (the death test itself would catch it here).
         std::thread([] { throw std::runtime_error("boom"); }).join();
       },

@@ -12,9 +12,9 @@ namespace pins {
 
 struct FakeWindow {
   std::string query;
-  ScreenPoint position;           // outer top-left, physical
-  ScreenSize size;                // physical
-  ScreenPoint content_offset;     // where the content starts inside the frame
+  geometry::Point position;           // outer top-left, physical
+  geometry::Size size;                // physical
+  geometry::Point content_offset;     // where the content starts inside the frame
   double logical_w = 0, logical_h = 0;
   bool visible = false;
   bool focused = false;
@@ -24,13 +24,13 @@ struct FakeWindow {
 class FakeHost : public PinHost {
  public:
   std::map<std::string, FakeWindow> windows;
-  std::vector<ScreenRect> monitors = {{0, 0, 1920, 1080}};
-  std::optional<ScreenRect> primary = ScreenRect{0, 0, 1920, 1080};
-  ScreenPoint cursor;
+  std::vector<geometry::Rect> monitors = {{0, 0, 1920, 1080}};
+  std::optional<geometry::Rect> primary = geometry::Rect{0, 0, 1920, 1080};
+  geometry::Point cursor;
   double scale = 1.0;
   bool fail_create = false;
   // Frame a window manager puts around newly created windows.
-  ScreenPoint next_content_offset;
+  geometry::Point next_content_offset;
   std::vector<std::string> events;
   std::vector<std::string> calls;
   // What the shell's window observer does when a window goes.
@@ -52,16 +52,16 @@ class FakeHost : public PinHost {
     if (!windows.count(label)) return Error{"gone"};
     return scale;
   }
-  Result<ScreenPoint> outer_position(const std::string& label) override {
+  Result<geometry::Point> outer_position(const std::string& label) override {
     if (!windows.count(label)) return Error{"gone"};
     return windows[label].position;
   }
-  Result<ScreenPoint> inner_position(const std::string& label) override {
+  Result<geometry::Point> inner_position(const std::string& label) override {
     if (!windows.count(label)) return Error{"gone"};
     const auto& w = windows[label];
-    return ScreenPoint{w.position.x + w.content_offset.x, w.position.y + w.content_offset.y};
+    return geometry::Point{w.position.x + w.content_offset.x, w.position.y + w.content_offset.y};
   }
-  Result<ScreenSize> outer_size(const std::string& label) override {
+  Result<geometry::Size> outer_size(const std::string& label) override {
     if (!windows.count(label)) return Error{"gone"};
     return windows[label].size;
   }
@@ -108,14 +108,14 @@ class FakeHost : public PinHost {
     windows[label].click_through = through;
     return kOk;
   }
-  std::optional<ScreenRect> monitor_at(ScreenPoint p) override {
+  std::optional<geometry::Rect> monitor_at(geometry::Point p) override {
     for (const auto& m : monitors) {
       if (p.x >= m.x && p.x < m.x + m.width && p.y >= m.y && p.y < m.y + m.height) return m;
     }
     return std::nullopt;
   }
-  std::optional<ScreenRect> primary_monitor() override { return primary; }
-  ScreenPoint cursor_pos() override { return cursor; }
+  std::optional<geometry::Rect> primary_monitor() override { return primary; }
+  geometry::Point cursor_pos() override { return cursor; }
   void send_event(const std::string& name) override { events.push_back(name); }
 };
 

@@ -43,8 +43,8 @@ TEST_F(PinWindows, PinImagePutsTheContentExactlyOnTheSelection) {
   ASSERT_TRUE(host.windows.count("pin-0"));
   const FakeWindow& w = host.windows["pin-0"];
   EXPECT_EQ(w.query, "id=pin-0");
-  EXPECT_EQ(w.position, (ScreenPoint{92, 199}));
-  EXPECT_EQ(w.size, (ScreenSize{300, 150}));
+  EXPECT_EQ(w.position, (geometry::Point{92, 199}));
+  EXPECT_EQ(w.size, (geometry::Size{300, 150}));
   EXPECT_TRUE(w.visible);
   EXPECT_TRUE(w.focused);
   EXPECT_EQ(reg.buffers.value["pin-0"], "fake png");
@@ -74,7 +74,7 @@ TEST_F(PinWindows, PlacePinCentresOnThePointerInsideTheMonitor) {
     const char* what;
     int32_t cx, cy;
     double w, h;
-    ScreenPoint want;
+    geometry::Point want;
   } cases[] = {
       {"in the middle", 500, 400, 200, 100, {400, 350}},
       {"10 px from the right edge", 1910, 400, 200, 100, {1720, 350}},
@@ -97,7 +97,7 @@ TEST_F(PinWindows, PlacePinUsesTheScaleForThePhysicalSize) {
   const std::string label = paste_pin("x");
   ASSERT_EQ(place_pin(ctx, label, 1000, 500, 100, 50), kOk);
   EXPECT_EQ(host.windows[label].logical_w, 100);
-  EXPECT_EQ(host.windows[label].position, (ScreenPoint{900, 450}));
+  EXPECT_EQ(host.windows[label].position, (geometry::Point{900, 450}));
 }
 
 TEST_F(PinWindows, PlacePinAtFallsBackToThePrimaryMonitor) {
@@ -105,13 +105,13 @@ TEST_F(PinWindows, PlacePinAtFallsBackToThePrimaryMonitor) {
   const std::string label = paste_pin("x");
   // Its centre lies on the second monitor: clamped there.
   ASSERT_EQ(place_pin_at(ctx, label, 3140, 100, 100, 100), kOk);
-  EXPECT_EQ(host.windows[label].position, (ScreenPoint{3100, 100}));
+  EXPECT_EQ(host.windows[label].position, (geometry::Point{3100, 100}));
   // Its centre lies on no monitor: clamped into the primary one.
   ASSERT_EQ(place_pin_at(ctx, label, 5000, 5000, 100, 100), kOk);
-  EXPECT_EQ(host.windows[label].position, (ScreenPoint{1820, 980}));
+  EXPECT_EQ(host.windows[label].position, (geometry::Point{1820, 980}));
   host.primary.reset();
   ASSERT_EQ(place_pin_at(ctx, label, 5000, 5000, 100, 100), kOk);
-  EXPECT_EQ(host.windows[label].position, (ScreenPoint{5000, 5000}));
+  EXPECT_EQ(host.windows[label].position, (geometry::Point{5000, 5000}));
 }
 
 TEST_F(PinWindows, ClosingKeepsTheNewestPastePinsUpToTheLimit) {

@@ -19,12 +19,12 @@ TEST(Placement, PhysicalLengthRoundsHalvesAwayAndSaturates) {
 }
 
 TEST(Placement, ClampKeepsThePinInsideItsMonitorWhereItFits) {
-  const ScreenRect m{0, 0, 1920, 1080};
+  const geometry::Rect m{0, 0, 1920, 1080};
   struct Case {
     const char* what;
-    ScreenPoint p;
+    geometry::Point p;
     int32_t w, h;
-    ScreenPoint want;
+    geometry::Point want;
   } cases[] = {
       {"inside stays", {100, 100}, 200, 100, {100, 100}},
       {"past the right edge is pushed left", {1800, 100}, 200, 100, {1720, 100}},
@@ -34,14 +34,14 @@ TEST(Placement, ClampKeepsThePinInsideItsMonitorWhereItFits) {
   };
   for (const auto& c : cases) EXPECT_EQ(clamp_into_monitor(c.p, c.w, c.h, m), c.want) << c.what;
   // A second monitor to the left, with negative coordinates.
-  EXPECT_EQ(clamp_into_monitor({-2000, 10}, 100, 100, ScreenRect{-1920, 0, 1920, 1080}), (ScreenPoint{-1920, 10}));
-  EXPECT_EQ(clamp_into_monitor({5000, 5000}, 10, 10, std::nullopt), (ScreenPoint{5000, 5000}));
+  EXPECT_EQ(clamp_into_monitor({-2000, 10}, 100, 100, geometry::Rect{-1920, 0, 1920, 1080}), (geometry::Point{-1920, 10}));
+  EXPECT_EQ(clamp_into_monitor({5000, 5000}, 10, 10, std::nullopt), (geometry::Point{5000, 5000}));
 }
 
 TEST(Placement, CentresRoundTowardZero) {
-  EXPECT_EQ(centred_on({100, 100}, 41, 21), (ScreenPoint{80, 90}));
-  EXPECT_EQ(window_centre({-10, -10}, 5, 5), (ScreenPoint{-8, -8}));
-  EXPECT_EQ(outer_for_content({100, 200}, {108, 201}, {116, 202}), (ScreenPoint{92, 199}));
+  EXPECT_EQ(centred_on({100, 100}, 41, 21), (geometry::Point{80, 90}));
+  EXPECT_EQ(window_centre({-10, -10}, 5, 5), (geometry::Point{-8, -8}));
+  EXPECT_EQ(outer_for_content({100, 200}, {108, 201}, {116, 202}), (geometry::Point{92, 199}));
 }
 
 }  // namespace

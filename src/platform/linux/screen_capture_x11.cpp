@@ -60,8 +60,8 @@ class X11ScreenCapture final : public ScreenCapture {
     return {.shared_memory_grab = shm_fd_ok_ && bpp32_, .window_list = true, .frame_extents = true};
   }
 
-  std::vector<DesktopRect> monitors() override {
-    std::vector<DesktopRect> out;
+  std::vector<geometry::Rect> monitors() override {
+    std::vector<geometry::Rect> out;
     if (randr_ok_) {
       Reply<xcb_randr_get_monitors_reply_t> r(
           xcb_randr_get_monitors_reply(conn_, xcb_randr_get_monitors(conn_, screen_->root, 1), nullptr));
@@ -74,7 +74,7 @@ class X11ScreenCapture final : public ScreenCapture {
     return out;
   }
 
-  std::optional<DesktopRect> virtual_desktop() override {
+  std::optional<geometry::Rect> virtual_desktop() override {
     auto box = bounding_box(monitors());
     if (!box) return std::nullopt;
     // The root window is the most the server can copy; monitors never reach beyond it.
@@ -92,7 +92,7 @@ class X11ScreenCapture final : public ScreenCapture {
     return ensure_segment(width, height, ignored);
   }
 
-  Result<Grab> grab(const DesktopRect& rect) override {
+  Result<Grab> grab(const geometry::Rect& rect) override {
     if (rect.width <= 0 || rect.height <= 0 || rect.width > 32767 || rect.height > 32767)
       return Error{"grab rectangle out of range"};
     std::lock_guard lock(mu_);
@@ -137,11 +137,11 @@ class X11ScreenCapture final : public ScreenCapture {
 
   std::vector<WindowInfo> snapshot_windows(std::optional<uint64_t> exclude) override;
 
-  std::optional<ScreenPoint> cursor_pos() override {
+  std::optional<geometry::Point> cursor_pos() override {
     Reply<xcb_query_pointer_reply_t> r(
         xcb_query_pointer_reply(conn_, xcb_query_pointer(conn_, screen_->root), nullptr));
     if (!r) return std::nullopt;
-    return ScreenPoint{r->root_x, r->root_y};
+    return geometry::Point{r->root_x, r->root_y};
   }
 
  private:
@@ -224,13 +224,6 @@ class X11ScreenCapture final : public ScreenCapture {
   uint64_t generation_ = 0;
 };
 
-std::optional<ScreenRect> intersect(const ScreenRect& a, const ScreenRect& b) {
-  ScreenRect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-               std::min(a.bottom, b.bottom)};
-  if (r.left >= r.right || r.top >= r.bottom) return std::nullopt;
-  return r;
-}
-
 std::vector<xcb_window_t> X11ScreenCapture::stacking_top_first() {
   std::vector<xcb_window_t> out;
   Reply<xcb_get_property_reply_t> r(xcb_get_property_reply(
@@ -279,16 +272,16 @@ void X11ScreenCapture::add_child_rects(std::vector<WindowInfo>& windows) {
       Reply<xcb_get_window_attributes_reply_t> attr(xcb_get_window_attributes_reply(conn_, k.attr, nullptr));
       Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(conn_, k.geo, nullptr));
       Reply<xcb_translate_coordinates_reply_t> at(xcb_translate_coordinates_reply(conn_, k.pos, nullptr));
-      std::vector<ScreenRect>& out = windows[k.owner].child_rects;
+      std::vector<geometry::Rect>& out = windows[k.owner].child_rects;
       if (!attr || attr->map_state != XCB_MAP_STATE_VIEWABLE || out.size() >= 512) continue;
       level.emplace_back(k.w, k.owner);
       if (!g || !at) continue;
-      const ScreenRect& parent = windows[k.owner].rect;
-      ScreenRect rect{at->dst_x, at->dst_y, at->dst_x + g->width, at->dst_y + g->height};
-      auto cut = intersect(rect, parent);
+      const geometry::Rect& parent = windows[k.owner].rect;
+      const geometry::Rect rect{at->dst_x, at->dst_y, g->width, g->height};
+      auto cut = geometry::intersect(rect, parent);
       if (!cut) continue;
-      bool covers_parent = rect.right >= parent.right && rect.top <= parent.top && rect.left <= parent.left &&
-                           rect.bottom >= parent.bottom;
+      bool covers_parent = rect.right() >= parent.right() && rect.y <= parent.y && rect.x <= parent.x &&
+                           rect.bottom() >= parent.bottom();
       if (covers_parent || std::find(out.begin(), out.end(), *cut) != out.end()) continue;
       out.push_back(*cut);
     }
@@ -338,8 +331,9 @@ std::optional<WindowInfo> X11ScreenCapture::describe(const Asked& a, bool manage
   }
   WindowInfo info;
   info.handle = a.w;
-  info.rect = {pos->dst_x - left, pos->dst_y - top, pos->dst_x + geo->width + right, pos->dst_y + geo->height + bottom};
-  if (info.rect.right - info.rect.left < 40 || info.rect.bottom - info.rect.top < 40) return std::nullopt;
+  info.rect = geometry::from_edges(int64_t{pos->dst_x} - left, int64_t{pos->dst_y} - top,
+                                   int64_t{pos->dst_x} + geo->width + right, int64_t{pos->dst_y} + geo->height + bottom);
+  if (info.rect.width < 40 || info.rect.height < 40) return std::nullopt;
   if (pid && pid->format == 32 && xcb_get_property_value_length(pid.p) == 4)
     info.pid = *static_cast<uint32_t*>(xcb_get_property_value(pid.p));
   info.title = text_of(name);

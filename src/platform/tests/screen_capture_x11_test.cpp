@@ -61,7 +61,7 @@ TEST_F(X11Fixture, GrabsTheWholeDesktopIntoAPersistentSharedSegment) {
   EXPECT_FALSE(caps.exclude_from_capture);
   auto desk = capture->virtual_desktop();
   ASSERT_TRUE(desk.has_value());
-  EXPECT_EQ(*desk, (DesktopRect{0, 0, screen->width_in_pixels, screen->height_in_pixels}));
+  EXPECT_EQ(*desk, (geometry::Rect{0, 0, screen->width_in_pixels, screen->height_in_pixels}));
 
   set_root_colour(0x3366cc);
   auto first = capture->grab(*desk);
@@ -106,15 +106,15 @@ TEST_F(X11Fixture, ListsWindowsTopmostFirstWithTheirFrames) {
   auto windows = capture->snapshot_windows(overlay);
   ASSERT_EQ(windows.size(), 2u);
   EXPECT_EQ(windows[0].handle, top);
-  EXPECT_EQ(windows[0].rect, (ScreenRect{295, 180, 506, 357}));
+  EXPECT_EQ(windows[0].rect, (geometry::Rect{295, 180, 211, 177}));
   EXPECT_EQ(windows[0].title, "Editor");
   EXPECT_EQ(windows[0].class_name, "Edit");
   EXPECT_EQ(windows[0].pid, 4242u);
   EXPECT_EQ(windows[0].z_index, 0u);
-  EXPECT_EQ(windows[0].child_rects, (std::vector<ScreenRect>{{310, 210, 340, 240}}));
+  EXPECT_EQ(windows[0].child_rects, (std::vector<geometry::Rect>{{310, 210, 30, 30}}));
   EXPECT_EQ(windows[1].handle, bottom);
   EXPECT_EQ(windows[1].z_index, 1u);
-  EXPECT_EQ(windows[1].child_rects, (std::vector<ScreenRect>{{110, 120, 160, 180}, {135, 155, 155, 175}}));
+  EXPECT_EQ(windows[1].child_rects, (std::vector<geometry::Rect>{{110, 120, 50, 60}, {135, 155, 20, 20}}));
 
   auto grab = capture->grab(*capture->virtual_desktop());
   ASSERT_TRUE(grab.ok());
@@ -136,8 +136,8 @@ TEST_F(X11Fixture, ReadsTheCursorAndTheMonitors) {
 }
 
 TEST(MonitorHelpers, BoundingBoxAndNearestMonitor) {
-  std::vector<DesktopRect> m = {{-1920, -200, 1920, 1080}, {0, 0, 2560, 1440}};
-  EXPECT_EQ(bounding_box(m), (DesktopRect{-1920, -200, 4480, 1640}));
+  std::vector<geometry::Rect> m = {{-1920, -200, 1920, 1080}, {0, 0, 2560, 1440}};
+  EXPECT_EQ(bounding_box(m), (geometry::Rect{-1920, -200, 4480, 1640}));
   EXPECT_EQ(bounding_box({}), std::nullopt);
   EXPECT_EQ(nearest_monitor(m, {-5, 0}), m[0]);
   EXPECT_EQ(nearest_monitor(m, {3000, 100}), m[1]);

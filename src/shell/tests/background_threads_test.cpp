@@ -6,7 +6,7 @@
 #include <atomic>
 #include <thread>
 
-#include "shell/tasks.h"
+#include "tasks/tasks.h"
 
 namespace shell {
 namespace {
@@ -20,7 +20,7 @@ TEST(BackgroundThreads, DelayedWorkRunsAndTheExitWakesSleepersAndWaitsForThem) {
   start_delayed_thread("soon", 20ms, [ran] { *ran = true; });
   start_delayed_thread("much-later", std::chrono::hours(1), [late] { *late = true; });
   start_background_thread("loop", [finished] {
-    while (background_sleep(10ms)) {
+    while (tasks::background_sleep(10ms)) {
     }
     *finished = true;
   });
@@ -30,8 +30,8 @@ TEST(BackgroundThreads, DelayedWorkRunsAndTheExitWakesSleepersAndWaitsForThem) {
   EXPECT_TRUE(stop_background_threads(10s));  // the hour-long sleep ends at once
   EXPECT_FALSE(*late);
   EXPECT_TRUE(*finished);
-  EXPECT_TRUE(background_stopping());
-  EXPECT_FALSE(background_sleep(1h));
+  EXPECT_TRUE(tasks::background_stopping());
+  EXPECT_FALSE(tasks::background_sleep(1h));
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ class OverlayWindow : public ::testing::Test {
   }
   bool in_view() { return place().x == kClient.x && place().y == kClient.y; }
 
-  static constexpr platform::DesktopRect kClient{10, 20, 200, 100};
+  static constexpr geometry::Rect kClient{10, 20, 200, 100};
   GtkWindow* window = nullptr;
   GtkWidget* page = nullptr;
   int draws = 0;

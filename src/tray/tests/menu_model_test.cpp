@@ -5,7 +5,7 @@
 namespace tray {
 namespace {
 
-const TrayTexts& en = texts_for_language(0);
+const i18n::TrayTexts& en = i18n::texts_for_language(0);
 
 hotkeys::ShortcutStatusMap all(const char* status) {
   return {status, status, status, status, status, status, status};
@@ -63,7 +63,7 @@ TEST(MenuModel, TooltipFirstLineRules) {
   EXPECT_EQ(refresh_tooltip_base(en, s, all("conflict")), "Vantrix — shortcut in use, click the tray menu to capture");
   s.capture_shortcut = "  ";
   EXPECT_EQ(startup_tooltip_base(en, s, none), "Vantrix — Screenshot");
-  EXPECT_EQ(refresh_tooltip_base(texts_for_language(1), s, all("unset")), "Vantrix — 截图");
+  EXPECT_EQ(refresh_tooltip_base(i18n::texts_for_language(1), s, all("unset")), "Vantrix — 截图");
 }
 
 TEST(MenuModel, FullTooltipDescribesTheStoredPreset) {

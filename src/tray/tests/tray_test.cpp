@@ -9,7 +9,7 @@
 #include "settings/settings_file.h"
 #include "support/log_capture.h"
 #include "support/temp_home.h"
-#include "tray/icon_pictures.h"
+#include "logo/icon_pictures.h"
 
 namespace tray {
 namespace {
@@ -224,7 +224,7 @@ TEST_F(Tray, IconThemeFromTheSetting) {
   ASSERT_EQ(build({}), kOk);
   ASSERT_EQ(settings::update_settings([](settings::Settings& s) { s.tray_icon_theme = "05"; }), kOk);
   apply_icon_theme();
-  auto expected = platform::decode_png(icon_png(IconPicture::C05));
+  auto expected = platform::decode_png(logo::icon_png(logo::IconPicture::C05));
   ASSERT_TRUE(expected.ok());
   EXPECT_EQ(record->icon.pixels, expected->pixels);
 }

@@ -4,13 +4,13 @@
 #include <chrono>
 #include <string>
 
-namespace capture {
+namespace durations {
 
-std::string duration_text(std::chrono::nanoseconds d);
+std::string text(std::chrono::nanoseconds d);
 
 // Milliseconds as a floating-point number, the unit of every timing record.
 inline double to_ms(std::chrono::steady_clock::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();
 }
 
-}  // namespace capture
+}  // namespace durations

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace bridge {
+namespace not_available {
 
 enum class Feature {
   AutoStart,          // starting with the session
@@ -34,13 +34,13 @@ enum class Feature {
   Quit,               // quitting the program
 };
 
-inline constexpr std::string_view kNotAvailablePrefix = "NOT_AVAILABLE:";
+inline constexpr std::string_view kPrefix = "NOT_AVAILABLE:";
 
 // What a person reads: the feature's Chinese name, then its English name, e.g.
 // "自定义截图功能尚未提供 (not available yet: custom capture)".
-std::string not_available_sentence(Feature f);
+std::string sentence(Feature f);
 
-// The answer of a command or action: kNotAvailablePrefix + the sentence.
-std::string not_available_text(Feature f);
+// The answer of a command or action: kPrefix + the sentence.
+std::string text(Feature f);
 
-}  // namespace bridge
+}  // namespace not_available

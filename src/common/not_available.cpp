@@ -1,6 +1,6 @@
-#include "bridge/not_available.h"
+#include "common/not_available.h"
 
-namespace bridge {
+namespace not_available {
 namespace {
 
 struct Names {
@@ -39,11 +39,11 @@ Names names_of(Feature f) {
 
 }  // namespace
 
-std::string not_available_sentence(Feature f) {
+std::string sentence(Feature f) {
   const Names n = names_of(f);
   return std::string(n.zh) + "功能尚未提供 (not available yet: " + n.en + ")";
 }
 
-std::string not_available_text(Feature f) { return std::string(kNotAvailablePrefix) + not_available_sentence(f); }
+std::string text(Feature f) { return std::string(kPrefix) + sentence(f); }
 
-}  // namespace bridge
+}  // namespace not_available

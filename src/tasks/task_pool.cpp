@@ -1,4 +1,4 @@
-#include "shell/task_pool.h"
+#include "tasks/task_pool.h"
 
 #include <pthread.h>
 
@@ -7,7 +7,7 @@
 #include <mutex>
 #include <thread>
 
-namespace shell {
+namespace tasks {
 
 struct TaskPool::State {
   std::string name;
@@ -84,4 +84,4 @@ size_t TaskPool::thread_count() const {
   return state_->threads;
 }
 
-}  // namespace shell
+}  // namespace tasks

@@ -1,8 +1,8 @@
-#include "tray/texts.h"
+#include "i18n/tray_texts.h"
 
 #include <fmt/format.h>
 
-namespace tray {
+namespace i18n {
 namespace {
 
 constexpr std::string_view kPlain = " | ";
@@ -148,4 +148,4 @@ std::string presentation_line(const TrayTexts& texts, bool icons_hidden, bool da
   return with_key(p.templ, parts);
 }
 
-}  // namespace tray
+}  // namespace i18n

@@ -1,10 +1,10 @@
-#include "bridge/not_available.h"
+#include "common/not_available.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 
-namespace bridge {
+namespace not_available {
 namespace {
 
 constexpr Feature kAll[] = {
@@ -29,15 +29,15 @@ TEST(NotAvailable, TextNamesTheFeatureInBothLanguages) {
       {Feature::Presentation, "NOT_AVAILABLE:演示模式功能尚未提供 (not available yet: presentation mode)"},
       {Feature::UpdateInstall, "NOT_AVAILABLE:安装更新功能尚未提供 (not available yet: installing updates)"},
   };
-  for (const Case& c : cases) EXPECT_EQ(not_available_text(c.feature), c.text);
+  for (const Case& c : cases) EXPECT_EQ(text(c.feature), c.text);
 }
 
 TEST(NotAvailable, EveryFeatureHasItsOwnSentenceBehindThePrefix) {
   std::set<std::string> seen;
   for (Feature f : kAll) {
-    const std::string text = not_available_text(f);
-    const std::string sentence = not_available_sentence(f);
-    EXPECT_EQ(text, std::string(kNotAvailablePrefix) + sentence);
+    const std::string text = not_available::text(f);
+    const std::string sentence = not_available::sentence(f);
+    EXPECT_EQ(text, std::string(kPrefix) + sentence);
     EXPECT_EQ(sentence.find("NOT_AVAILABLE"), std::string::npos) << sentence;
     // A feature without a name of its own would fall back to the generic words.
     EXPECT_EQ(sentence.find("this feature"), std::string::npos) << sentence;
@@ -46,4 +46,4 @@ TEST(NotAvailable, EveryFeatureHasItsOwnSentenceBehindThePrefix) {
 }
 
 }  // namespace
-}  // namespace bridge
+}  // namespace not_available

@@ -1,4 +1,4 @@
-#include "shell/tasks.h"
+#include "tasks/tasks.h"
 
 #include <glib.h>
 #include <gtest/gtest.h>
@@ -7,9 +7,9 @@
 #include <future>
 #include <thread>
 
-#include "shell/task_pool.h"
+#include "tasks/task_pool.h"
 
-namespace shell {
+namespace tasks {
 namespace {
 
 using namespace std::chrono_literals;
@@ -84,4 +84,4 @@ TEST(MainThread, CallsWaitForTheLoopAndTimeOutWithoutIt) {
 }
 
 }  // namespace
-}  // namespace shell
+}  // namespace tasks

@@ -1,10 +1,10 @@
-#include "tray/icon_pictures.h"
+#include "logo/icon_pictures.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/tray_icon.h"
 
-namespace tray {
+namespace logo {
 namespace {
 
 TEST(IconPictures, ThemeChoosesThePicture) {
@@ -41,4 +41,4 @@ TEST(IconPictures, EveryPictureIsA128SquareWithTransparency) {
 }
 
 }  // namespace
-}  // namespace tray
+}  // namespace logo

@@ -1,8 +1,8 @@
-#include "tray/texts.h"
+#include "i18n/tray_texts.h"
 
 #include <gtest/gtest.h>
 
-namespace tray {
+namespace i18n {
 namespace {
 
 TEST(TrayTexts, LanguagesByIndexWithEnglishBeyondTheTable) {
@@ -35,4 +35,4 @@ TEST(TrayTexts, KeyIsPutInLiterally) {
 }
 
 }  // namespace
-}  // namespace tray
+}  // namespace i18n

@@ -1,4 +1,4 @@
-#include "tray/icon_pictures.h"
+#include "logo/icon_pictures.h"
 
 #include <gio/gio.h>
 
@@ -10,7 +10,7 @@
 extern "C" GResource* vantrix_tray_icons_get_resource(void);
 extern "C" void vantrix_tray_icons_register_resource(void);
 
-namespace tray {
+namespace logo {
 namespace {
 
 constexpr std::array<std::pair<std::string_view, IconPicture>, 7> kColourings = {{
@@ -63,4 +63,4 @@ std::string_view icon_png(IconPicture picture) {
   return out;
 }
 
-}  // namespace tray
+}  // namespace logo

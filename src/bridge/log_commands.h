@@ -8,7 +8,7 @@
 
 #include "common/result.h"
 
-namespace logging {
+namespace bridge {
 
 // The stored level's canonical name ("standard" when unset or unknown).
 Result<nlohmann::json> get_log_level();
@@ -24,4 +24,4 @@ Status dbg_log(const std::string& msg, const std::optional<std::string>& level);
 // Shows the log folder in the file browser; "打开日志目录失败: {}" when it cannot start.
 Status open_log_dir();
 
-}  // namespace logging
+}  // namespace bridge

@@ -6,7 +6,7 @@
 
 #include "i18n/language.h"
 
-namespace tray {
+namespace i18n {
 
 // "Presentation: Hide icons | Light | Change wallpaper" and its parts.
 struct PresentationLine {
@@ -47,4 +47,4 @@ std::string presentation_line(const TrayTexts& texts, bool icons_hidden, bool da
 // `tooltip_with_key` and `ready_with_key` with the hot key put in.
 std::string with_key(std::string_view templ, std::string_view key);
 
-}  // namespace tray
+}  // namespace i18n

@@ -1,4 +1,4 @@
-#include "shell/tasks.h"
+#include "tasks/tasks.h"
 
 #include <glib.h>
 
@@ -8,9 +8,9 @@
 
 #include <fmt/format.h>
 
-#include "shell/task_pool.h"
+#include "tasks/task_pool.h"
 
-namespace shell {
+namespace tasks {
 namespace {
 
 std::atomic<std::thread::id> g_main_id{};
@@ -98,4 +98,4 @@ std::string main_timeout_text(std::string_view what, std::chrono::milliseconds l
   return fmt::format("主线程任务超时: {} 在 {} ms 内未完成", what, limit.count());
 }
 
-}  // namespace shell
+}  // namespace tasks

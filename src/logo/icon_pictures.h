@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace tray {
+namespace logo {
 
 enum class IconPicture { Default, C03, C04, C05, C06, C08, C09, C10, Black, White };
 
@@ -15,4 +15,4 @@ IconPicture choose_icon_picture(std::string_view theme, uint32_t system_light);
 // The PNG bytes; empty only if the embedded bundle lacks the picture.
 std::string_view icon_png(IconPicture picture);
 
-}  // namespace tray
+}  // namespace logo

@@ -1,10 +1,10 @@
-#include "capture/duration_text.h"
+#include "common/durations.h"
 
 #include <cstdint>
 
 #include <fmt/format.h>
 
-namespace capture {
+namespace durations {
 namespace {
 
 // whole.fraction with `digits` fraction digits, trailing zeros and a bare point removed.
@@ -21,7 +21,7 @@ std::string fixed(uint64_t ns, uint64_t unit, int digits, const char* suffix) {
 
 }  // namespace
 
-std::string duration_text(std::chrono::nanoseconds d) {
+std::string text(std::chrono::nanoseconds d) {
   uint64_t ns = d.count() < 0 ? 0 : static_cast<uint64_t>(d.count());
   if (ns >= 1'000'000'000) return fixed(ns, 1'000'000'000, 9, "s");
   if (ns >= 1'000'000) return fixed(ns, 1'000'000, 6, "ms");
@@ -29,4 +29,4 @@ std::string duration_text(std::chrono::nanoseconds d) {
   return std::to_string(ns) + "ns";
 }
 
-}  // namespace capture
+}  // namespace durations

@@ -13,7 +13,7 @@
 
 #include "common/result.h"
 
-namespace shell {
+namespace tasks {
 
 void spawn(std::function<void()> task);
 void spawn_blocking(std::function<void()> task);
@@ -70,4 +70,4 @@ Result<T> call_on_main(std::string_view what, std::chrono::milliseconds limit, s
   return std::move(*ch->answer);
 }
 
-}  // namespace shell
+}  // namespace tasks

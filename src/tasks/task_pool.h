@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-namespace shell {
+namespace tasks {
 
 class TaskPool {
  public:
@@ -33,4 +33,4 @@ class TaskPool {
   std::shared_ptr<State> state_;
 };
 
-}  // namespace shell
+}  // namespace tasks

@@ -1,4 +1,4 @@
-#include "logging/log_commands.h"
+#include "bridge/log_commands.h"
 
 #include <spdlog/spdlog.h>
 
@@ -9,17 +9,17 @@
 #include "platform/fs.h"
 #include "settings/settings_file.h"
 
-namespace logging {
+namespace bridge {
 
 Result<nlohmann::json> get_log_level() {
   settings::Settings s = settings::load_settings();
-  return nlohmann::json(level_name(parse_log_level(s.log_level)));
+  return nlohmann::json(logging::level_name(logging::parse_log_level(s.log_level)));
 }
 
 Status set_log_level(const std::string& level) {
-  const char* name = level_name(parse_log_level(level));
-  if (filter_installed()) {
-    apply_filter(filter_for_level(parse_log_level(level)));
+  const char* name = logging::level_name(logging::parse_log_level(level));
+  if (logging::filter_installed()) {
+    logging::apply_filter(logging::filter_for_level(logging::parse_log_level(level)));
     spdlog::info("[日志] 级别切换为「{}」", name);
   }
   return settings::update_settings([&](settings::Settings& s) { s.log_level = name; });
@@ -33,15 +33,15 @@ Status dbg_log(const std::string& msg, const std::optional<std::string>& level) 
     else if (*level == "warn") lvl = spdlog::level::warn;
     else if (*level == "error") lvl = spdlog::level::err;
   }
-  target("frontend")->log(lvl, "{}", msg);
+  logging::target("frontend")->log(lvl, "{}", msg);
   return kOk;
 }
 
 Status open_log_dir() {
-  std::filesystem::path folder = log_dir();
+  std::filesystem::path folder = logging::log_dir();
   platform::create_dirs(folder);
   if (auto err = platform::open_folder(folder)) return "打开日志目录失败: " + *err;
   return kOk;
 }
 
-}  // namespace logging
+}  // namespace bridge
