@@ -9,8 +9,9 @@ import type { Point } from '../types';
 import { createArrowShape } from './arrow-shape';
 import { strokeCursorOn } from './cursor';
 import { commitNode, replaceInPlace } from './history-ops';
-import { later } from './later';
+import { finishMagnifier } from './magnifier';
 import { hasEndpoints, isHighlightRect, isPlainShape, marker } from './markers';
+import { finishMosaic } from './mosaic';
 import { hideOutline, placeOutline } from './outlines';
 import { selectedNodes } from './selection';
 import type { AnnotationEngine } from './engine';
@@ -114,9 +115,9 @@ export function finishDrawNode(eng: AnnotationEngine, node: Konva.Shape, press: 
   } else if (isEmpty(node)) {
     node.destroy();
   } else if (node.getAttr('_area') === 'mosaic') {
-    later.finishMosaic(node as Konva.Rect);
+    finishMosaic(eng, node as Konva.Rect);
   } else if (node.getAttr('_area') === 'magnifier') {
-    later.finishMagnifier(node as Konva.Rect);
+    finishMagnifier(eng, node as Konva.Rect);
   } else {
     normalise(node);
     commitNode(eng, node);

@@ -1,20 +1,11 @@
-// Operations of the tools that come with later work: mosaic, blur and magnifier; the text
-// tool and its editor; step and emoji stamps; AI erase. The dispatch, the keys and the
-// selection rules already call them at the right places; until their tools exist they do
-// nothing visible, and nodes of their kinds are never made.
+// Operations of the tools that come with later work: the text tool and its editor; AI erase.
+// The dispatch, the keys and the selection rules already call them at the right places;
+// until their tools exist they do nothing visible, and nodes of their kinds are never made.
 import type Konva from 'konva';
 
 import type { Point } from '../types';
 
 export const later = {
-  // Mosaic and magnifier (pictures of what lies under them).
-  finishMosaic(area: Konva.Rect): void { area.destroy(); },
-  finishMagnifier(area: Konva.Rect): void { area.destroy(); },
-  rerenderMosaic(_node: Konva.Node): void {},
-  applyMosaicFilter(_node: Konva.Node): void {},
-  sampleMagnifier(_node: Konva.Node): void {},
-  refitMagnifier(_node: Konva.Node): void {},
-  styleMagnifierBorder(_node: Konva.Node): void {},
   // Text: the geometric hit test that reaches older texts, and the in-canvas editor.
   textHitTest(_p: Point): Konva.Node | null { return null; },
   textEditing(): boolean { return false; },
@@ -23,11 +14,6 @@ export const later = {
   setTextFontSize(_size: number): void {},
   setTextFontFamily(_family: string): void {},
   textTool(_p: Point): void {},
-  // Stamps: the preview that follows the pointer, placement at release, bitmap caching.
-  rebuildStampPreview(): void {},
-  removeStampPreview(): void {},
-  placeStamp(_p: Point): void {},
-  cacheStamp(_node: Konva.Node): void {},
   // AI erase: its stroke, brush circle and leaving the mode.
   leaveAiErase(): void {},
   hideAiEraseBrush(): void {},

@@ -1,0 +1,105 @@
+// The mosaic tool: an image of what lies under its rectangle, pixelated or blurred by the
+// library's filters. The picture is taken once per move or resize; kind and strength
+// changes only filter the stored picture again.
+import Konva from 'konva';
+
+import { backgroundReady } from './background';
+import { composeUnder } from './compose';
+import { commitNode } from './history-ops';
+import { isMosaic } from './markers';
+import type { AnnotationEngine } from './engine';
+
+const MIN_SIDE = 5;
+
+// The filters work on the node's bitmap cache, drawn at the picture's resolution.
+function refreshCache(eng: AnnotationEngine, node: Konva.Image): void {
+  node.clearCache();
+  node.cache({ pixelRatio: eng.pixelRatio, imageSmoothingEnabled: false });
+}
+
+export function applyMosaicFilter(eng: AnnotationEngine, node: Konva.Node): void {
+  if (!isMosaic(node)) return;
+  const img = node as Konva.Image;
+  const s = eng.store;
+  const kind = s.mosaicKind;
+  if (kind === 'blur') {
+    img.filters([Konva.Filters.Blur, opaque]);
+    img.blurRadius(s.mosaicVal.blur);
+  } else {
+    img.filters([Konva.Filters.Pixelate, mergeEdgeBlocks, opaque]);
+    img.pixelSize(Math.max(2, s.mosaicVal.mosaic));
+  }
+  img.setAttr('_mkind', kind);
+  if (!img.isCached()) refreshCache(eng, img);
+}
+
+// A blur reads past the picture's edges as transparent, which leaves a translucent rim
+// through which the untouched capture below would show in the export. A picture taken from
+// an opaque capture is therefore made opaque again after filtering; a picture with
+// transparency of its own (an editor picture) keeps the filter's alpha.
+function opaque(this: Konva.Node, data: ImageData): void {
+  if (!this.getAttr('_opaque')) return;
+  const px = data.data;
+  for (let i = 3; i < px.length; i += 4) px[i] = 255;
+}
+
+// The library's blocks start at the top-left corner, so the last column and row of blocks
+// can be a single pixel wide: averaged over itself, such a block is the original pixels.
+// A partial last block takes the colour of the full block before it.
+function mergeEdgeBlocks(this: Konva.Node, data: ImageData, ratio = 1): void {
+  const size = Math.ceil((this as Konva.Image).pixelSize() * ratio);
+  const { width, height, data: px } = data;
+  const lastX = width > size && width % size ? width - (width % size) : width;
+  const lastY = height > size && height % size ? height - (height % size) : height;
+  for (let y = 0; y < height; y++) {
+    const fromY = y >= lastY ? lastY - 1 : y;
+    for (let x = y >= lastY ? 0 : lastX; x < width; x++) {
+      const fromX = x >= lastX ? lastX - 1 : x;
+      const to = (y * width + x) * 4;
+      const from = (fromY * width + fromX) * 4;
+      px[to] = px[from];
+      px[to + 1] = px[from + 1];
+      px[to + 2] = px[from + 2];
+      px[to + 3] = px[from + 3];
+    }
+  }
+}
+
+function isOpaque(picture: HTMLCanvasElement): boolean {
+  const data = picture.getContext('2d')!.getImageData(0, 0, picture.width, picture.height).data;
+  for (let i = 3; i < data.length; i += 4) if (data[i] !== 255) return false;
+  return true;
+}
+
+function setPicture(node: Konva.Image, picture: HTMLCanvasElement): void {
+  node.image(picture);
+  node.setAttr('_opaque', isOpaque(picture));
+}
+
+export function finishMosaic(eng: AnnotationEngine, area: Konva.Rect): void {
+  const w = Math.abs(area.width());
+  const h = Math.abs(area.height());
+  const x = area.width() < 0 ? area.x() + area.width() : area.x();
+  const y = area.height() < 0 ? area.y() + area.height() : area.y();
+  area.destroy();
+  eng.layers.preview.batchDraw();
+  if (w < MIN_SIDE || h < MIN_SIDE || !backgroundReady(eng)) return;
+  const node = new Konva.Image({ x, y, width: w, height: h, image: undefined, draggable: true, _isMosaic: true });
+  setPicture(node, composeUnder(eng, x, y, w, h, null));
+  eng.layers.annotation.add(node);
+  applyMosaicFilter(eng, node);
+  commitNode(eng, node);
+}
+
+export function rerenderMosaic(eng: AnnotationEngine, node: Konva.Node): void {
+  if (!backgroundReady(eng) || !isMosaic(node)) return;
+  const img = node as Konva.Image;
+  const box = img.getClientRect({ relativeTo: eng.layers.annotation, skipShadow: true, skipStroke: true });
+  img.position(box);
+  img.size(box);
+  img.scale({ x: 1, y: 1 });
+  setPicture(img, composeUnder(eng, box.x, box.y, box.width, box.height, img));
+  refreshCache(eng, img);
+  applyMosaicFilter(eng, img);
+  eng.layers.annotation.batchDraw();
+}
