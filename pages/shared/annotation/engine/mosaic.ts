@@ -23,29 +23,20 @@ export function applyMosaicFilter(eng: AnnotationEngine, node: Konva.Node): void
   const s = eng.store;
   const kind = s.mosaicKind;
   if (kind === 'blur') {
-    img.filters([Konva.Filters.Blur, opaque]);
+    img.filters([Konva.Filters.Blur]);
     img.blurRadius(s.mosaicVal.blur);
   } else {
-    img.filters([Konva.Filters.Pixelate, mergeEdgeBlocks, opaque]);
+    img.filters([Konva.Filters.Pixelate, mergeEdgeBlocks]);
     img.pixelSize(Math.max(2, s.mosaicVal.mosaic));
   }
   img.setAttr('_mkind', kind);
   if (!img.isCached()) refreshCache(eng, img);
 }
 
-// A blur reads past the picture's edges as transparent, which leaves a translucent rim
-// through which the untouched capture below would show in the export. A picture taken from
-// an opaque capture is therefore made opaque again after filtering; a picture with
-// transparency of its own (an editor picture) keeps the filter's alpha.
-function opaque(this: Konva.Node, data: ImageData): void {
-  if (!this.getAttr('_opaque')) return;
-  const px = data.data;
-  for (let i = 3; i < px.length; i += 4) px[i] = 255;
-}
-
 // The library's blocks start at the top-left corner, so the last column and row of blocks
-// can be a single pixel wide: averaged over itself, such a block is the original pixels.
-// A partial last block takes the colour of the full block before it.
+// can be down to one pixel wide: a one-pixel column is averaged along one axis only, and a
+// one-pixel corner block is the original pixel itself. A partial last block therefore takes
+// the colour of the full block before it.
 function mergeEdgeBlocks(this: Konva.Node, data: ImageData, ratio = 1): void {
   const size = Math.ceil((this as Konva.Image).pixelSize() * ratio);
   const { width, height, data: px } = data;
@@ -65,17 +56,6 @@ function mergeEdgeBlocks(this: Konva.Node, data: ImageData, ratio = 1): void {
   }
 }
 
-function isOpaque(picture: HTMLCanvasElement): boolean {
-  const data = picture.getContext('2d')!.getImageData(0, 0, picture.width, picture.height).data;
-  for (let i = 3; i < data.length; i += 4) if (data[i] !== 255) return false;
-  return true;
-}
-
-function setPicture(node: Konva.Image, picture: HTMLCanvasElement): void {
-  node.image(picture);
-  node.setAttr('_opaque', isOpaque(picture));
-}
-
 export function finishMosaic(eng: AnnotationEngine, area: Konva.Rect): void {
   const w = Math.abs(area.width());
   const h = Math.abs(area.height());
@@ -85,7 +65,7 @@ export function finishMosaic(eng: AnnotationEngine, area: Konva.Rect): void {
   eng.layers.preview.batchDraw();
   if (w < MIN_SIDE || h < MIN_SIDE || !backgroundReady(eng)) return;
   const node = new Konva.Image({ x, y, width: w, height: h, image: undefined, draggable: true, _isMosaic: true });
-  setPicture(node, composeUnder(eng, x, y, w, h, null));
+  node.image(composeUnder(eng, x, y, w, h, null));
   eng.layers.annotation.add(node);
   applyMosaicFilter(eng, node);
   commitNode(eng, node);
@@ -98,7 +78,7 @@ export function rerenderMosaic(eng: AnnotationEngine, node: Konva.Node): void {
   img.position(box);
   img.size(box);
   img.scale({ x: 1, y: 1 });
-  setPicture(img, composeUnder(eng, box.x, box.y, box.width, box.height, img));
+  img.image(composeUnder(eng, box.x, box.y, box.width, box.height, img));
   refreshCache(eng, img);
   applyMosaicFilter(eng, img);
   eng.layers.annotation.batchDraw();
