@@ -310,4 +310,36 @@ describe.skipIf(!chromiumAvailable())('mosaic, magnifier and stamp tools in Chro
       await expect.poll(() => page.locator('#emoji-panel').isVisible()).toBe(false);
     });
   });
+
+  describe.each(['en', 'ar'])('option bars in %s', (language) => {
+    let bars: Page;
+    const shot = (name: string) => bars.screenshot({ path: join(shots, `${language}-${name}.png`), clip: { x: 0, y: 240, width: 800, height: 360 } });
+
+    beforeAll(async () => {
+      h.native.language = language;
+      bars = await h.open('annotate-harness.html?region=60,40,680,200&ratio=2', { viewport: { width: 800, height: 600 } });
+      await bars.waitForSelector('#stage-host[data-ready=true]');
+      h.native.language = 'system';
+    });
+    afterAll(() => bars.close());
+
+    it('each tool shows its entries, and the emoji panel opens from its bar', async () => {
+      expect(await bars.evaluate(() => document.documentElement.dir)).toBe(language === 'ar' ? 'rtl' : 'ltr');
+      for (const [key, tool, entry] of [['Alt+5', 'mosaic', '[data-mosaic=blur]'], ['Alt+9', 'magnifier', '[data-border=dashed]'],
+        ['Alt+7', 'step', '[data-option=stepStart]'], ['Alt+8', 'emoji', '[data-option=emojiMore]']]) {
+        await bars.keyboard.press(key);
+        await bars.waitForSelector(`#subbar ${entry}`, { state: 'visible' });
+        await shot(tool);
+      }
+      await bars.click('[data-option=emojiMore]');
+      await bars.waitForSelector('#emoji-panel', { state: 'visible' });
+      await bars.click('#emoji-panel [data-tab=smiley]');
+      await expect.poll(() => bars.locator('#emoji-panel [data-grid=smiley] .cell').count()).toBe(171);
+      await bars.locator('#emoji-panel [data-grid=smiley] .cell').nth(9).hover();
+      await bars.screenshot({ path: join(shots, `${language}-emoji-panel.png`) });
+      const panel = (await bars.locator('#emoji-panel').boundingBox())!;
+      expect([panel.x >= 4, panel.x + panel.width <= 796, panel.y >= 4, panel.y + panel.height <= 596]).toEqual([true, true, true, true]);
+    });
+  });
 });
+
