@@ -128,31 +128,45 @@ describe.skipIf(!chromiumAvailable())('mosaic, magnifier and stamp tools in Chro
       expect(await nodes()).toEqual(['mosaic:mosaic']);
       expect(await inPage('return a.engine.layers.annotation.getChildren()[0].image() === a.first;')).toBe(true);
     });
+    it('a dragged mosaic takes the picture of its new place', async () => {
+      await background(STRIPES);
+      await useTool('Alt+5', 'mosaic');
+      await drag(120, 110, 220, 200);
+      await inPage('a.first = a.engine.layers.annotation.getChildren()[0].image(); return 0;');
+      await inPage('a.engine.layers.annotation.draw(); return 0;');
+      await drag(170, 150, 185, 160);
+      expect(await inPage('const n = a.engine.layers.annotation.getChildren()[0]; return [n.x(), n.y(), n.image() !== a.first];')).toEqual([135, 120, true]);
+      const uniform = await inPage<boolean>(`const d = a.exportCanvas().getContext('2d').getImageData(70, 40, 24, 24).data;
+        for (let i = 4; i < d.length; i++) if (d[i] !== d[i % 4]) return false; return true;`);
+      expect(uniform).toBe(true);
+    });
   });
 
   describe('magnifier', () => {
-    it('shows its area enlarged by the zoom; undo and redo', async () => {
+    it('shows its area enlarged by the zoom, follows a drag; undo and redo', async () => {
       await background(STRIPES);
       await useTool('Alt+9', 'magnifier');
-      // A circle of radius 40 around (205, 175); at zoom 2 it shows the 40 × 40 square around its centre.
+      // A circle of radius 40 round (205, 175), dragged by its body to (215, 175).
       await drag(165, 135, 245, 215);
       expect(await nodes()).toEqual(['magnifier']);
+      await inPage('a.engine.layers.annotation.draw(); return 0;'); // the hit canvas is otherwise redrawn on the next frame
+      await drag(205, 175, 215, 175);
       expect(await inPage('const n = a.engine.layers.annotation.getChildren()[0]; return [n.x(), n.y(), n.radius(), n.stroke(), n.strokeWidth()];'))
-        .toEqual([205, 175, 40, '#ED1C24', 2]);
+        .toEqual([215, 175, 40, '#ED1C24', 2]);
       // Stage x → export x at ratio 2. Stripe of x is floor(x / 10): red when even.
       const colourAt = async (x: number) => {
         const [r, , b] = await exported((x - 100) * 2, (175 - 100) * 2);
         return r > 200 && b < 60 ? 'red' : b > 200 && r < 60 ? 'blue' : `${r},${b}`;
       };
-      // Enlarged twice round x 205, stage x shows x' = 205 + (x - 205) / 2; stripes differ beneath and in the circle.
-      const probes = [[227, 'blue'], [185, 'blue'], [237, 'red'], [171, 'red']] as const;
+      // Enlarged twice round x 215, stage x shows 215 + (x - 215) / 2; each probe's stripe differs from the one beneath.
+      const probes = [[247, 'blue'], [183, 'blue'], [235, 'red'], [193, 'red']] as const;
       for (const [x, want] of probes) expect(await colourAt(x), `x ${x}`).toBe(want);
       await undo();
       expect(await nodes()).toEqual([]);
-      expect(await colourAt(227)).toBe('red');
+      expect(await colourAt(247)).toBe('red');
       await redo();
       expect(await nodes()).toEqual(['magnifier']);
-      expect(await colourAt(227)).toBe('blue');
+      expect(await colourAt(247)).toBe('blue');
     });
 
     it('an area 39 px high leaves nothing; the zoom slider rounds to one decimal; the border turns dashed', async () => {
@@ -235,6 +249,22 @@ describe.skipIf(!chromiumAvailable())('mosaic, magnifier and stamp tools in Chro
       expect(boxes[0][0]).toBeGreaterThan(50);
       expect(boxes[1][0]).toBeGreaterThan(boxes[1][1]);
       expect(boxes[1][1]).toBe(32);
+    });
+
+    it('a colour change reaches the preview, not the placed badge; the wheel scales the selected badge; the tool bar hides the preview', async () => {
+      await useTool('Alt+7', 'step');
+      await page.mouse.click(200, 170);
+      await page.mouse.move(240, 200);
+      await page.click('[data-colour="#22B14C"]');
+      await page.mouse.move(250, 200);
+      await page.mouse.move(251, 201);
+      expect(await inPage(`return [a.engine.layers.annotation.getChildren()[0].findOne('Rect').fill(),
+        a.engine.layers.preview.getChildren()[0].findOne('Rect').fill()];`)).toEqual(['#ED1C24', '#22B14C']);
+      await page.mouse.wheel(0, -100);
+      await expect.poll(() => inPage('return a.engine.layers.annotation.getChildren()[0].scaleX();')).toBeCloseTo(1.1, 5);
+      expect(await inPage('return [a.engine.store.scales.step, a.engine.layers.annotation.getChildren()[0].isCached()];')).toEqual([1.1, true]);
+      await page.hover('#toolbar [data-tool=shape]');
+      expect(await inPage('return a.engine.layers.preview.getChildren().length;')).toBe(0);
     });
 
     it('places the current emoji, drawn into the export; undo and redo', async () => {

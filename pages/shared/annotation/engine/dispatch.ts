@@ -14,7 +14,7 @@ import { later } from './later';
 import { HANDLE_NAME } from './region-frame';
 import { endRegionGesture, moveRegionGesture, startRegionGesture, type RegionGesture } from './region-gesture';
 import { dropSelection, isSelected } from './selection';
-import { endStampDrag, moveStampDrag, placeStamp, stampDragging, stampEdgeAt, startStampDrag } from './stamps';
+import { cancelStampDrag, endStampDrag, moveStampDrag, placeStamp, stampDragging, stampEdgeAt, startStampDrag } from './stamps';
 import type { AnnotationEngine } from './engine';
 
 export interface PointerState {
@@ -42,6 +42,7 @@ export function resetPointerState(eng: AnnotationEngine): void {
   ptr.node?.destroy();
   eng.pointer = newPointerState();
   eng.regionProbe = null;
+  cancelStampDrag(eng);
 }
 
 const ANNOTATE = '.annotate';

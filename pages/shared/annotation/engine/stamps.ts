@@ -174,6 +174,11 @@ export function moveStampDrag(eng: AnnotationEngine, p: Point): void {
   eng.layers.annotation.batchDraw();
 }
 
+// A new capture or stage forgets a drag that its release never ended.
+export function cancelStampDrag(eng: AnnotationEngine): void {
+  drags.delete(eng);
+}
+
 export function endStampDrag(eng: AnnotationEngine): void {
   const d = drags.get(eng);
   if (!d) return;
