@@ -5,7 +5,7 @@ import Konva from 'konva';
 
 import { currentWidth } from '../../store/tool-setters';
 import type { ArrowKind } from '../geometry/arrow-geometry';
-import type { Point } from '../types';
+import type { Point, Rect } from '../types';
 import { createArrowShape } from './arrow-shape';
 import { strokeCursorOn } from './cursor';
 import { commitNode, replaceInPlace } from './history-ops';
@@ -94,11 +94,17 @@ function isEmpty(node: Konva.Shape): boolean {
   return false;
 }
 
+// The box of a rectangle drawn up or left, with a positive size.
+export function areaRect(node: Konva.Rect): Rect {
+  const { x, y, width, height } = node.getAttrs() as { x: number; y: number; width: number; height: number };
+  return { x: width < 0 ? x + width : x, y: height < 0 ? y + height : y, w: Math.abs(width), h: Math.abs(height) };
+}
+
 // Rectangles drawn up or left keep a positive size once finished.
 function normalise(node: Konva.Shape): void {
   if (!(node instanceof Konva.Rect)) return;
-  const { x, y, width, height } = node.getAttrs() as { x: number; y: number; width: number; height: number };
-  node.setAttrs({ x: width < 0 ? x + width : x, y: height < 0 ? y + height : y, width: Math.abs(width), height: Math.abs(height) });
+  const r = areaRect(node);
+  node.setAttrs({ x: r.x, y: r.y, width: r.w, height: r.h });
 }
 
 export function finishDrawNode(eng: AnnotationEngine, node: Konva.Shape, press: Point, p: Point | null, rightClicked: boolean): void {

@@ -2,20 +2,15 @@
 // enlarged by the zoom. The square is taken again when the circle moves, grows or zooms.
 import Konva from 'konva';
 
+import { magnifierSource } from '../geometry/magnifier-source';
 import { backgroundReady } from './background';
 import { composeUnder } from './compose';
+import { areaRect } from './draw-tools';
 import { commitNode } from './history-ops';
 import { isMagnifier } from './markers';
 import type { AnnotationEngine } from './engine';
 
 const MIN_RADIUS = 20;
-
-// The source square of a circle: side 2r / zoom around the centre, kept on the stage.
-export function magnifierSource(centre: { x: number; y: number }, r: number, zoom: number, stage: { width: number; height: number }) {
-  const s = (2 * r) / zoom;
-  const clampTo = (v: number, max: number) => (max <= 0 ? 0 : Math.max(0, Math.min(max, v)));
-  return { x: clampTo(centre.x - s / 2, stage.width - s), y: clampTo(centre.y - s / 2, stage.height - s), side: s };
-}
 
 export function sampleMagnifier(eng: AnnotationEngine, node: Konva.Node): void {
   if (!isMagnifier(node) || !eng.stage) return;
@@ -51,10 +46,7 @@ export function refitMagnifier(eng: AnnotationEngine, node: Konva.Node): void {
 }
 
 export function finishMagnifier(eng: AnnotationEngine, area: Konva.Rect): void {
-  const w = Math.abs(area.width());
-  const h = Math.abs(area.height());
-  const x = area.width() < 0 ? area.x() + area.width() : area.x();
-  const y = area.height() < 0 ? area.y() + area.height() : area.y();
+  const { x, y, w, h } = areaRect(area);
   area.destroy();
   eng.layers.preview.batchDraw();
   const r = Math.min(w, h) / 2;

@@ -5,6 +5,7 @@ import Konva from 'konva';
 
 import { backgroundReady } from './background';
 import { composeUnder } from './compose';
+import { areaRect } from './draw-tools';
 import { commitNode } from './history-ops';
 import { isMosaic } from './markers';
 import type { AnnotationEngine } from './engine';
@@ -57,10 +58,7 @@ function mergeEdgeBlocks(this: Konva.Node, data: ImageData, ratio = 1): void {
 }
 
 export function finishMosaic(eng: AnnotationEngine, area: Konva.Rect): void {
-  const w = Math.abs(area.width());
-  const h = Math.abs(area.height());
-  const x = area.width() < 0 ? area.x() + area.width() : area.x();
-  const y = area.height() < 0 ? area.y() + area.height() : area.y();
+  const { x, y, w, h } = areaRect(area);
   area.destroy();
   eng.layers.preview.batchDraw();
   if (w < MIN_SIDE || h < MIN_SIDE || !backgroundReady(eng)) return;
