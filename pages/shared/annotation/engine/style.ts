@@ -7,7 +7,7 @@ import { refreshStrokeCursor } from './cursor';
 import { later } from './later';
 import { styleMagnifierBorder } from './magnifier';
 import { applyMosaicFilter } from './mosaic';
-import { isArrowShape, isHighlightRect, isMagnifier, isMosaic, isTextNode, widthMultiplier } from './markers';
+import { isArrowShape, isHighlightRect, isMagnifier, isMosaic, isStamp, isTextNode, widthMultiplier } from './markers';
 import { selectedNodes } from './selection';
 import type { AnnotationEngine } from './engine';
 
@@ -17,6 +17,8 @@ function restyle(eng: AnnotationEngine, node: Konva.Node): void {
   if (isMosaic(node)) return applyMosaicFilter(eng, node);
   if (isMagnifier(node)) return styleMagnifierBorder(eng, node);
   if (isHighlightRect(node)) return void (node as Konva.Rect).fill(c);
+  // A placed stamp keeps its colour; an emoji is a text node, but no text to restyle.
+  if (isStamp(node)) return;
   if (isTextNode(node)) return later.applyTextStyle(node);
   if (!(node instanceof Konva.Shape) || !node.stroke()) return;
   const w = currentWidth(s);
