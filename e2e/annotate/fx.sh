@@ -10,7 +10,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 if [ -z "${DISPLAY:-}" ]; then exec "$here/../../scripts/with-xvfb.sh" --size 1280x800 "$0" "$@"; fi
 
 source "$here/../lib/private_home.sh"
-printf '{"capture_done_mode":"annotate","esc_confirm_disabled":true}' >"$XDG_CONFIG_HOME/com.vantrix.app/settings.json"
+printf '{"capture_done_mode":"annotate","esc_confirm_disabled":true,"log_level":"verbose"}' >"$XDG_CONFIG_HOME/com.vantrix.app/settings.json"
 out="$work/run.out"
 wait_for() {  # wait_for <pattern> [count]: at most 20 s until the log has the pattern count times
   local want="${2:-1}"
@@ -38,6 +38,9 @@ equal_pixels() {
 # "left top right bottom" per line.
 look() { import -window root "$work/$1.png" && convert "$work/$1.png" -depth 8 rgb:"$work/$1.rgb"; }
 new_bars() { look shown && node "$here/bars.mjs" 1280 800 "$region_bottom" "$work/shown.rgb" "$work/before.rgb"; }
+# A look at a screen that has come to rest: two looks in a row are the same.
+steady_look() { look "$1" && sleep 0.2 && look settled && [ "$(compare -metric AE "$work/$1.png" "$work/settled.png" null: 2>&1)" = 0 ]; }
+one_new_bar() { new_bars >"$work/bars.txt" && [ "$(wc -l <"$work/bars.txt")" = 1 ]; }
 
 # The region shows noise (left), stripes (middle) and a flat grey (right); below it the desktop
 # is one flat blue, where a new bar is easily told from what was there.
@@ -61,16 +64,16 @@ sleep 1.5
 check "capture 1 shown" wait_for "截图性能汇总\] capture_id=1 "
 sleep 0.3
 drag 100 90 900 470
-sleep 1
-look before
+check "the annotate phase began" wait_for "\[OCR\] .*自动提取文字"
+check "and came to rest" until_true steady_look before
 
 # Mosaic over the noise, then the same tool switched to blur for a second area.
 xdotool key alt+5
 sleep 0.3
 drag 120 110 240 230
-mapfile -t found < <(new_bars)
-check "the option bar came below the tool bar (${found[*]})" test "${#found[@]}" = 1
-read -r _ sub_top sub_right sub_bottom <<<"${found[0]:-0 0 100 0}"
+until_true one_new_bar
+check "the option bar came below the tool bar ($(cat "$work/bars.txt"))" one_new_bar
+read -r _ sub_top sub_right sub_bottom <"$work/bars.txt"
 # A click beside it lets go of the mosaic, so the kind switch leaves it pixelated. The blur
 # button is the last one of the mosaic tool's bar: 32 px wide, 6 px padding, 1 px border.
 xdotool mousemove 880 450 click 1
