@@ -2,6 +2,8 @@ import { defineConfig } from 'vite';
 import vue from '@vitejs/plugin-vue';
 import { resolve } from 'node:path';
 
+import { emojiData } from './shared/annotation/emoji/data-plugin';
+
 // One HTML entry per window kind; every entry is embedded into the program and served
 // from the "app" scheme, so asset URLs stay relative.
 const windowPages = ['index', 'annotator', 'editor', 'pin', 'settings', 'custom-shot', 'guide', 'notify-guide', 'disclaimer'];
@@ -15,7 +17,7 @@ export function pageEntries(env: Record<string, string | undefined> = process.en
 }
 
 export default defineConfig({
-  plugins: [vue()],
+  plugins: [vue(), emojiData()],
   base: './',
   // The interface icons live beside the pages, in the program's icon set.
   server: { fs: { allow: [__dirname, resolve(__dirname, '../icons')] } },

@@ -73,6 +73,7 @@ if (navigator.webdriver) {
       showCanvas: (c: HTMLCanvasElement = capture) => showBackgroundCanvas(engine, c, { width: c.width, height: c.height }),
       hideShown: () => hideShownCanvas(engine),
       exportPng: () => exportRegion(engine).toDataURL('image/png'),
+      exportCanvas: () => exportRegion(engine),
       // RGBA of the exported region at (x, y) and of the capture under it.
       exportedPixel(x: number, y: number) {
         const c = exportRegion(engine);

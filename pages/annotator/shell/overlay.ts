@@ -6,6 +6,7 @@ import { setBackgroundStrips, showBackgroundCanvas } from '../../shared/annotati
 import type { AnnotationEngine, EngineActions } from '../../shared/annotation/engine/engine';
 import { exportRegion } from '../../shared/annotation/engine/export';
 import { later } from '../../shared/annotation/engine/later';
+import { removeStampPreview } from '../../shared/annotation/engine/stamps';
 import { nativeCall, type CommandCall } from '../../shared/command';
 import { listen } from '../../shared/events';
 import { translate } from '../../shared/i18n/catalog';
@@ -421,7 +422,9 @@ export class Overlay implements Surface {
       eng.text.end();
       eng.select(null);
       eng.setCursorTemporarily('default');
+      removeStampPreview(eng);
     }
+    eng.pointer.stampPending = false;
     s.showToolbar = false;
     s.showSubbar = false;
     s.sizeHint.show = false;

@@ -120,6 +120,9 @@ export const RANGES = {
   eraserWidth: { min: 6, max: 80 },
   fontSize: { min: 8, max: 200 },
   stampScale: { min: 0.3, max: 8 },
+  // An upper bound keeps labels short and cheap: the roman form grows by one letter per
+  // thousand, and the Chinese forms have no group name past 亿.
+  stepStart: { min: 1, max: 99999 },
 } as const;
 
 export type ProviderId = 'youdao' | 'baidu_v2' | 'baidu_v1';

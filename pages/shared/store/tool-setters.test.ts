@@ -75,7 +75,7 @@ describe('widths', () => {
 });
 
 describe('numbers from the option bar', () => {
-  it.each([['0', 1], ['-3', 1], ['abc', 1], ['2.6', 3], [7, 7]])('setStepStart(%s) stores %d and restarts the count', (n, v) => {
+  it.each([['0', 1], ['-3', 1], ['abc', 1], ['2.6', 3], [7, 7], ['1e9', 99999], [100000, 99999], [99999, 99999]])('setStepStart(%s) stores %d and restarts the count', (n, v) => {
     const { store, calls, set } = setup();
     set.setStepStart(n);
     expect(store.stepStart).toBe(v);

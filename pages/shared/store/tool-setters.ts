@@ -195,7 +195,7 @@ export function createToolOptionSetters(store: AnnotatorStore, hooks: ToolSetter
 
     setStepStart(n: number | string): void {
       const v = Math.round(Number(n));
-      store.stepStart = Number.isFinite(v) && v !== 0 ? Math.max(1, v) : 1;
+      store.stepStart = Number.isFinite(v) && v !== 0 ? clamp(v, RANGES.stepStart.min, RANGES.stepStart.max) : 1;
       hooks.setStepCounter(store.stepStart);
       hooks.rebuildStampPreview();
     },

@@ -2,6 +2,8 @@
 // width 1.8 with round caps and joins; parts marked filled are filled instead.
 import { defineComponent, h } from 'vue';
 
+import { FX_ICONS } from './fx-icons';
+
 type Part = string | { fill: string };
 
 const ELLIPSE = 'M12 6c4.4 0 8 2.7 8 6s-3.6 6-8 6-8-2.7-8-6 3.6-6 8-6z';
@@ -28,6 +30,7 @@ export const ICONS: Record<string, readonly Part[]> = {
   confirm: ['M5 12.5l4.5 4.5L19 7'],
   pin: ['M9 4h6l-1 5.5 3 2.5H7l3-2.5z', 'M12 12v8'],
   save: ['M5 4h11l3 3v13H5z', 'M8.5 4v4.5h6V4', 'M8 20v-6h8v6'],
+  ...FX_ICONS,
 };
 
 const CIRCLE = 'M12 3.5a8.5 8.5 0 1 1 0 17 8.5 8.5 0 0 1 0-17z';

@@ -13,17 +13,22 @@ describe('option bar groups', () => {
     ['pen', ['width', '|color']],
     ['highlighter', ['width', '|highlighterKind', '|color']],
     ['text', ['text', '|font', '|color']],
+    ['mosaic', ['mosaic']],
+    ['step', ['stepType', '|color']],
+    ['magnifier', ['magnifier', '|color']],
+    ['emoji', ['emoji']],
     ['aiErase', ['aiEraseRegion']],
   ] as const)('%s shows its groups in the bar order, separators where marked', (tool, want) => {
     expect(names(SUBBAR_SECTIONS[tool]!)).toEqual(want);
   });
 
-  it('a tool section whose view plugs in later takes its place in the order', () => {
-    const stub = { component: {}, sep: false };
-    const views = { ...SECTION_VIEWS, stepType: stub, mosaic: stub, magnifier: stub, emoji: stub };
-    expect(names(SUBBAR_SECTIONS.step!, views)).toEqual(['stepType', '|color']);
-    expect(names(SUBBAR_SECTIONS.magnifier!, views)).toEqual(['magnifier', '|color']);
-    expect(names(['color', 'width'], views)).toEqual(['width', '|color']);
+  it('the bar order wins over the order a section list is written in; the first group has no separator', () => {
+    expect(names(['color', 'width'])).toEqual(['width', '|color']);
     expect(names(['color'])).toEqual(['color']);
+  });
+
+  it('every section has a view', () => {
+    const missing = Object.values(SUBBAR_SECTIONS).flat().filter((section) => !(section in SECTION_VIEWS));
+    expect(missing).toEqual([]);
   });
 });

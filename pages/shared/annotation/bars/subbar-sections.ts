@@ -3,6 +3,10 @@
 import type { Component } from 'vue';
 
 import type { SubbarSection } from '../../store/annotator-tables';
+import EmojiOptions from './EmojiOptions.vue';
+import MagnifierOptions from './MagnifierOptions.vue';
+import MosaicOptions from './MosaicOptions.vue';
+import StepOptions from './StepOptions.vue';
 import AiEraseRegionSection from './sections/AiEraseRegionSection.vue';
 import ColourSection from './sections/ColourSection.vue';
 import FillSection from './sections/FillSection.vue';
@@ -22,16 +26,19 @@ export const SECTION_ORDER: readonly SubbarSection[] = [
   'width', 'shapeKind', 'arrowKind', 'highlighterKind', 'mosaic', 'text', 'font', 'fill', 'stepType', 'magnifier', 'color', 'emoji', 'aiEraseRegion',
 ];
 
-// The mosaic, step-type, magnifier and emoji sections come with their tools.
-export const SECTION_VIEWS: Partial<Record<SubbarSection, SectionView>> = {
+export const SECTION_VIEWS: Record<SubbarSection, SectionView> = {
   width: { component: WidthSection, sep: false },
   shapeKind: { component: ShapeKindSection, sep: true },
   arrowKind: { component: ArrowKindSection, sep: true },
   highlighterKind: { component: HighlighterKindSection, sep: true },
+  mosaic: { component: MosaicOptions, sep: true },
   text: { component: TextStyleSection, sep: false },
   font: { component: FontSection, sep: true },
   fill: { component: FillSection, sep: true },
+  stepType: { component: StepOptions, sep: true },
+  magnifier: { component: MagnifierOptions, sep: true },
   color: { component: ColourSection, sep: true },
+  emoji: { component: EmojiOptions, sep: true },
   aiEraseRegion: { component: AiEraseRegionSection, sep: false },
 };
 

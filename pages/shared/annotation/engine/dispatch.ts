@@ -14,6 +14,7 @@ import { later } from './later';
 import { HANDLE_NAME } from './region-frame';
 import { endRegionGesture, moveRegionGesture, startRegionGesture, type RegionGesture } from './region-gesture';
 import { dropSelection, isSelected } from './selection';
+import { cancelStampDrag, endStampDrag, moveStampDrag, placeStamp, stampDragging, stampEdgeAt, startStampDrag } from './stamps';
 import type { AnnotationEngine } from './engine';
 
 export interface PointerState {
@@ -41,6 +42,7 @@ export function resetPointerState(eng: AnnotationEngine): void {
   ptr.node?.destroy();
   eng.pointer = newPointerState();
   eng.regionProbe = null;
+  cancelStampDrag(eng);
 }
 
 const ANNOTATE = '.annotate';
@@ -137,6 +139,12 @@ function onPress(eng: AnnotationEngine, e: KonvaEventObject<PointerEvent>): void
   if (eng.text.pressText(p)) return;
   if (!s.currentTool) return startRegionGesture(eng, p);
   if (s.currentTool === 'eraser') return eraserHit(eng, p);
+  const stamp = stampEdgeAt(eng, p);
+  if (stamp) {
+    startStampDrag(eng, stamp, p);
+    e.evt.preventDefault();
+    return;
+  }
   const node = annotationNodeOf(eng, target);
   if (node && node.draggable()) {
     if (isSelected(eng, node)) return;
@@ -158,6 +166,7 @@ function onMove(eng: AnnotationEngine, e: KonvaEventObject<PointerEvent>): void 
   if (!p) return;
   if (ptr.regionGesture) return moveRegionGesture(eng, p);
   if (eng.text.move(p)) return;
+  if (stampDragging(eng)) return moveStampDrag(eng, p);
   if (eng.polyline.active) eng.polyline.move(p);
   if (ptr.drawing) {
     probeEvent(eng, e.evt, false, e.evt.movementX !== 0 || e.evt.movementY !== 0);
@@ -178,10 +187,11 @@ function onRelease(eng: AnnotationEngine, e: PointerEvent): void {
   const ptr = eng.pointer;
   if (ptr.regionGesture) return endRegionGesture(eng);
   if (eng.text.release()) return;
+  if (stampDragging(eng)) return endStampDrag(eng);
   if (ptr.stampPending) {
     ptr.stampPending = false;
     const p = pointerAt(eng, e);
-    if (p) later.placeStamp(p);
+    if (p) placeStamp(eng, p);
     return;
   }
   ptr.stopRaw?.();

@@ -5,12 +5,13 @@ import Konva from 'konva';
 
 import { currentWidth } from '../../store/tool-setters';
 import type { ArrowKind } from '../geometry/arrow-geometry';
-import type { Point } from '../types';
+import type { Point, Rect } from '../types';
 import { createArrowShape } from './arrow-shape';
 import { strokeCursorOn } from './cursor';
 import { commitNode, replaceInPlace } from './history-ops';
-import { later } from './later';
+import { finishMagnifier } from './magnifier';
 import { hasEndpoints, isHighlightRect, isPlainShape, marker } from './markers';
+import { finishMosaic } from './mosaic';
 import { hideOutline, placeOutline } from './outlines';
 import { selectedNodes } from './selection';
 import type { AnnotationEngine } from './engine';
@@ -93,11 +94,17 @@ function isEmpty(node: Konva.Shape): boolean {
   return false;
 }
 
+// The box of a rectangle drawn up or left, with a positive size.
+export function areaRect(node: Konva.Rect): Rect {
+  const { x, y, width, height } = node.getAttrs() as { x: number; y: number; width: number; height: number };
+  return { x: width < 0 ? x + width : x, y: height < 0 ? y + height : y, w: Math.abs(width), h: Math.abs(height) };
+}
+
 // Rectangles drawn up or left keep a positive size once finished.
 function normalise(node: Konva.Shape): void {
   if (!(node instanceof Konva.Rect)) return;
-  const { x, y, width, height } = node.getAttrs() as { x: number; y: number; width: number; height: number };
-  node.setAttrs({ x: width < 0 ? x + width : x, y: height < 0 ? y + height : y, width: Math.abs(width), height: Math.abs(height) });
+  const r = areaRect(node);
+  node.setAttrs({ x: r.x, y: r.y, width: r.w, height: r.h });
 }
 
 export function finishDrawNode(eng: AnnotationEngine, node: Konva.Shape, press: Point, p: Point | null, rightClicked: boolean): void {
@@ -114,9 +121,9 @@ export function finishDrawNode(eng: AnnotationEngine, node: Konva.Shape, press: 
   } else if (isEmpty(node)) {
     node.destroy();
   } else if (node.getAttr('_area') === 'mosaic') {
-    later.finishMosaic(node as Konva.Rect);
+    finishMosaic(eng, node as Konva.Rect);
   } else if (node.getAttr('_area') === 'magnifier') {
-    later.finishMagnifier(node as Konva.Rect);
+    finishMagnifier(eng, node as Konva.Rect);
   } else {
     normalise(node);
     commitNode(eng, node);

@@ -19,12 +19,15 @@ import { replaceArrowKind, replaceShapeKind } from './draw-tools';
 import { Keyboard } from './keyboard';
 import { allLayers, blendDifference, compactLayer, createLayers, restoreLayer, type Layers } from './layers';
 import { later } from './later';
+import { refitMagnifier, styleMagnifierBorder } from './magnifier';
+import { applyMosaicFilter } from './mosaic';
 import { bumpTo, logTo, type Log } from './log';
 import { createOutlines, hideOutline, type Outlines } from './outlines';
 import { Polyline } from './polyline';
 import { buildRegionFrame, createShade, drawShade, type RegionFrame, type Shade } from './region-frame';
 import type { RegionProbe } from './region-gesture';
 import { configureTransformer, createTransformer, dropSelection, freezeOthers, selectedNodes } from './selection';
+import { removeStampPreview, rebuildStampPreview, stampToolChosen } from './stamps';
 import { applyToolStyle } from './style';
 import { TextTool } from './text-tool';
 import { onWheel } from './wheel';
@@ -130,7 +133,7 @@ export class AnnotationEngine {
         strokeCursorOff(this);
         hideOutline(this.outlines.move);
         hideOutline(this.outlines.selection);
-        later.removeStampPreview();
+        removeStampPreview(this);
         this.pointer.stampPending = false;
       },
       freezeAll: () => freezeOthers(this, null),
@@ -140,14 +143,15 @@ export class AnnotationEngine {
         later.hideAiEraseBrush();
         updateSubbarVisibility(this);
         setCursor(this, toolDefaultCursor(this));
+        stampToolChosen(this);
       },
       applyToolStyle: () => applyToolStyle(this),
       setTextFontSize: (size) => this.text.setFontSize(size),
       setTextFontFamily: (family) => this.text.setFontFamily(family),
-      rebuildStampPreview: () => later.rebuildStampPreview(),
-      applyMosaicFilter: () => { selectedNodes(this).forEach(later.applyMosaicFilter); this.layers.annotation.batchDraw(); },
-      refitMagnifiers: () => { selectedNodes(this).forEach(later.refitMagnifier); this.layers.annotation.batchDraw(); },
-      styleMagnifierBorders: () => { selectedNodes(this).forEach(later.styleMagnifierBorder); this.layers.annotation.batchDraw(); },
+      rebuildStampPreview: () => rebuildStampPreview(this),
+      applyMosaicFilter: () => { selectedNodes(this).forEach((n) => applyMosaicFilter(this, n)); this.layers.annotation.batchDraw(); },
+      refitMagnifiers: () => { selectedNodes(this).forEach((n) => refitMagnifier(this, n)); this.layers.annotation.batchDraw(); },
+      styleMagnifierBorders: () => { selectedNodes(this).forEach((n) => styleMagnifierBorder(this, n)); this.layers.annotation.batchDraw(); },
       finishPolyline: () => this.polyline.finish(),
       replaceShapeKind: (kind) => replaceShapeKind(this, kind),
       replaceArrowKind: (kind) => replaceArrowKind(this, kind),

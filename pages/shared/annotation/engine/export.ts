@@ -12,7 +12,8 @@ import type { AnnotationEngine } from './engine';
 function hideAids(eng: AnnotationEngine): () => void {
   const l = eng.layers;
   const o = eng.outlines;
-  const aids: Konva.Node[] = [l.textSelection, l.caret, o.move, o.selection, o.textHover];
+  // The preview layer holds the stamp preview that follows the pointer.
+  const aids: Konva.Node[] = [l.textSelection, l.caret, l.preview, o.move, o.selection, o.textHover];
   if (l.regionFrame) aids.push(l.regionFrame);
   // The shade is a display aid too: with rounded region corners it would carry its dark
   // corners into the picture.

@@ -8,6 +8,7 @@ import { later } from './later';
 import { hasEndpoints, isStamp, isText, stepValue } from './markers';
 import { hideOutline } from './outlines';
 import { configureTransformer, freezeOthers, isSelected, makeEditable, selectedNodes } from './selection';
+import { rebuildStampPreview } from './stamps';
 import type { AnnotationEngine } from './engine';
 
 function syncFlags(eng: AnnotationEngine): void {
@@ -132,7 +133,7 @@ export function eraserHit(eng: AnnotationEngine, p: Point): void {
 export function recountSteps(eng: AnnotationEngine): void {
   const values = eng.history.undo.map(stepValue).filter((v): v is number => v !== undefined);
   eng.stepCounter = values.length ? Math.max(...values) + 1 : eng.store.stepStart;
-  later.rebuildStampPreview();
+  rebuildStampPreview(eng);
 }
 
 // A kind switch in place: the new node takes the old one's place in the undo list.

@@ -8,6 +8,7 @@ import { later } from './later';
 import { hideOutline } from './outlines';
 import { HANDLE_NAME } from './region-frame';
 import { isSelected } from './selection';
+import { removeStampPreview, showStampPreview, stampEdgeAt } from './stamps';
 import type { AnnotationEngine } from './engine';
 
 // The direct child of the annotation layer that holds a hit shape.
@@ -73,15 +74,22 @@ export function hover(eng: AnnotationEngine, p: Point | null): void {
   }
   hideOutline(eng.outlines.move);
   if (tool === 'text') return setCursor(eng, 'text');
+  const stamp = tool === 'step' || tool === 'emoji';
   if (u.handleDir) {
-    if (tool === 'step' || tool === 'emoji') later.removeStampPreview();
+    if (stamp) removeStampPreview(eng);
     return setCursor(eng, RESIZE_CURSORS[u.handleDir]);
   }
   if (u.onTransformer) {
-    if (tool === 'step' || tool === 'emoji') later.removeStampPreview();
+    if (stamp) removeStampPreview(eng);
     return;
   }
-  // The stamp preview that replaces the cursor for step and emoji comes with the stamps;
-  // until then those tools keep the crosshair.
+  if (stampEdgeAt(eng, p)) {
+    removeStampPreview(eng);
+    return setCursor(eng, 'move');
+  }
+  if (stamp) {
+    setCursor(eng, 'none');
+    return showStampPreview(eng, p);
+  }
   return setCursor(eng, u.selectedDraggable ? 'move' : 'crosshair');
 }

@@ -4,7 +4,9 @@ import Konva from 'konva';
 
 import { hasEndpoints, hasNoHandles, isHighlightRect, isMagnifier, isMosaic, isStamp, isText } from './markers';
 import { hideOutline, placeOutline } from './outlines';
-import { later } from './later';
+import { refitMagnifier, sampleMagnifier } from './magnifier';
+import { rerenderMosaic } from './mosaic';
+import { cacheStamp } from './stamps';
 import type { AnnotationEngine } from './engine';
 
 const ALL_ANCHORS = ['top-left', 'top-center', 'top-right', 'middle-left', 'middle-right', 'bottom-left', 'bottom-center', 'bottom-right'];
@@ -84,21 +86,21 @@ function followStamp(eng: AnnotationEngine, node: Konva.Node): void {
   node.on(`dragmove${FOLLOW}`, () => { hideOutline(o.selection); placeOutline(o.move, node); });
   node.on(`dragend${FOLLOW}`, () => { hideOutline(o.move); placeOutline(o.selection, node); });
   node.on(`transform${FOLLOW}`, () => placeOutline(o.selection, node));
-  node.on(`transformend${FOLLOW}`, () => { later.cacheStamp(node); placeOutline(o.selection, node); });
+  node.on(`transformend${FOLLOW}`, () => { cacheStamp(eng, node); placeOutline(o.selection, node); });
 }
 
 function followMagnifier(eng: AnnotationEngine, node: Konva.Node): void {
-  node.on(`dragmove${FOLLOW} dragend${FOLLOW}`, () => later.sampleMagnifier(node));
-  node.on(`transform${FOLLOW} transformend${FOLLOW}`, () => { later.refitMagnifier(node); eng.transformer.forceUpdate(); });
+  node.on(`dragmove${FOLLOW} dragend${FOLLOW}`, () => sampleMagnifier(eng, node));
+  node.on(`transform${FOLLOW} transformend${FOLLOW}`, () => { refitMagnifier(eng, node); eng.transformer.forceUpdate(); });
 }
 
 function followMosaic(eng: AnnotationEngine, node: Konva.Node): void {
   const o = eng.outlines;
   placeOutline(o.selection, node);
-  node.on(`dragmove${FOLLOW}`, () => { hideOutline(o.selection); placeOutline(o.move, node); later.rerenderMosaic(node); });
-  node.on(`dragend${FOLLOW}`, () => { hideOutline(o.move); later.rerenderMosaic(node); placeOutline(o.selection, node); });
+  node.on(`dragmove${FOLLOW}`, () => { hideOutline(o.selection); placeOutline(o.move, node); rerenderMosaic(eng, node); });
+  node.on(`dragend${FOLLOW}`, () => { hideOutline(o.move); rerenderMosaic(eng, node); placeOutline(o.selection, node); });
   node.on(`transform${FOLLOW} transformend${FOLLOW}`, () => {
-    later.rerenderMosaic(node);
+    rerenderMosaic(eng, node);
     if (o.selection.visible()) placeOutline(o.selection, node);
   });
 }

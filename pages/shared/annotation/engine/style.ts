@@ -5,6 +5,8 @@ import Konva from 'konva';
 import { currentWidth } from '../../store/tool-setters';
 import { refreshStrokeCursor } from './cursor';
 import { later } from './later';
+import { styleMagnifierBorder } from './magnifier';
+import { applyMosaicFilter } from './mosaic';
 import { isArrowShape, isHighlightRect, isMagnifier, isMosaic, isStamp, isTextNode, widthMultiplier } from './markers';
 import { selectedNodes } from './selection';
 import type { AnnotationEngine } from './engine';
@@ -12,10 +14,12 @@ import type { AnnotationEngine } from './engine';
 function restyle(eng: AnnotationEngine, node: Konva.Node): void {
   const s = eng.store;
   const c = s.curColor;
-  if (isMosaic(node)) return later.applyMosaicFilter(node);
-  if (isMagnifier(node)) return later.styleMagnifierBorder(node);
+  if (isMosaic(node)) return applyMosaicFilter(eng, node);
+  if (isMagnifier(node)) return styleMagnifierBorder(eng, node);
   if (isHighlightRect(node)) return void (node as Konva.Rect).fill(c);
-  if (isTextNode(node) && !isStamp(node)) return eng.text.restyle(node);
+  // A placed stamp keeps its colour; an emoji is a text node, but no text to restyle.
+  if (isStamp(node)) return;
+  if (isTextNode(node)) return eng.text.restyle(node);
   if (!(node instanceof Konva.Shape) || !node.stroke()) return;
   const w = currentWidth(s);
   node.stroke(c);

@@ -5,6 +5,7 @@ import { currentWidth } from '../../store/tool-setters';
 import { refreshStrokeCursor } from './cursor';
 import { later } from './later';
 import { selectedNodes } from './selection';
+import { cacheStamp, rebuildStampPreview } from './stamps';
 import type { AnnotationEngine } from './engine';
 
 export const WHEEL_HINT_MS = 1200;
@@ -29,7 +30,7 @@ function scaleSelected(eng: AnnotationEngine, scale: number): void {
       x: n.x() + before.x + before.width / 2 - (after.x + after.width / 2),
       y: n.y() + before.y + before.height / 2 - (after.y + after.height / 2),
     });
-    later.cacheStamp(n);
+    cacheStamp(eng, n);
   }
   eng.transformer.forceUpdate();
   eng.layers.annotation.batchDraw();
@@ -76,7 +77,7 @@ export function onWheel(eng: AnnotationEngine, e: WheelEvent): void {
       const factor = s > 0 ? 1.1 : 1 / 1.1;
       st.scales[tool] = clamp(st.scales[tool] * factor, RANGES.stampScale.min, RANGES.stampScale.max);
       scaleSelected(eng, st.scales[tool]);
-      later.rebuildStampPreview();
+      rebuildStampPreview(eng);
       return showWheelHint(eng, `大小 ${Math.round(st.scales[tool] * 100)}%`);
     }
     case 'eraser':
