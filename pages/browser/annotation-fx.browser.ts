@@ -8,7 +8,7 @@ import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 
-import { chromiumAvailable, Harness } from './harness';
+import { Harness } from './harness';
 
 const shots = process.env.VANTRIX_SCREENSHOT_DIR ?? mkdtempSync(join(tmpdir(), 'vantrix-annotfx-'));
 
@@ -22,7 +22,7 @@ const NOISE = `(w, h) => { const c = Object.assign(document.createElement('canva
 const STRIPES = `(w, h, k) => { const c = Object.assign(document.createElement('canvas'), { width: w, height: h });
   const ctx = c.getContext('2d'); for (let x = 0; x * k < w; x += 10) { ctx.fillStyle = (x / 10) % 2 ? '#0000ff' : '#ff0000'; ctx.fillRect(x * k, 0, 10 * k, h); } return c; }`;
 
-describe.skipIf(!chromiumAvailable())('mosaic, magnifier and stamp tools in Chromium', () => {
+describe('mosaic, magnifier and stamp tools in Chromium', () => {
   const h = new Harness();
   let page: Page;
 
