@@ -11,7 +11,7 @@
 #include "settings/settings_file.h"
 #include "shell/background_threads.h"
 #include "shell/capture_engine.h"
-#include "shell/idle_gate.h"
+#include "shell/settings_window.h"
 #include "shell/shell.h"
 #include "shell/startup_steps.h"
 #include "shell/tasks.h"
@@ -38,20 +38,6 @@ void apply_menu_theme() {
   } else {
     spdlog::debug("[主题] 原生菜单主题跟随系统");
   }
-}
-
-// The settings window is made ahead of its first use, once the program is idle.
-void start_settings_window_warmup() {
-  start_background_thread("settings-warmup", [] {
-    if (!wait_for_idle_gate("设置窗口预热", 4s, 45s)) return;
-    auto st = run_on_main("创建设置窗口", 5s, [] {
-      auto kind = window_kind("settings");
-      WindowOptions o = kind->options;
-      o.visible = false;
-      return open_window("settings", o);
-    });
-    if (st) spdlog::warn("预热设置窗口失败: {}", *st);
-  });
 }
 
 }  // namespace
