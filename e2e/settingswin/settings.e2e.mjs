@@ -63,6 +63,7 @@ writeFileSync(settingsFile, JSON.stringify({ language: 'en', settings_window_geo
 const { driver, session } = await openConsole(binary);
 const mainHandle = await session.current();
 let settingsHandle = null;
+let movedTo = null;
 const inSettings = async (fn, ...args) => {
   await session.switchTo(settingsHandle);
   return session.run(fn, ...args);
@@ -165,6 +166,7 @@ try {
     }, 'the window to move');
     run('xdotool', ['windowactivate', '--sync', g.id]);
     run('xdotool', ['key', 'alt+F4']);
+    movedTo = moved;
     const stored = await waitUntil(() => readSettings().settings_window_geometry?.x !== -3000 && readSettings().settings_window_geometry, 'the stored geometry');
     assert.deepEqual([stored.w, stored.h], [moved.w, moved.h]);
     assert.ok(Math.abs(stored.x - moved.x) <= 20 && Math.abs(stored.y - moved.y) <= 60, `${JSON.stringify(stored)} vs ${JSON.stringify(moved)}`);
@@ -179,6 +181,8 @@ try {
     await sleep(200);
     clickMenu('Settings');
     await waitUntil(async () => (await inSettings(PAGE_OP, 'window.isVisible')) === true, 'the window shown again');
+    const again = await waitUntil(() => xGeometry(), 'the settings window on the X server');
+    assert.deepEqual([again.x, again.y, again.w, again.h], [movedTo.x, movedTo.y, movedTo.w, movedTo.h], 'where it was closed');
     await waitUntil(loaded, 'the reload');
     await goTo('capture');
     assert.equal(await isOn('[data-testid="shortcut-hints"]'), false);

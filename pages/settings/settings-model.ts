@@ -103,6 +103,7 @@ export function createSettingsState() {
     copyTransparency: 'preserve' as 'preserve' | 'white',
     // ai
     hideAiEntry: false,
+    aiSupported: true,
     autoOcr: false,
     // output
     quality: -1,
