@@ -60,8 +60,8 @@ const xGeometry = () => {
 mkdirSync(configDir, { recursive: true });
 writeFileSync(settingsFile, JSON.stringify({ language: 'en', settings_window_geometry: { x: -3000, y: 100, w: 900, h: 700 } }), { mode: 0o600 });
 
-const { driver, session } = await openConsole(binary);
-const mainHandle = await session.current();
+let { driver, session } = await openConsole(binary);
+let mainHandle = await session.current();
 let settingsHandle = null;
 let movedTo = null;
 const inSettings = async (fn, ...args) => {
@@ -214,6 +214,28 @@ try {
       if (lang === 'ar') assert.equal(await inSettings(`() => document.documentElement.dir`), 'rtl');
     });
   }
+
+  await check('the next start opens the window at the stored place and size', async () => {
+    const stored = readSettings().settings_window_geometry;
+    await session.end();
+    // The program is the driver's child: gone from under it, its single-instance guard is free.
+    await waitUntil(() => {
+      try {
+        run('pgrep', ['-P', String(driver.pid)]);
+        return false;
+      } catch {
+        return true;
+      }
+    }, 'the first program to end', 30000);
+    driver.kill();
+    ({ driver, session } = await openConsole(binary));
+    mainHandle = await session.current();
+    assert.deepEqual(await session.run(PAGE_CALL, 'open_settings_window'), { ok: null });
+    settingsHandle = await findSettings();
+    const g = await waitUntil(() => xGeometry(), 'the settings window on the X server');
+    assert.deepEqual([g.w, g.h], [stored.w, stored.h]);
+    assert.ok(Math.abs(g.x - stored.x) <= 20 && Math.abs(g.y - stored.y) <= 60, `${JSON.stringify(g)} vs ${JSON.stringify(stored)}`);
+  });
 } finally {
   await session.end();
   driver.kill();

@@ -2,6 +2,8 @@
 
 #include <system_error>
 
+#include <spdlog/spdlog.h>
+
 #include "platform/autostart.h"
 #include "platform/folders.h"
 #include "settings/settings_file.h"
@@ -20,6 +22,13 @@ Status set_autostart(bool enabled) {
                       : platform::disable_autostart(kAutostartName);
   if (st) return std::string(enabled ? "开启自启动失败: " : "关闭自启动失败: ") + *st;
   return update_settings([enabled](Settings& s) { s.autostart = enabled; });
+}
+
+void align_autostart_with_setting() {
+  const bool on = load_settings().autostart;
+  (void)(on ? platform::enable_autostart(kAutostartName, autostart_program())
+            : platform::disable_autostart(kAutostartName));
+  spdlog::debug("[自启动] 非商店版：启动时对齐 autolaunch 插件状态为 {}", on);
 }
 
 Result<bool> get_autostart() {

@@ -17,6 +17,10 @@ std::filesystem::path autostart_program();
 // answers "开启自启动失败: {}" / "关闭自启动失败: {}" and leaves the setting as it was.
 Status set_autostart(bool enabled);
 
+// At start: the entry is written or removed to match the stored choice. A failure is
+// dropped (the next start tries again) and the setting is never changed here.
+void align_autostart_with_setting();
+
 // The entry's real state (never the setting); "查询自启动状态失败: {}" when it cannot be read.
 Result<bool> get_autostart();
 

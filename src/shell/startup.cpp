@@ -8,6 +8,7 @@
 
 #include "logging/bootstrap.h"
 #include "platform/folders.h"
+#include "settings/autostart.h"
 #include "settings/settings_file.h"
 #include "shell/background_threads.h"
 #include "shell/capture_engine.h"
@@ -55,7 +56,7 @@ void setup() {
   run_feedback_version_step();
   run_active_day_step();
   // Feedback invitation thread: with the feedback invitation.
-  // Auto-start alignment: with the auto-start entry.
+  settings::align_autostart_with_setting();
   const settings::StartupHotkeys hotkeys = startup_hotkeys();
   // Warm-ups: the overlay window task (with the capture engine), then the settings window,
   // then the recording encoder (with recording).

@@ -34,3 +34,17 @@ TEST(Autostart, GetAnswersTheFileNotTheSetting) {
   EXPECT_TRUE(load_settings().autostart);
   EXPECT_FALSE(*get_autostart());
 }
+
+TEST(Autostart, StartAlignsTheEntryWithTheStoredChoice) {
+  TempHome home;
+  ASSERT_EQ(update_settings([](Settings& s) { s.autostart = true; }), kOk);
+  align_autostart_with_setting();
+  EXPECT_TRUE(*get_autostart());
+  ASSERT_EQ(update_settings([](Settings& s) { s.autostart = false; }), kOk);
+  align_autostart_with_setting();
+  EXPECT_FALSE(*get_autostart());
+  // Nothing to remove: still off, and the setting untouched.
+  align_autostart_with_setting();
+  EXPECT_FALSE(*get_autostart());
+  EXPECT_FALSE(load_settings().autostart);
+}
