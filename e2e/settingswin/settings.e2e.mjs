@@ -197,6 +197,15 @@ try {
     assert.equal(await inSettings(`() => document.querySelector('[data-testid="launch-mode"] .n-radio-button--checked')?.innerText.trim() ?? ''`), 'Off');
   });
 
+  await check('the window frame follows the stored UI theme', async () => {
+    for (const theme of ['dark', 'light']) {
+      assert.deepEqual(await settingsCall('set_ui_theme', { theme }), { ok: null });
+      assert.deepEqual(await settingsCall('refresh_settings_title_bar'), { ok: null });
+      // The hint window managers read for the frame's colours.
+      await waitUntil(() => run('xprop', ['-id', xGeometry().id, '_GTK_THEME_VARIANT']).includes(`"${theme}"`), `the ${theme} frame`);
+    }
+  });
+
   // Screenshots: two panes in Arabic and Japanese, light and dark.
   for (const [lang, theme] of [['ar', 'light'], ['ar', 'dark'], ['ja', 'light'], ['ja', 'dark'], ['en', 'dark']]) {
     await check(`screenshots in ${lang}, ${theme}`, async () => {

@@ -84,7 +84,8 @@ Status create_settings_window() {
   const auto stored = settings::load_settings().settings_window_geometry;
   if (stored) {
     const auto all = monitors();
-    const int scale = window_scale_factor(kLabel) ? *window_scale_factor(kLabel) : 1;
+    const auto factor = window_scale_factor(kLabel);
+    const int scale = factor ? *factor : 1;
     if (!all.empty()) {
       if (auto g = settings_window_restore(stored, all, kMinWidth * scale, kMinHeight * scale)) {
         (void)set_window_physical_position(kLabel, g->x, g->y);
