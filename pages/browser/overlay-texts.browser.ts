@@ -90,6 +90,7 @@ describe('overlay texts in Chromium', () => {
   it('the settings page can be read in the dark theme', async () => {
     h.native.settings.ui_theme = 'dark';
     const page = await h.open('settings.html', { viewport: { width: 900, height: 600 } });
+    await page.click('[data-pane=hotkey]');
     await page.waitForSelector('[data-testid=hotkey-restore]');
     expect(await lowContrastTexts(page, '#app')).toEqual([]);
     await shoot(page, 'settings-dark');

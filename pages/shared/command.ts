@@ -18,3 +18,15 @@ export function callTaking<A, T = unknown>(call: CommandCall, cmd: CommandsTakin
 }
 
 export const nativeCall: CommandCall = (...call) => invoke(...call);
+// The native side answers "NOT_AVAILABLE:…" for a feature this build does not have yet;
+// pages show such a control disabled with the "common.notAvailable" hint instead of an error.
+export const NOT_AVAILABLE_PREFIX = 'NOT_AVAILABLE:';
+
+export function isNotAvailable(err: unknown): boolean {
+  return errorText(err).startsWith(NOT_AVAILABLE_PREFIX);
+}
+
+// The text of a rejected call.
+export function errorText(err: unknown): string {
+  return err instanceof Error ? err.message : String(err ?? '');
+}

@@ -13,6 +13,7 @@
 #include "admin/admin.h"
 #include "appearance/commands.h"
 #include "bridge/log_commands.h"
+#include "admin/launch_mode.h"
 #include "bridge/raw_body.h"
 #include "capture/commands.h"
 #include "clipboard/writer.h"
@@ -25,6 +26,7 @@
 #include "save_config/notify_saved.h"
 #include "save_config/save_config.h"
 #include "save_config/save_dir.h"
+#include "settings/autostart.h"
 #include "settings/settings_codec.h"
 #include "settings/settings_commands.h"
 #include "tasks/tasks.h"
@@ -143,7 +145,7 @@ std::vector<Command> build_table() {
       {"get_ai_capability", Sync, {}, [](const Invocation&) { return answer(about::get_ai_capability()); }},
       {"get_admin_autostart", Sync, {}, [](const Invocation&) { return answer(admin::get_admin_autostart()); }},
       {"set_admin_autostart", Async, {{"enabled", Flag}}, [](const Invocation& in) { return done(admin::set_admin_autostart(in.args.flag("enabled"))); }},
-      {"set_launch_mode", Async, {{"mode", Text}}, later(Feature::AutoStart)},
+      {"set_launch_mode", Async, {{"mode", Text}}, [](const Invocation& in) { return done(admin::set_launch_mode(in.args.text("mode"))); }},
       {"restart_as_admin", Async, {}, [](const Invocation&) { return done(admin::restart_as_admin()); }},
 
       // Command bridge and page foundation
@@ -157,13 +159,13 @@ std::vector<Command> build_table() {
       {"open_url", Sync, {{"url", Text}}, later(Feature::Links)},
 
       // Settings and persistence: auto-start
-      {"set_autostart", Sync, {{"enabled", Flag}}, later(Feature::AutoStart)},
-      {"get_autostart", Sync, {}, later(Feature::AutoStart)},
+      {"set_autostart", Sync, {{"enabled", Flag}}, flag_setter(settings::set_autostart, "enabled")},
+      {"get_autostart", Sync, {}, [](const Invocation&) { return answer(settings::get_autostart()); }},
 
       // Settings and persistence: settings window and settings commands
       {"get_settings", Sync, {}, [](const Invocation&) -> Reply { return settings::get_settings(); }},
       {"open_settings_window", Async, {}, [](const Invocation&) { return done(hotkeys::actions::current().show_settings_window()); }},
-      {"refresh_settings_title_bar", Async, {}, later(Feature::TitleBarTheme)},
+      {"refresh_settings_title_bar", Async, {}, [](const Invocation&) -> Reply { hotkeys::actions::current().refresh_settings_title_bar(); return Json(nullptr); }},
       {"set_convert_file_path", Sync, {{"enabled", Flag}}, flag_setter(settings::set_convert_file_path, "enabled")},
       {"set_max_restorable_pins", Sync, {{"count", U32}}, u32_setter(settings::set_max_restorable_pins, "count")},
       {"set_shortcut_hints", Sync, {{"enabled", Flag}}, flag_setter(settings::set_shortcut_hints, "enabled")},
@@ -303,7 +305,7 @@ std::vector<Command> build_table() {
       {"set_update_config", Sync, {{"checkOnStartup", OptFlag}, {"intervalEnabled", OptFlag}, {"intervalHours", OptU32}, {"includeBeta", OptFlag}, {"autoDownload", OptFlag}, {"silentInstall", OptFlag}, {"proxyType", OptText}, {"proxyHost", OptText}, {"proxyPort", OptU16}, {"proxyNeedsAuth", OptFlag}, {"proxyUser", OptText}, {"proxyPass", OptText}}, later(Feature::Updates)},
 
       // Telemetry, feedback and notices
-      {"set_telemetry", Sync, {{"enabled", Flag}}, later(Feature::UsageStatistics)},
+      {"set_telemetry", Sync, {{"enabled", Flag}}, flag_setter(settings::set_telemetry, "enabled")},
       {"track_event_cmd", Sync, {{"name", Text}, {"props", OptObject}}, later(Feature::UsageStatistics)},
       {"track_save", Sync, {{"destPath", Text}, {"ext", Text}, {"customized", Flag}, {"kind", Text}}, later(Feature::UsageStatistics)},
       {"vps_track_cmd", Sync, {{"name", Text}, {"props", Object}}, later(Feature::UsageStatistics)},

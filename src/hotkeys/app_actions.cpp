@@ -42,6 +42,7 @@ AppActions defaults() {
   a.toggle_demo = [](bool) { return unavailable(Feature::Presentation); };
   a.show_settings_window = [] { return unavailable(Feature::SettingsWindow); };
   a.set_settings_title = [](const std::string&) {};
+  a.refresh_settings_title_bar = [] {};
   a.restart = [] { unavailable(Feature::Restart); };
   a.exit = [](int) { unavailable(Feature::Quit); };
   a.report_app_error = [](const std::string& kind, const std::string&, const std::string&, const std::string&) {
@@ -81,6 +82,7 @@ void install(AppActions a) {
   keep(merged.toggle_demo, a.toggle_demo);
   keep(merged.show_settings_window, a.show_settings_window);
   keep(merged.set_settings_title, a.set_settings_title);
+  keep(merged.refresh_settings_title_bar, a.refresh_settings_title_bar);
   keep(merged.restart, a.restart);
   keep(merged.exit, a.exit);
   keep(merged.report_app_error, a.report_app_error);

@@ -34,6 +34,8 @@ struct AppActions {
   std::function<Status()> show_settings_window;
   // Sets the settings window's title when that window exists; nothing otherwise.
   std::function<void(const std::string& title)> set_settings_title;
+  // Gives the settings window's frame the UI theme's look when that window exists.
+  std::function<void()> refresh_settings_title_bar;
   std::function<void()> restart;   // releases the single-instance guard, then restarts
   std::function<void(int code)> exit;
   // One error record for the program's own ingest.

@@ -86,6 +86,10 @@ Status set_auto_ocr_after_capture(bool enabled) {
   return store(&Settings::auto_ocr_after_capture, enabled, "[设置] 截图后自动 OCR = {}", true);
 }
 
+Status set_telemetry(bool enabled) {
+  return store(&Settings::telemetry_enabled, enabled, "[设置] 使用统计 = {}", false);
+}
+
 void emit_annotator_prefs_changed() { events::emit_all("annotator-prefs-changed", nullptr); }
 
 std::string system_locale() { return platform::user_locale_name(); }

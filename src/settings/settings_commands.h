@@ -26,6 +26,8 @@ Status set_capture_sel_corner_radius(uint32_t radius);
 Status set_capture_done_mode(const std::string& mode);
 Status set_capture_page_visited(bool visited);
 Status set_auto_ocr_after_capture(bool enabled);
+// The usage-statistics choice (`telemetry_enabled`).
+Status set_telemetry(bool enabled);
 
 // Tells every page that a capture preference changed.
 void emit_annotator_prefs_changed();

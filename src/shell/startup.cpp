@@ -8,10 +8,11 @@
 
 #include "logging/bootstrap.h"
 #include "platform/folders.h"
+#include "settings/autostart.h"
 #include "settings/settings_file.h"
 #include "shell/background_threads.h"
 #include "shell/capture_engine.h"
-#include "shell/idle_gate.h"
+#include "shell/settings_window.h"
 #include "shell/shell.h"
 #include "shell/startup_steps.h"
 #include "tasks/tasks.h"
@@ -40,20 +41,6 @@ void apply_menu_theme() {
   }
 }
 
-// The settings window is made ahead of its first use, once the program is idle.
-void start_settings_window_warmup() {
-  start_background_thread("settings-warmup", [] {
-    if (!wait_for_idle_gate("设置窗口预热", 4s, 45s)) return;
-    auto st = tasks::run_on_main("创建设置窗口", 5s, [] {
-      auto kind = window_kind("settings");
-      WindowOptions o = kind->options;
-      o.visible = false;
-      return open_window("settings", o);
-    });
-    if (st) spdlog::warn("预热设置窗口失败: {}", *st);
-  });
-}
-
 }  // namespace
 
 void setup() {
@@ -70,6 +57,7 @@ void setup() {
   run_active_day_step();
   // Feedback invitation thread: with the feedback invitation.
   // Auto-start alignment: with the auto-start entry.
+  settings::align_autostart_with_setting();
   const hotkeys::StartupHotkeys hotkeys = startup_hotkeys();
   // Warm-ups: the overlay window task (with the capture engine), then the settings window,
   // then the recording encoder (with recording).

@@ -19,6 +19,7 @@
 #include "platform/folders.h"
 #include "settings/settings_file.h"
 #include "shell/background_threads.h"
+#include "shell/settings_window.h"
 #include "shell/shell.h"
 #include "tasks/tasks.h"
 #include "shell/windows.h"
@@ -36,21 +37,6 @@ Status capture_with(bool copy_only, hotkeys::actions::Instant t0, const std::str
   capture::CaptureService* engine = capture::engine();
   if (!engine) return not_available::text(not_available::Feature::Capture);
   return copy_only ? engine->trigger_capture_copy(source, t0) : engine->trigger_capture(source, t0);
-}
-
-std::string settings_title() {
-  return std::string(i18n::texts_for_language(i18n::effective_language()).settings_title);
-}
-
-Status show_settings_window() {
-  return tasks::run_on_main("打开设置窗口", kWindowLimit, [] {
-    // The window the warm-up made (hidden) or an earlier show left is the one brought back.
-    if (auto err = open_window("settings")) return Status("创建设置窗口失败: " + *err);
-    (void)set_window_title("settings", settings_title());
-    if (auto err = show_window("settings")) return err;
-    (void)unminimize_window("settings");
-    return focus_window("settings");
-  });
 }
 
 // This start's own arguments, to start the program again with them.
@@ -103,6 +89,7 @@ void install_hotkeys_and_tray() {
     return capture_with(true, t0, source);
   };
   a.show_settings_window = show_settings_window;
+  a.refresh_settings_title_bar = refresh_settings_title_bar;
   a.set_settings_title = [](const std::string& title) {
     (void)tasks::run_on_main("设置窗口标题", kWindowLimit, [title] {
       return window_exists("settings") ? set_window_title("settings", title) : kOk;

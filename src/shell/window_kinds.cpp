@@ -52,7 +52,14 @@ std::optional<WindowKind> window_kind(std::string_view label) {
     o.layered_rendering = false;
     return WindowKind{"pin.html", o};
   }
-  if (label == "settings") return WindowKind{"settings.html", sized(960, 680)};
+  if (label == "settings") {
+    WindowOptions o = sized(840, 620, "Vantrix 设置");
+    o.visible = false;  // shown only on request, with its title in the UI language
+    o.min_width = 740;
+    o.min_height = 520;
+    o.centered = true;
+    return WindowKind{"settings.html", o};
+  }
   if (label == "custom-shot") {
     WindowOptions o = sized(420, 560);
     o.always_on_top = true;

@@ -22,6 +22,7 @@ struct Entry {
   // Sized only by the program: GTK would hold a non-resizable window at its content's natural
   // size, so the size is pinned with equal minimum and maximum hints instead.
   bool fixed_size = false;
+  std::function<void()> on_close;
 };
 
 void resize(Entry& e, int width, int height) {
@@ -62,6 +63,15 @@ void on_destroy(GtkWidget*, gpointer data) {
   registry().erase(label);
   spdlog::debug("[窗口] {} 已销毁", label);
   for (const auto& o : observers()) o(label);
+}
+
+gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+  auto it = registry().find(static_cast<const char*>(data));
+  if (it == registry().end() || !it->second.on_close) return FALSE;
+  // A copy: the handler may replace itself or close the window.
+  auto on_close = it->second.on_close;
+  on_close();
+  return TRUE;
 }
 
 void make_transparent(GtkWidget* window, WebKitWebView* view) {
@@ -108,7 +118,16 @@ Status open_window(const std::string& label, const WindowOptions& o) {
   track_pointer_presses(window);
   g_signal_connect_data(window, "destroy", G_CALLBACK(on_destroy), g_strdup(label.c_str()),
                         [](gpointer p, GClosure*) { g_free(p); }, GConnectFlags(0));
-  Entry& entry = registry()[label] = Entry{win, view, o.focus_on_show, !o.resizable};
+  g_signal_connect_data(window, "delete-event", G_CALLBACK(on_delete), g_strdup(label.c_str()),
+                        [](gpointer p, GClosure*) { g_free(p); }, GConnectFlags(0));
+  Entry& entry = registry()[label] = Entry{win, view, o.focus_on_show, !o.resizable, {}};
+  if (o.resizable && (o.min_width > 0 || o.min_height > 0)) {
+    GdkGeometry g{};
+    g.min_width = std::max(o.min_width, 1);
+    g.min_height = std::max(o.min_height, 1);
+    gtk_window_set_geometry_hints(win, nullptr, &g, GDK_HINT_MIN_SIZE);
+  }
+  if (o.centered) gtk_window_set_position(win, GTK_WIN_POS_CENTER);
   resize(entry, o.width, o.height);
   // Realized even while hidden, so that its window-system id exists from the start.
   gtk_widget_realize(window);
@@ -195,6 +214,42 @@ Result<bool> window_visible(const std::string& label) {
   return visible;
 }
 
+Status center_window(const std::string& label) {
+  return with_window(label, [](Entry& e) {
+    GdkDisplay* display = gdk_display_get_default();
+    GdkMonitor* m = display ? gdk_display_get_primary_monitor(display) : nullptr;
+    if (!m && display && gdk_display_get_n_monitors(display) > 0) m = gdk_display_get_monitor(display, 0);
+    if (!m) return;
+    GdkRectangle area{};
+    gdk_monitor_get_geometry(m, &area);
+    int w = 0;
+    int h = 0;
+    gtk_window_get_size(e.window, &w, &h);
+    gtk_window_move(e.window, area.x + (area.width - w) / 2, area.y + (area.height - h) / 2);
+  });
+}
+
+Status set_window_close_handler(const std::string& label, std::function<void()> on_close) {
+  return with_window(label, [&](Entry& e) { e.on_close = std::move(on_close); });
+}
+
+Status set_window_dark_frame(const std::string& label, bool dark) {
+  Status result;
+  auto st = with_window(label, [&](Entry& e) {
+    GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(e.window));
+    if (!gw) {
+      result = fmt::format("窗口 {} 尚未实现", label);
+      return;
+    }
+    // The hint window managers read for a frame's colour variant, as GTK itself sets it.
+    const std::string variant = dark ? "dark" : "light";
+    gdk_property_change(gw, gdk_atom_intern_static_string("_GTK_THEME_VARIANT"),
+                        gdk_atom_intern_static_string("UTF8_STRING"), 8, GDK_PROP_MODE_REPLACE,
+                        reinterpret_cast<const guchar*>(variant.data()), static_cast<gint>(variant.size()));
+  });
+  return st ? st : result;
+}
+
 Status reload_window_page(const std::string& label) {
   return with_window(label, [](Entry& e) { webkit_web_view_reload(e.view); });
 }
@@ -259,6 +314,22 @@ Result<geometry::Point> window_inner_position(const std::string& label) {
   if (st) return Error{*st};
   if (!realized) return Error{fmt::format("窗口 {} 尚未实现", label)};
   return p;
+}
+
+Result<geometry::Size> window_inner_size(const std::string& label) {
+  geometry::Size size;
+  bool realized = false;
+  auto st = with_window(label, [&](Entry& e) {
+    GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(e.window));
+    if (!gw) return;
+    realized = true;
+    const int scale = std::max(gdk_window_get_scale_factor(gw), 1);
+    size.width = gdk_window_get_width(gw) * scale;
+    size.height = gdk_window_get_height(gw) * scale;
+  });
+  if (st) return Error{*st};
+  if (!realized) return Error{fmt::format("窗口 {} 尚未实现", label)};
+  return size;
 }
 
 Status set_window_physical_position(const std::string& label, int x, int y) {

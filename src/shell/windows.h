@@ -33,6 +33,10 @@ struct WindowOptions {
   // small window that opens often, such as a pin, shows its first frame seconds later on a
   // machine that renders in software. Painted directly, it shows in a fraction of that.
   bool layered_rendering = true;
+  // The smallest content size the user may give it, in logical pixels (0: no limit).
+  int min_width = 0;
+  int min_height = 0;
+  bool centered = false;      // placed in the middle of the screen when first shown
   std::string page_query;     // appended to the page's address after "?"
 };
 
@@ -65,6 +69,13 @@ Status set_window_click_through(const std::string& label, bool through);
 // Starts a window-manager move with the last mouse press inside the window.
 Status start_window_drag(const std::string& label);
 Result<bool> window_visible(const std::string& label);
+// Puts the window's middle on the middle of the primary monitor.
+Status center_window(const std::string& label);
+// The user's close (the frame's close button, the window manager's close) no longer destroys
+// the window: `on_close` runs instead and decides what happens.
+Status set_window_close_handler(const std::string& label, std::function<void()> on_close);
+// Asks the window manager for the dark or the light variant of the window's frame.
+Status set_window_dark_frame(const std::string& label, bool dark);
 Status reload_window_page(const std::string& label);
 
 // Geometry below is in physical pixels: GTK's logical pixels times the scale factor.
@@ -73,8 +84,9 @@ Result<int> window_scale_factor(const std::string& label);
 // The frame's top-left corner and size (the content's where the window has no frame).
 Result<geometry::Point> window_outer_position(const std::string& label);
 Result<geometry::Size> window_outer_size(const std::string& label);
-// The content area's top-left corner.
+// The content area's top-left corner and size.
 Result<geometry::Point> window_inner_position(const std::string& label);
+Result<geometry::Size> window_inner_size(const std::string& label);
 Status set_window_physical_position(const std::string& label, int x, int y);
 // The content area's size.
 Status set_window_physical_size(const std::string& label, int width, int height);

@@ -139,7 +139,7 @@ TEST(Dispatcher, NotAvailableAnswersNameTheMissingFeature) {
       {"ui_element_from_point",
        Json{{"captureId", 1}, {"mouseX", 0}, {"mouseY", 0}, {"originX", 0}, {"originY", 0}},
        "(not available yet: UI element detection)"},
-      {"refresh_settings_title_bar", Json::object(), "(not available yet: the settings window's title-bar colours)"},
+      {"desktop_get_state", Json::object(), "(not available yet: presentation mode)"},
       {"ocr_extract_text", Json{{"pngBase64", ""}}, "(not available yet: text extraction)"},
       {"ai_erase", Json{{"imgBase64", ""}, {"maskBase64", ""}}, "(not available yet: AI erase)"},
       {"get_translate_stats", Json::object(), "(not available yet: online translation)"},
@@ -189,6 +189,22 @@ TEST(Dispatcher, SettingsCommandsChangeTheFile) {
   ASSERT_TRUE(all);
   EXPECT_EQ((*all)["max_restorable_closed_pins"], 20);
   EXPECT_EQ(all->begin().key(), "capture_shortcut");  // the record's own field order
+}
+
+TEST(Dispatcher, LaunchModeAndTelemetryReachTheFileAndTheLogOnEntry) {
+  TempHome home;
+  EXPECT_EQ(error_of(Call{"get_autostart", Json::object(), {}, "settings"}), "<ok false>");
+  EXPECT_EQ(error_of(Call{"set_launch_mode", Json{{"mode", "user"}}, {}, "settings"}), "<ok null>");
+  EXPECT_EQ(error_of(Call{"get_autostart", Json::object(), {}, "settings"}), "<ok true>");
+  EXPECT_TRUE(std::filesystem::exists(home.root() / "config" / "autostart" / "Vantrix.desktop"));
+  EXPECT_EQ(error_of(Call{"set_launch_mode", Json{{"mode", "off"}}, {}, "settings"}), "<ok null>");
+  EXPECT_EQ(error_of(Call{"get_autostart", Json::object(), {}, "settings"}), "<ok false>");
+  EXPECT_FALSE(settings::load_settings().autostart);
+
+  EXPECT_EQ(error_of(Call{"set_telemetry", Json{{"enabled", false}}, {}, "settings"}), "<ok null>");
+  EXPECT_FALSE(settings::load_settings().telemetry_enabled);
+  // Before any settings window exists the title-bar refresh answers null and makes nothing.
+  EXPECT_EQ(error_of(Call{"refresh_settings_title_bar", Json::object(), {}, "settings"}), "<ok null>");
 }
 
 TEST(Dispatcher, ResultsThatJsonCannotCarryBecomeErrors) {

@@ -1,0 +1,253 @@
+// The settings window in the real program: opened from the tray menu with a stored place
+// that lies off every monitor (it opens centred at its default size); every pane shows; one
+// change in each pane that has a control of a built feature lands in settings.json and is
+// shown again after reopening; start at log-on writes and reads the autostart entry; moving
+// and closing stores the new geometry. Screenshots of the panes go to the output folder.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { checkList, openConsole, PAGE_CALL, PAGE_OP } from '../bridge/webdriver.mjs';
+
+const [binary, outDir, desktopOut] = process.argv.slice(2);
+const { check, report } = checkList();
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const configDir = join(process.env.XDG_CONFIG_HOME, 'com.vantrix.app');
+const settingsFile = join(configDir, 'settings.json');
+const autostartFile = join(process.env.XDG_CONFIG_HOME, 'autostart', 'Vantrix.desktop');
+const readSettings = () => JSON.parse(readFileSync(settingsFile, 'utf8'));
+
+async function waitUntil(fn, what, ms = 20000) {
+  const until = Date.now() + ms;
+  for (;;) {
+    let v;
+    try {
+      v = await fn();
+    } catch {
+      v = undefined;
+    }
+    if (v) return v;
+    if (Date.now() > until) throw new Error(`timed out waiting for ${what}`);
+    await sleep(100);
+  }
+}
+
+const run = (cmd, args) => execFileSync(cmd, args, { encoding: 'utf8' });
+// The tray's bus name as the fake panel got it, and one menu entry's id.
+const trayItem = () => {
+  const lines = readFileSync(desktopOut, 'utf8').split('\n').filter((l) => l.startsWith('registered '));
+  return lines.length ? lines[lines.length - 1].split(' ')[2] : '';
+};
+const menuLayout = () =>
+  run('gdbus', ['call', '--session', '--dest', trayItem(), '--object-path', '/MenuBar', '--method',
+    'com.canonical.dbusmenu.GetLayout', '--', '0', '-1', '[]']);
+const clickMenu = (label) => {
+  const m = menuLayout().match(new RegExp(`\\((\\d+), \\{[^}]*'label': <'${label}'>`));
+  assert.ok(m, `the tray menu has "${label}"`);
+  run('gdbus', ['call', '--session', '--dest', trayItem(), '--object-path', '/MenuBar', '--method',
+    'com.canonical.dbusmenu.Event', '--', m[1], 'clicked', '<0>', '0']);
+};
+// The settings window's client geometry as the X server has it.
+const xGeometry = () => {
+  const id = run('xdotool', ['search', '--onlyvisible', '--name', '^Vantrix Settings$']).trim().split('\n')[0];
+  const g = Object.fromEntries(
+    run('xdotool', ['getwindowgeometry', '--shell', id]).trim().split('\n').map((l) => l.split('=')).map(([k, v]) => [k, Number(v)]),
+  );
+  return { id, x: g.X, y: g.Y, w: g.WIDTH, h: g.HEIGHT };
+};
+
+// The stored place lies left of the only monitor.
+mkdirSync(configDir, { recursive: true });
+writeFileSync(settingsFile, JSON.stringify({ language: 'en', settings_window_geometry: { x: -3000, y: 100, w: 900, h: 700 } }), { mode: 0o600 });
+
+let { driver, session } = await openConsole(binary);
+let mainHandle = await session.current();
+let settingsHandle = null;
+let movedTo = null;
+const inSettings = async (fn, ...args) => {
+  await session.switchTo(settingsHandle);
+  return session.run(fn, ...args);
+};
+const settingsCall = (cmd, args) => inSettings(PAGE_CALL, cmd, args);
+const findSettings = () =>
+  waitUntil(async () => {
+    for (const h of await session.handles()) {
+      if (h === mainHandle) continue;
+      await session.switchTo(h);
+      if ((await session.run(PAGE_OP, 'window.label')) === 'settings') return h;
+    }
+    return null;
+  }, 'the settings page');
+const loaded = () => inSettings(`() => !!document.querySelector('[data-pane]') && !document.querySelector('.n-spin-container .n-spin')`);
+const goTo = (pane) => inSettings(`(p) => { document.querySelector('[data-pane="' + p + '"]').click(); return true; }`, pane);
+const click = (sel) => inSettings(`(s) => { const e = document.querySelector(s); if (!e) return false; e.click(); return true; }`, sel);
+const isOn = (sel) => inSettings(`(s) => { const e = document.querySelector(s); return !!e && (e.classList.contains('n-switch--active') || e.classList.contains('n-checkbox--checked') || e.getAttribute('aria-checked') === 'true'); }`, sel);
+const shot = async (name) => writeFileSync(join(outDir, `${name}.png`), await session.screenshot());
+
+try {
+  await check('the tray menu opens the settings window', async () => {
+    await waitUntil(() => trayItem() && menuLayout().includes("'Settings'"), 'the tray menu');
+    clickMenu('Settings');
+    settingsHandle = await findSettings();
+    assert.equal(await session.run(PAGE_OP, 'window.isVisible'), true);
+    await waitUntil(loaded, 'the first load of the settings page');
+  });
+
+  await check('a stored place off every monitor opens centred at the default size', async () => {
+    const g = await waitUntil(() => xGeometry(), 'the settings window on the X server');
+    assert.deepEqual([g.w, g.h], [840, 620]);
+    // Centred on the 1280 × 800 screen (the frame's title bar shifts the client down a little).
+    assert.ok(Math.abs(g.x + g.w / 2 - 640) <= 2, `centred across: ${JSON.stringify(g)}`);
+    assert.ok(Math.abs(g.y + g.h / 2 - 400) <= 40, `centred down: ${JSON.stringify(g)}`);
+  });
+
+  await check('every pane shows with its heading and no raw message keys', async () => {
+    for (const pane of ['general', 'capture', 'paste', 'ai', 'output', 'hotkey', 'desktop', 'update', 'privacy', 'about']) {
+      await goTo(pane);
+      const sel = pane === 'hotkey' ? '[data-testid="hotkey-pane"]' : `[data-testid="pane-${pane}"]`;
+      const text = await waitUntil(
+        () => inSettings(`(s) => { const el = document.querySelector(s); return el && el.offsetParent ? el.innerText : ''; }`, sel),
+        `the ${pane} pane`,
+      );
+      assert.ok(text.length > 20, `${pane} shows text`);
+      assert.doesNotMatch(text, /\bsettings\.[a-zA-Z]+\.[a-zA-Z]/, `${pane} shows no raw key`);
+      await shot(`en-light-${pane}`);
+    }
+  });
+
+  // One control per pane; each lands in settings.json.
+  const changes = [
+    ['capture', '[data-testid="shortcut-hints"]', 'show_shortcut_hints', false],
+    ['paste', '[data-testid="convert-file-path"]', 'convert_file_path_to_image', false],
+    ['ai', '[data-testid="hide-ai-entry"]', 'hide_ai_entry', true],
+    ['output', '[data-testid="auto-save"]', 'auto_save_enabled', true],
+    ['hotkey', '[data-row="paste"] .clear', 'paste_hotkey', ''],
+    ['privacy', '[data-testid="telemetry"]', 'telemetry_enabled', false],
+  ];
+  for (const [pane, sel, key, want] of changes) {
+    await check(`the ${pane} pane stores ${key}`, async () => {
+      await goTo(pane);
+      assert.ok(await click(sel), `${sel} is there`);
+      await waitUntil(() => readSettings()[key] === want, `${key} = ${JSON.stringify(want)} in settings.json`);
+    });
+  }
+
+  await check('the panes of features not built show the "not available" note, not an error', async () => {
+    for (const pane of ['desktop', 'update']) {
+      await goTo(pane);
+      const note = await inSettings(`(p) => { const el = document.querySelector('[data-testid="pane-' + p + '"] [data-testid="not-available"]'); return el ? el.innerText : ''; }`, pane);
+      assert.equal(note, 'Not available in this version yet', pane);
+    }
+  });
+
+  await check('start at log-on writes the autostart entry with the program in its Exec line', async () => {
+    await goTo('general');
+    assert.ok(await click('[data-testid="launch-user"] input') || (await click('[data-testid="launch-user"]')));
+    await waitUntil(() => existsSync(autostartFile), 'the autostart entry');
+    const exec = readFileSync(autostartFile, 'utf8').match(/^Exec=(.*)$/m);
+    assert.ok(exec, 'an Exec line');
+    assert.equal(exec[1], `"${join(dirname(binary), 'vantrix')}"`);
+    await waitUntil(() => readSettings().autostart === true, 'autostart = true in settings.json');
+    assert.deepEqual(await settingsCall('get_autostart'), { ok: true });
+  });
+
+  await check('deleting the entry by hand makes get_autostart false', async () => {
+    rmSync(autostartFile);
+    assert.deepEqual(await settingsCall('get_autostart'), { ok: false });
+    assert.equal(readSettings().autostart, true);
+  });
+
+  await check('moving and closing the window stores its new geometry; it only hides', async () => {
+    const g = xGeometry();
+    run('xdotool', ['windowmove', '--sync', g.id, '100', '60']);
+    const moved = await waitUntil(() => {
+      const now = xGeometry();
+      return now.x !== g.x || now.y !== g.y ? now : null;
+    }, 'the window to move');
+    run('xdotool', ['windowactivate', '--sync', g.id]);
+    run('xdotool', ['key', 'alt+F4']);
+    movedTo = moved;
+    const stored = await waitUntil(() => readSettings().settings_window_geometry?.x !== -3000 && readSettings().settings_window_geometry, 'the stored geometry');
+    assert.deepEqual([stored.w, stored.h], [moved.w, moved.h]);
+    assert.ok(Math.abs(stored.x - moved.x) <= 20 && Math.abs(stored.y - moved.y) <= 60, `${JSON.stringify(stored)} vs ${JSON.stringify(moved)}`);
+    await session.switchTo(mainHandle);
+    assert.ok((await session.run(PAGE_OP, 'test.windows')).includes('settings'), 'the window still exists');
+    await waitUntil(async () => (await inSettings(PAGE_OP, 'window.isVisible')) === false, 'the window hidden');
+  });
+
+  await check('reopened, the window shows the changed values where it was closed', async () => {
+    await session.switchTo(settingsHandle);
+    await session.run(`() => { location.reload(); return true; }`);
+    await sleep(200);
+    clickMenu('Settings');
+    await waitUntil(async () => (await inSettings(PAGE_OP, 'window.isVisible')) === true, 'the window shown again');
+    const again = await waitUntil(() => xGeometry(), 'the settings window on the X server');
+    assert.deepEqual([again.x, again.y, again.w, again.h], [movedTo.x, movedTo.y, movedTo.w, movedTo.h], 'where it was closed');
+    await waitUntil(loaded, 'the reload');
+    await goTo('capture');
+    assert.equal(await isOn('[data-testid="shortcut-hints"]'), false);
+    await goTo('privacy');
+    assert.equal(await isOn('[data-testid="telemetry"]'), false);
+    await goTo('ai');
+    assert.equal(await isOn('[data-testid="hide-ai-entry"]'), true);
+    await goTo('output');
+    assert.equal(await isOn('[data-testid="auto-save"]'), true);
+    await goTo('general');
+    // The entry was deleted by hand: the page shows the real state, off.
+    assert.equal(await inSettings(`() => document.querySelector('[data-testid="launch-mode"] .n-radio-button--checked')?.innerText.trim() ?? ''`), 'Off');
+  });
+
+  await check('the window frame follows the stored UI theme', async () => {
+    for (const theme of ['dark', 'light']) {
+      assert.deepEqual(await settingsCall('set_ui_theme', { theme }), { ok: null });
+      assert.deepEqual(await settingsCall('refresh_settings_title_bar'), { ok: null });
+      // The hint window managers read for the frame's colours.
+      await waitUntil(() => run('xprop', ['-id', xGeometry().id, '_GTK_THEME_VARIANT']).includes(`"${theme}"`), `the ${theme} frame`);
+    }
+  });
+
+  // Screenshots: two panes in Arabic and Japanese, light and dark.
+  for (const [lang, theme] of [['ar', 'light'], ['ar', 'dark'], ['ja', 'light'], ['ja', 'dark'], ['en', 'dark']]) {
+    await check(`screenshots in ${lang}, ${theme}`, async () => {
+      assert.deepEqual(await settingsCall('set_language', { lang }), { ok: null });
+      assert.deepEqual(await settingsCall('set_ui_theme', { theme }), { ok: null });
+      await inSettings(`() => { location.reload(); return true; }`);
+      await sleep(200);
+      await waitUntil(loaded, 'the reload');
+      const panes = lang === 'en' ? ['general', 'capture', 'paste', 'ai', 'output', 'hotkey', 'desktop', 'update', 'privacy', 'about'] : ['general', 'output'];
+      for (const pane of panes) {
+        await goTo(pane);
+        await sleep(150);
+        await shot(`${lang}-${theme}-${pane}`);
+      }
+      if (lang === 'ar') assert.equal(await inSettings(`() => document.documentElement.dir`), 'rtl');
+    });
+  }
+
+  await check('the next start opens the window at the stored place and size', async () => {
+    const stored = readSettings().settings_window_geometry;
+    await session.end();
+    // The program is the driver's child: gone from under it, its single-instance guard is free.
+    await waitUntil(() => {
+      try {
+        run('pgrep', ['-P', String(driver.pid)]);
+        return false;
+      } catch {
+        return true;
+      }
+    }, 'the first program to end', 30000);
+    driver.kill();
+    ({ driver, session } = await openConsole(binary));
+    mainHandle = await session.current();
+    assert.deepEqual(await session.run(PAGE_CALL, 'open_settings_window'), { ok: null });
+    settingsHandle = await findSettings();
+    const g = await waitUntil(() => xGeometry(), 'the settings window on the X server');
+    assert.deepEqual([g.w, g.h], [stored.w, stored.h]);
+    assert.ok(Math.abs(g.x - stored.x) <= 20 && Math.abs(g.y - stored.y) <= 60, `${JSON.stringify(g)} vs ${JSON.stringify(stored)}`);
+  });
+} finally {
+  await session.end();
+  driver.kill();
+}
+report();
+process.exit(0);
