@@ -21,7 +21,7 @@ until_true() {  # until_true <command...>: at most 10 s
   for _ in $(seq 1 100); do "$@" && return 0; sleep 0.1; done
   return 1
 }
-drag() { xdotool mousemove "$1" "$2" mousedown 1 mousemove $((($1 + $3) / 2)) $((($2 + $4) / 2)) mousemove "$3" "$4" mouseup 1; sleep 0.3; }
+drag() { xdotool mousemove "$1" "$2" mousedown 1 mousemove $((($1 + $3) / 2)) $((($2 + $4) / 2)) mousemove "$3" "$4" mouseup 1; }
 clip_png() { timeout 5 xclip -selection clipboard -t image/png -o >"$1" 2>/dev/null; }
 size_of() { identify -format '%wx%h' "$1" 2>/dev/null; }
 # pixel <png> <x> <y>: "r,g,b" of one pixel.
@@ -40,6 +40,10 @@ look() { import -window root "$work/$1.png" && convert "$work/$1.png" -depth 8 r
 new_bars() { look shown && node "$here/bars.mjs" 1280 800 "$region_bottom" "$work/shown.rgb" "$work/before.rgb"; }
 # A look at a screen that has come to rest: two looks in a row are the same.
 steady_look() { look "$1" && sleep 0.2 && look settled && [ "$(compare -metric AE "$work/$1.png" "$work/settled.png" null: 2>&1)" = 0 ]; }
+# after <action...>: runs the action, then waits until the screen shows its effect and has come
+# to rest, so that the next step never lands on a page still busy with this one.
+settled_change() { steady_look now && [ "$(compare -metric AE "$work/pre.png" "$work/now.png" null: 2>&1)" != 0 ]; }
+after() { look pre && "$@" && until_true settled_change; }
 one_new_bar() { new_bars >"$work/bars.txt" && [ "$(wc -l <"$work/bars.txt")" = 1 ]; }
 
 # The region shows noise (left), stripes (middle) and a flat grey (right); below it the desktop
@@ -62,42 +66,32 @@ check "overlay page ready" wait_for "截图引擎就绪"
 sleep 1.5
 "$build/vantrix" >/dev/null 2>&1
 check "capture 1 shown" wait_for "截图性能汇总\] capture_id=1 "
-sleep 0.3
 drag 100 90 900 470
 check "the annotate phase began" wait_for "\[OCR\] .*自动提取文字"
 check "and came to rest" until_true steady_look before
 
 # Mosaic over the noise, then the same tool switched to blur for a second area.
-xdotool key alt+5
-sleep 0.3
-drag 120 110 240 230
+after xdotool key alt+5
+after drag 120 110 240 230
 until_true one_new_bar
 check "the option bar came below the tool bar ($(cat "$work/bars.txt"))" one_new_bar
 read -r _ sub_top sub_right sub_bottom <"$work/bars.txt"
 # A click beside it lets go of the mosaic, so the kind switch leaves it pixelated. The blur
 # button is the last one of the mosaic tool's bar: 32 px wide, 6 px padding, 1 px border.
-xdotool mousemove 880 450 click 1
-sleep 0.3
-xdotool mousemove $((sub_right - 23)) $(((sub_top + sub_bottom) / 2)) click 1
-sleep 0.3
-drag 300 250 460 440
+after xdotool mousemove 880 450 click 1
+after xdotool mousemove $((sub_right - 23)) $(((sub_top + sub_bottom) / 2)) click 1
+after drag 300 250 460 440
 [ -n "$keep" ] && import -window root "$keep/fx-mosaic-blur.png"
 
 # Magnifier over the stripes: a circle of radius 80 round (600, 280).
-xdotool key alt+9
-sleep 0.3
-drag 520 200 680 360
+after xdotool key alt+9
+after drag 520 200 680 360
 # A step badge and an emoji on the grey.
-xdotool key alt+7
-sleep 0.3
-xdotool mousemove 760 150 click 1
-sleep 0.3
-xdotool key alt+8
-sleep 0.3
-xdotool mousemove 820 300 click 1
-sleep 0.3
-xdotool mousemove 860 420
-sleep 0.3
+after xdotool key alt+7
+after xdotool mousemove 760 150 click 1
+after xdotool key alt+8
+after xdotool mousemove 820 300 click 1
+after xdotool mousemove 860 420
 [ -n "$keep" ] && import -window root "$keep/fx-annotated.png"
 xdotool key Return
 check "the region went to the clipboard" wait_for "write_image_rgba 800×380"

@@ -44,6 +44,11 @@ pixel() { convert "$1" -crop 1x1+"$2"+"$3" -format '%[hex:p{0,0}]' info:; }
 bright_at() { test "$(import -window root -crop 1x1+"$1"+"$2" -colorspace gray -format '%[fx:int(255*p{0,0}.r)]' info:)" -gt 200; }
 # Something of the overlay is drawn at the point: the screen there differs from the desktop.
 drawn_at() { test "$(import -window root -crop 1x1+"$1"+"$2" -format '%[hex:p{0,0}]' info:)" != "$(pixel "$work/desktop.png" "$1" "$2")"; }
+# The typed text is on the screen: red glyphs right of and below the click at (260, 200).
+typed_on_screen() {
+  import -window root -crop 300x60+260+200 +repage "$work/typed.png" && red_mask "$work/typed.png" "$work/typed-mask.png" &&
+    test "$(count_white "$work/typed-mask.png")" -gt "$1"
+}
 
 openbox --sm-disable >/dev/null 2>&1 &
 sleep 0.5
@@ -65,7 +70,8 @@ type_and_copy() {  # type_and_copy <id> <text> <png> <screenshot name>
   # The editor opens on the next frame: its frame's top-left corner square is then drawn at the click.
   check "the text editor opened" until_true drawn_at 260 200
   xdotool type --delay 60 "$2"
-  sleep 0.8
+  # Every character drawn (about 40 red pixels each) before the edit ends.
+  check "the typed text is drawn" until_true typed_on_screen $((${#2} * 30))
   [ -n "$keep" ] && import -window root "$keep/$4"
   xdotool key Escape
   sleep 0.3

@@ -59,7 +59,11 @@ export class TextTool {
     this.enterHistory(node);
     node.on('dblclick', () => this.editor.open(node));
     eng.layers.annotation.batchDraw();
-    requestAnimationFrame(() => this.editor.open(node));
+    // Open at once, so that keys typed right after the press reach the field even when the next
+    // frame is late; the press's default action then takes the focus to the page, and the field
+    // takes it back as soon as that press is over.
+    this.editor.open(node);
+    setTimeout(() => this.editor.focus(), 0);
   }
 
   openTextEditor(node: Konva.Text, at?: Point): void {
