@@ -186,6 +186,7 @@ function endProbe(eng: AnnotationEngine): void {
 function onRelease(eng: AnnotationEngine, e: PointerEvent): void {
   const ptr = eng.pointer;
   if (ptr.regionGesture) return endRegionGesture(eng);
+  eng.text.openPending();
   if (eng.text.release()) return;
   if (stampDragging(eng)) return endStampDrag(eng);
   if (ptr.stampPending) {

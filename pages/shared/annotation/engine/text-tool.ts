@@ -28,6 +28,7 @@ const deg = (rad: number) => (rad * 180) / Math.PI;
 export class TextTool {
   readonly editor: TextEditor;
   private gesture: Gesture | null = null;
+  private pendingOpen: Konva.Text | null = null;
 
   constructor(private readonly eng: AnnotationEngine) {
     this.editor = new TextEditor(eng);
@@ -59,11 +60,17 @@ export class TextTool {
     this.enterHistory(node);
     node.on('dblclick', () => this.editor.open(node));
     eng.layers.annotation.batchDraw();
-    // Open at once, so that keys typed right after the press reach the field even when the next
-    // frame is late; the press's default action then takes the focus to the page, and the field
-    // takes it back as soon as that press is over.
-    this.editor.open(node);
-    setTimeout(() => this.editor.focus(), 0);
+    // The editor opens when the press is over: on its release, where no default action takes
+    // the focus away any more, so keys typed right after reach the field even when the next
+    // frame is late; or on the next frame, for a press whose release this page never sees.
+    this.pendingOpen = node;
+    requestAnimationFrame(() => this.openPending());
+  }
+
+  openPending(): void {
+    const node = this.pendingOpen;
+    this.pendingOpen = null;
+    if (node?.getLayer()) this.editor.open(node);
   }
 
   openTextEditor(node: Konva.Text, at?: Point): void {
