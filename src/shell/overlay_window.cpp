@@ -5,10 +5,7 @@
 #include <spdlog/spdlog.h>
 
 #include "platform/keyboard_focus.h"
-
-// Last: Xlib defines macros (Status among them) that would rename our own types.
-#include <gdk/gdkx.h>
-#undef Status
+#include "platform/window_stacking.h"
 
 namespace shell::overlay_window {
 namespace {
@@ -51,33 +48,12 @@ void release(InputState& s) {
   s.grabbed = false;
 }
 
-// The child of the root window that holds `w`: the window manager's frame around it, when it
-// has one.
-Window top_level_of(Display* display, Window w) {
-  for (;;) {
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(display, w, &root, &parent, &children, &count)) return w;
-    if (children) XFree(children);
-    if (parent == root || parent == 0) return w;
-    w = parent;
-  }
-}
-
 // Puts the window right beneath the dialog's frame. The window manager stacks its own windows
 // among themselves only, so a later raise of the dialog keeps this order.
 void lie_beneath(GtkWindow* window, GtkWindow* dialog) {
-  GdkWindow* g = gtk_widget_get_window(GTK_WIDGET(window));
-  GdkWindow* d = gtk_widget_get_window(GTK_WIDGET(dialog));
-  if (!g || !d || !GDK_IS_X11_WINDOW(g) || !GDK_IS_X11_WINDOW(d)) return;
-  GdkDisplay* display = gdk_window_get_display(g);
-  Display* x = GDK_DISPLAY_XDISPLAY(display);
-  gdk_x11_display_error_trap_push(display);  // the dialog may be gone already
-  XWindowChanges change{};
-  change.sibling = top_level_of(x, GDK_WINDOW_XID(d));
-  change.stack_mode = Below;
-  XConfigureWindow(x, GDK_WINDOW_XID(g), CWSibling | CWStackMode, &change);
-  if (int code = gdk_x11_display_error_trap_pop(display)) spdlog::warn("[遮罩输入] 遮罩移到对话框之下失败: X 错误 {}", code);
+  auto d = platform::native_window_id(dialog);
+  if (!d) return;
+  if (auto st = platform::stack_beneath(window, *d)) spdlog::warn("[遮罩输入] 遮罩移到对话框之下失败: {}", *st);
 }
 
 struct Hosted {
@@ -212,11 +188,7 @@ gboolean reveal_late(gpointer data) {
 
 }  // namespace
 
-std::optional<uint64_t> native_id(GtkWindow* window) {
-  GdkWindow* g = gtk_widget_get_window(GTK_WIDGET(window));
-  if (!g || !GDK_IS_X11_WINDOW(g)) return std::nullopt;
-  return static_cast<uint64_t>(gdk_x11_window_get_xid(g));
-}
+std::optional<uint64_t> native_id(GtkWindow* window) { return platform::native_window_id(window); }
 
 void park(GtkWindow* window) {
   ++reveal().round;
