@@ -86,6 +86,13 @@ Reason check_value(const ArgSpec& arg, const Json& v) {
   return "unknown argument kind";
 }
 
+
+std::string frame(const std::string& key, const std::string& command, const std::string& reason) {
+  return "invalid args `" + key + "` for command `" + command + "`: " + reason;
+}
+
+}  // namespace
+
 bool is_optional(Kind k) {
   switch (k) {
     case Kind::OptText:
@@ -103,12 +110,6 @@ bool is_optional(Kind k) {
       return false;
   }
 }
-
-std::string frame(const std::string& key, const std::string& command, const std::string& reason) {
-  return "invalid args `" + key + "` for command `" + command + "`: " + reason;
-}
-
-}  // namespace
 
 std::string describe_json(const Json& v) {
   switch (v.type()) {

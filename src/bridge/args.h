@@ -69,6 +69,9 @@ class Args {
 
 // Reads the declared arguments in order; the first that fails ends the reading with the
 // page-facing error text. A command with no arguments never looks at the body.
+// Whether a missing key (or null) is accepted for an argument of this kind.
+bool is_optional(Kind k);
+
 Result<Args> decode_args(const std::string& command, const std::vector<ArgSpec>& specs, const Call& call);
 
 // How a JSON value is named in type errors: "integer `5`", "string \"a\"", "map", ...

@@ -21,24 +21,6 @@ std::string key(const std::string& s) {
   return plain ? s : quoted(s);
 }
 
-bool optional(Kind k) {
-  switch (k) {
-    case Kind::OptText:
-    case Kind::OptFlag:
-    case Kind::OptU32:
-    case Kind::OptU16:
-    case Kind::OptI32:
-    case Kind::OptU64:
-    case Kind::OptF64:
-    case Kind::OptI32List:
-    case Kind::OptTextList:
-    case Kind::OptObject:
-      return true;
-    default:
-      return false;
-  }
-}
-
 std::string value_type(const ArgSpec& a) {
   switch (a.kind) {
     case Kind::Text:
@@ -78,7 +60,7 @@ std::string value_type(const ArgSpec& a) {
 
 // The native side reads an absent optional argument and a null one alike.
 std::string arg_field(const ArgSpec& a) {
-  if (optional(a.kind)) return fmt::format("{}?: {} | null", key(a.key), value_type(a));
+  if (is_optional(a.kind)) return fmt::format("{}?: {} | null", key(a.key), value_type(a));
   return fmt::format("{}: {}", key(a.key), value_type(a));
 }
 
