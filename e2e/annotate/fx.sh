@@ -10,19 +10,10 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 if [ -z "${DISPLAY:-}" ]; then exec "$here/../../scripts/with-xvfb.sh" --size 1280x800 "$0" "$@"; fi
 
 source "$here/../lib/private_home.sh"
+source "$here/../lib/waits.sh"
 # No key-hint panel: it would come and go beside the bars that the checks look for.
 printf '{"capture_done_mode":"annotate","esc_confirm_disabled":true,"show_shortcut_hints":false,"log_level":"verbose"}' >"$XDG_CONFIG_HOME/com.vantrix.app/settings.json"
 out="$work/run.out"
-wait_for() {  # wait_for <pattern> [count]: at most 20 s until the log has the pattern count times
-  local want="${2:-1}"
-  for _ in $(seq 1 200); do [ "$(grep -c -- "$1" "$out" 2>/dev/null)" -ge "$want" ] && return 0; sleep 0.1; done
-  return 1
-}
-until_true() {  # until_true <command...>: at most 20 s however long each try takes
-  local end=$((SECONDS + 20))
-  while [ "$SECONDS" -lt "$end" ]; do "$@" && return 0; sleep 0.1; done
-  return 1
-}
 drag() { xdotool mousemove "$1" "$2" mousedown 1 mousemove $((($1 + $3) / 2)) $((($2 + $4) / 2)) mousemove "$3" "$4" mouseup 1; }
 clip_png() { timeout 5 xclip -selection clipboard -t image/png -o >"$1" 2>/dev/null; }
 size_of() { identify -format '%wx%h' "$1" 2>/dev/null; }

@@ -13,17 +13,8 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 if [ -z "${DISPLAY:-}" ]; then exec "$here/../../scripts/with-xvfb.sh" --size 1280x800 "$0" "$@"; fi
 
 source "$here/../lib/private_home.sh"
+source "$here/../lib/waits.sh"
 out="$work/run.out"
-wait_for() {  # wait_for <pattern> [count]: at most 60 s until the log has the pattern count times
-  local want="${2:-1}"
-  for _ in $(seq 1 600); do [ "$(grep -c -- "$1" "$out" 2>/dev/null)" -ge "$want" ] && return 0; sleep 0.1; done
-  return 1
-}
-until_true() {  # until_true <command...>: at most 30 s however long each try takes
-  local end=$((SECONDS + 30))
-  while [ "$SECONDS" -lt "$end" ]; do "$@" && return 0; sleep 0.1; done
-  return 1
-}
 capture() {  # capture <id>: a second start opens the next capture; waits until it is shown
   timeout 30 "$build/vantrix" >/dev/null 2>&1
   wait_for "截图性能汇总\] capture_id=$1 " && sleep 0.3
