@@ -2,7 +2,7 @@
 // the native error text). Loaders take one so that tests can answer for the native side.
 // Only the names of the native command table compile, each with its own argument keys.
 import { invoke, type CommandInvocation } from './bridge';
-import type { CommandArgs, CommandName } from './generated/commands';
+import { NOT_AVAILABLE_PREFIX, type CommandArgs, type CommandName } from './generated/commands';
 
 export type CommandCall = <T = unknown>(...call: CommandInvocation) => Promise<T>;
 
@@ -18,9 +18,9 @@ export function callTaking<A, T = unknown>(call: CommandCall, cmd: CommandsTakin
 }
 
 export const nativeCall: CommandCall = (...call) => invoke(...call);
-// The native side answers "NOT_AVAILABLE:…" for a feature this build does not have yet;
-// pages show such a control disabled with the "common.notAvailable" hint instead of an error.
-export const NOT_AVAILABLE_PREFIX = 'NOT_AVAILABLE:';
+// The native side answers NOT_AVAILABLE_PREFIX + a sentence for a feature this build does not
+// have yet; pages show such a control disabled with the "common.notAvailable" hint instead of an error.
+export { NOT_AVAILABLE_PREFIX };
 
 export function isNotAvailable(err: unknown): boolean {
   return errorText(err).startsWith(NOT_AVAILABLE_PREFIX);

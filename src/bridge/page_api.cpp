@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "common/not_available.h"
+
 namespace bridge {
 namespace {
 
@@ -96,7 +98,9 @@ std::string page_api_typescript(const PageApi& api) {
   out += "];\n\nexport const pageOpNames = [\n" + name_list(api.ops) + "] as const;\n\n";
   out += "export type PageOpName = (typeof pageOpNames)[number];\n\n";
   out += "export const rawPageOpNames = [\n" + name_list(api.raw_ops) + "] as const;\n\n";
-  out += "export type RawPageOpName = (typeof rawPageOpNames)[number];\n";
+  out += "export type RawPageOpName = (typeof rawPageOpNames)[number];\n\n";
+  out += "// How an answer for a feature this build does not have yet begins.\n";
+  out += fmt::format("export const NOT_AVAILABLE_PREFIX = {};\n", quoted(std::string(not_available::kPrefix)));
   return out;
 }
 

@@ -35,5 +35,4 @@ export function answerRects(a: ElementAnswer, scaleRatio: number): Rect[] {
   return out;
 }
 
-export const isNotAvailable = (e: unknown): boolean =>
-  (e instanceof Error ? e.message : String(e ?? '')).startsWith('NOT_AVAILABLE:');
+export { isNotAvailable } from '../../shared/command';

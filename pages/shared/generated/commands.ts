@@ -353,3 +353,6 @@ export const rawPageOpNames = [
 ] as const;
 
 export type RawPageOpName = (typeof rawPageOpNames)[number];
+
+// How an answer for a feature this build does not have yet begins.
+export const NOT_AVAILABLE_PREFIX = 'NOT_AVAILABLE:';
