@@ -38,6 +38,8 @@ steady_look() { look "$1" && sleep 0.2 && look settled && [ "$(compare -metric A
 settled_change() { steady_look now && [ "$(compare -metric AE "$work/pre.png" "$work/now.png" null: 2>&1)" != 0 ]; }
 after() { look pre && "$@" && until_true settled_change; }
 one_new_bar() { new_bars >"$work/bars.txt" && [ "$(wc -l <"$work/bars.txt")" = 1 ]; }
+# The one new bar stands still: a bar still being laid out would send a click beside its button.
+steady_bar() { one_new_bar && cp "$work/bars.txt" "$work/bars0.txt" && sleep 0.2 && one_new_bar && cmp -s "$work/bars0.txt" "$work/bars.txt"; }
 
 # The region shows noise (left), stripes (middle) and a flat grey (right); below it the desktop
 # is one flat blue, where a new bar is easily told from what was there.
@@ -66,7 +68,7 @@ check "and came to rest" until_true steady_look before
 # Mosaic over the noise, then the same tool switched to blur for a second area.
 after xdotool key alt+5
 after drag 120 110 240 230
-until_true one_new_bar
+until_true steady_bar
 check "the option bar came below the tool bar ($(cat "$work/bars.txt"))" one_new_bar
 read -r _ sub_top sub_right sub_bottom <"$work/bars.txt"
 # A click beside it lets go of the mosaic, so the kind switch leaves it pixelated. The blur
