@@ -17,6 +17,12 @@ chmod 700 "$home/run"
 export HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache"
 export XDG_RUNTIME_DIR="$home/run"
 export NO_COLOR=1
+# The desktop's link opener, replaced by one that notes what it was given.
+mkdir -p "$home/bin"
+printf '#!/bin/sh\nprintf "%%s\\n" "$@" >> "%s/opened"\n' "$out" > "$home/bin/xdg-open"
+chmod +x "$home/bin/xdg-open"
+rm -f "$out/opened"
+export PATH="$home/bin:$PATH"
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 openbox --sm-disable >"$out/openbox.log" 2>&1 &

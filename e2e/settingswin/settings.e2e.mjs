@@ -140,6 +140,29 @@ try {
     }
   });
 
+  await check('the tray icon preview follows the chosen theme', async () => {
+    await goTo('general');
+    const preview = () => inSettings(`() => document.querySelector('[data-testid="tray-preview"] svg')?.dataset.colour ?? ''`);
+    await waitUntil(async () => (await preview()) === '07', 'the default logo');
+    assert.ok(await click('[data-testid="tray-auto"]'));
+    await waitUntil(async () => (await preview()) === '01', 'the black logo of a light taskbar');
+    assert.equal(readSettings().tray_icon_theme, 'auto');
+    assert.ok(await click('[data-testid="tray-default"]'));
+    await waitUntil(async () => (await preview()) === '07' && readSettings().tray_icon_theme === 'default', 'the default logo again');
+  });
+
+  await check('the about pane opens its web site and e-mail links in the default handler', async () => {
+    const opened = () => (existsSync(join(outDir, 'opened')) ? readFileSync(join(outDir, 'opened'), 'utf8') : '');
+    await goTo('about');
+    assert.ok(await click('[data-testid="about-site"]'));
+    await waitUntil(() => opened().includes('https://vantrix.app\n'), 'the web site handed to the opener');
+    assert.ok(await click('[data-testid="about-email"]'));
+    await waitUntil(() => opened().includes('mailto:support@vantrix.app\n'), 'the e-mail link handed to the opener');
+    const refused = await settingsCall('open_url', { url: 'file:///etc/passwd' });
+    assert.equal(refused.err, '仅支持 http/https/mailto/tel/ftp 链接');
+    assert.doesNotMatch(opened(), /passwd/);
+  });
+
   await check('start at log-on writes the autostart entry with the program in its Exec line', async () => {
     await goTo('general');
     assert.ok(await click('[data-testid="launch-user"] input') || (await click('[data-testid="launch-user"]')));

@@ -106,6 +106,17 @@ describe('first load', () => {
     expect([state.quickDir, state.autoDir, state.autoEnabled]).toEqual(['/q', '', true]);
     expect(state.logLevel).toBe('verbose');
     expect(state.missing).toEqual({ cutout: true, translate: true, presentation: true, updates: true, feedback: true });
+    expect(state.trayLight).toBe(true);
+  });
+
+  it.each([
+    [{ theme: 'dark' }, false],
+    [{ theme: 'light' }, true],
+    [null, true],
+  ])('takes the taskbar look for the tray preview from the desktop state %j', async (desktop, light) => {
+    const state = createSettingsState();
+    expect(await firstLoad(state, fakeNative({ ...baseAnswers(), desktop_get_state: () => desktop }).call)).toBeNull();
+    expect(state.trayLight).toBe(light);
   });
 
   it('falls back to the stored choice when the entry cannot be read, and to page defaults without a save config', async () => {

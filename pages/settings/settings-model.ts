@@ -86,6 +86,8 @@ export function createSettingsState() {
     uiTheme: 'system',
     trayIcon: 'default' as 'default' | 'auto' | 'custom',
     trayColor: '08',
+    // The taskbar looks light unless the desktop state says it is dark.
+    trayLight: true,
     autostart: false,
     adminAutostart: false,
     launchBusy: false,
@@ -242,6 +244,7 @@ export async function firstLoad(state: SettingsState, call: CommandCall): Promis
   if (about.ok) state.about = about.value;
   else failure ??= errorText(about.err);
   fillSaveConfig(state, saveConfig.ok ? saveConfig.value : null);
+  if (desktop.ok) state.trayLight = (desktop.value as { theme?: unknown } | null)?.theme !== 'dark';
   state.logLevel = logLevel.ok && typeof logLevel.value === 'string' ? logLevel.value : 'standard';
   state.missing = {
     cutout: !models.ok && isNotAvailable(models.err),

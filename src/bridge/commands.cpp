@@ -12,6 +12,7 @@
 #include "about/about.h"
 #include "admin/admin.h"
 #include "appearance/commands.h"
+#include "bridge/link_commands.h"
 #include "bridge/log_commands.h"
 #include "admin/launch_mode.h"
 #include "bridge/raw_body.h"
@@ -156,7 +157,7 @@ std::vector<Command> build_table() {
       {"get_ui_theme", Sync, {}, [](const Invocation&) { return answer(appearance::get_ui_theme()); }},
       {"set_tray_icon_theme", Sync, {{"theme", Text}}, text_setter(appearance::set_tray_icon_theme, "theme")},
       {"set_ui_font", Sync, {{"family", Text}, {"size", U32}}, [](const Invocation& in) { return done(appearance::set_ui_font(in.args.text("family"), in.args.u32("size"))); }},
-      {"open_url", Sync, {{"url", Text}}, later(Feature::Links)},
+      {"open_url", Sync, {{"url", Text}}, [](const Invocation& in) { return answer(open_url(in.args.text("url"))); }},
 
       // Settings and persistence: auto-start
       {"set_autostart", Sync, {{"enabled", Flag}}, flag_setter(settings::set_autostart, "enabled")},

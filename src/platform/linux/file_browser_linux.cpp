@@ -13,17 +13,18 @@ extern char** environ;
 
 namespace platform {
 
-Status open_folder(const std::filesystem::path& folder) {
-  // An absolute path, so the opener can never read it as one of its options.
-  std::filesystem::path target = std::filesystem::absolute(folder);
+namespace {
+
+// Starts the desktop's opener on one target and leaves it running. The target must not
+// begin with "-", which the opener would read as an option.
+Status spawn_opener(std::string target) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   std::string program = "xdg-open";
-  std::string arg = target.string();
-  char* argv[] = {program.data(), arg.data(), nullptr};
+  char* argv[] = {program.data(), target.data(), nullptr};
   pid_t pid = 0;
   int err = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -34,6 +35,18 @@ Status open_folder(const std::filesystem::path& folder) {
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
   }).detach();
   return kOk;
+}
+
+}  // namespace
+
+Status open_folder(const std::filesystem::path& folder) {
+  // An absolute path, so the opener can never read it as one of its options.
+  return spawn_opener(std::filesystem::absolute(folder).string());
+}
+
+Status open_link(const std::string& link) {
+  if (link.empty() || link.front() == '-') return std::string("not a link");
+  return spawn_opener(link);
 }
 
 }  // namespace platform
