@@ -283,7 +283,7 @@ std::vector<Command> build_table() {
       {"save_recording_default", Sync, {{"src", Text}}, later(Feature::Recording)},
       {"save_recording_copy", Sync, {{"src", Text}, {"dest", Text}}, later(Feature::Recording)},
       {"rename_recording", Sync, {{"src", Text}, {"newStem", Text}}, later(Feature::Recording)},
-      {"reveal_in_folder", Sync, {{"path", Text}}, later(Feature::Links)},
+      {"reveal_in_folder", Sync, {{"path", Text}}, later(Feature::Reveal)},
       {"delete_tmp_recording", Sync, {{"path", Text}}, later(Feature::Recording)},
       {"probe_recording", Sync, {{"path", Text}}, later(Feature::Recording)},
       {"list_audio_devices", Sync, {}, later(Feature::Recording)},

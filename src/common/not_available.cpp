@@ -11,7 +11,7 @@ struct Names {
 Names names_of(Feature f) {
   switch (f) {
     case Feature::AutoStart: return {"开机自启", "start at log-on"};
-    case Feature::Links: return {"打开链接与在文件夹中显示", "opening links and showing files in their folder"};
+    case Feature::Reveal: return {"在文件夹中显示", "showing files in their folder"};
     case Feature::TitleBarTheme: return {"设置窗口标题栏配色", "the settings window's title-bar colours"};
     case Feature::SettingsWindow: return {"设置窗口", "the settings window"};
     case Feature::Capture: return {"截图", "screen capture"};

@@ -10,7 +10,7 @@ namespace not_available {
 
 enum class Feature {
   AutoStart,          // starting with the session
-  Links,              // opening links and revealing files from pages
+  Reveal,             // showing a file selected in the file browser
   TitleBarTheme,      // the settings window's title bar following the UI theme
   SettingsWindow,     // the settings window
   Capture,            // the capture engine

@@ -8,7 +8,7 @@ namespace not_available {
 namespace {
 
 constexpr Feature kAll[] = {
-    Feature::AutoStart,      Feature::Links,       Feature::TitleBarTheme,     Feature::SettingsWindow,
+    Feature::AutoStart,      Feature::Reveal,       Feature::TitleBarTheme,     Feature::SettingsWindow,
     Feature::Capture,        Feature::CustomShot,  Feature::UiElements,        Feature::Editor,
     Feature::Pins,           Feature::Presentation, Feature::TextExtraction,   Feature::BackgroundRemoval,
     Feature::Erase,          Feature::Translation, Feature::Recording,         Feature::Updates,
