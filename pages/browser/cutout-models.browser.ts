@@ -60,6 +60,14 @@ describe('cut-out model chooser in Chromium', () => {
     expect(await page.textContent('[data-testid=cutout-model]')).toContain('ISNet · High Quality');
     expect(calls('download_cutout_model')).toEqual([{ model: 'isnet-general-use' }]);
     expect(calls('set_cutout_model')).toEqual([]);
+    // The comparison names all four models; the downloaded one no longer asks for a download.
+    await page.click('[data-testid=cutout-compare]');
+    await page.waitForSelector('.n-dialog:has-text("AI Cutout Model Comparison")');
+    expect(await page.locator('.n-dialog tr').count()).toBe(5);
+    const cells = (row: number) => page.locator('.n-dialog tr').nth(row).locator('td').allTextContents();
+    expect(await cells(2)).toEqual(['ISNet · High Quality', 'Download · ~179MB', 'High Quality', 'Daily use, quality first']);
+    expect((await cells(4))[2]).toBe('Latest · Download');
+    writeFileSync(join(shots, 'cutout-compare.png'), await page.screenshot());
 
     async function shoot() {
       writeFileSync(join(shots, 'cutout-download.png'), await page.screenshot());
