@@ -36,6 +36,16 @@ describe('cut-out model chooser in Chromium', () => {
     expect(await page.locator('[data-testid=cutout-model] .n-base-selection--disabled').count()).toBe(1);
   });
 
+  it('hides the model choice on a processor without AVX2', async () => {
+    h.native.answers.clear();
+    h.native.answers.set('list_cutout_models', () => LIST);
+    h.native.answers.set('get_ai_capability', () => ({ avx2: false }));
+    const page = await h.open('settings.html', { viewport: { width: 900, height: 600 } });
+    await page.click('[data-pane=ai]');
+    await page.waitForSelector('[data-testid=ai-unsupported]');
+    expect(await page.$('[data-testid=cutout-model]')).toBeNull();
+  });
+
   it('downloads a missing model with progress and selects it', async () => {
     h.native.answers.clear();
     let finish!: () => void;
