@@ -18,8 +18,8 @@ mkdirSync(config, { recursive: true });
 writeFileSync(join(config, 'settings.json'), JSON.stringify({ log_level: 'verbose', capture_done_mode: 'annotate' }));
 mkdirSync(outDir, { recursive: true });
 
-// Wide enough for the tool bar with all ten tools to line up with the region's right edge.
-const REGION = { x: 160, y: 120, w: 620, h: 260 };
+// Wide enough for the tool bar with all ten tools and the AI buttons to line up with the region's right edge.
+const REGION = { x: 60, y: 120, w: 720, h: 260 };
 const API = (body) => `() => { const a = window.__annotate; ${body} }`;
 const KEY = { alt: '\uE00A', control: '\uE009' };
 
@@ -88,6 +88,21 @@ try {
       const want = await session.run(API(`return a.capturePixel(${REGION.x * 2 + px}, ${REGION.y * 2 + py});`));
       assert.deepEqual(got, want, `pixel ${px},${py}`);
     }
+  });
+
+  await check('AI cut-out sends the region through the bridge and shows the answer', async () => {
+    await session.run(API('a.toasts.length = 0; document.querySelector("[data-action=cutout]").click(); return null;'));
+    await session.waitFor(API('return a.toasts.length > 0;'), 'the cut-out answer');
+    const [toast] = await session.run(API('return a.toasts;'));
+    // Without background removal in the program the native side answers "not available",
+    // shown as the shared hint; without a model its own text; either leaves the picture alone.
+    if (toast !== 'Cutout complete') {
+      assert.ok(toast === 'Not available in this version yet' || !toast.startsWith('Cutout failed'), toast);
+      const got = await session.run(API(`return a.backgroundPixel(${REGION.x * 2 + 4}, ${REGION.y * 2 + 4});`));
+      const want = await session.run(API(`return a.capturePixel(${REGION.x * 2 + 4}, ${REGION.y * 2 + 4});`));
+      assert.deepEqual(got, want);
+    }
+    writeFileSync(join(outDir, 'cutout.png'), await session.screenshot());
   });
 
   await session.run(`() => window.__vantrixBridge.op('test.quit')`).catch(() => {});

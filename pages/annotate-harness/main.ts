@@ -3,10 +3,14 @@
 // phase started on it. Automated runs reach the engine through window.__annotate.
 import { defineComponent, h, markRaw, onMounted, ref, type Component } from 'vue';
 
+import AiUnsupportedDialog from '../shared/annotation/bars/AiUnsupportedDialog.vue';
 import AnnotateSubBar from '../shared/annotation/bars/AnnotateSubBar.vue';
 import AnnotateToolbar from '../shared/annotation/bars/AnnotateToolbar.vue';
 import { annotationEngine, startAnnotatePhase } from '../shared/annotation/annotate-phase';
-import { hideShownCanvas, showBackgroundCanvas } from '../shared/annotation/engine/background';
+import { transparencyBackdrop } from '../shared/annotation/engine/ai-common';
+import { aiCutout } from '../shared/annotation/engine/ai-cutout';
+import { leaveAiErase, toggleAiErase } from '../shared/annotation/engine/ai-erase';
+import { backgroundCanvas, hideShownCanvas, showBackgroundCanvas } from '../shared/annotation/engine/background';
 import { exportRegion } from '../shared/annotation/engine/export';
 import { redrawRegion } from '../shared/annotation/engine/region-frame';
 import { startPage } from '../shared/page-start';
@@ -18,6 +22,8 @@ const ratio = Number(q.get('ratio') ?? 2);
 const [rx, ry, rw, rh] = (q.get('region') ?? '100,100,200,150').split(',').map(Number);
 
 const calls: string[] = [];
+const toasts: string[] = [];
+const toast = ref('');
 const record = (name: string) => () => void calls.push(name);
 const engine = markRaw(annotationEngine({
   actions: {
@@ -27,6 +33,12 @@ const engine = markRaw(annotationEngine({
     saveAs: record('saveAs'),
     quickSave: record('quickSave'),
     pinSelection: record('pinSelection'),
+    aiCutout: () => void aiCutout(engine),
+    toggleAiErase: () => toggleAiErase(engine),
+    showToast: (text) => {
+      toasts.push(text);
+      toast.value = text;
+    },
   },
 }));
 const capture = syntheticCapture(Math.round(window.innerWidth * ratio), Math.round(window.innerHeight * ratio));
@@ -36,6 +48,9 @@ const region = () => ({ x: rx, y: ry, w: rw, h: rh });
 
 // A new capture on the same stage, after the overlay's reset of the capture's tool state.
 async function restart(): Promise<void> {
+  leaveAiErase(engine);
+  transparencyBackdrop(engine, false);
+  toast.value = '';
   Object.assign(engine.store, { currentTool: null, aiEraseActive: false, showToolbar: false, showSubbar: false });
   engine.store.wheelHint.show = false;
   await startAnnotatePhase({
@@ -56,6 +71,8 @@ const Root = defineComponent({
       h('div', { id: 'stage-host', ref: hostRef, 'data-ready': String(ready.value) }),
       h(AnnotateToolbar as Component, { engine }),
       h(AnnotateSubBar as Component, { engine }),
+      h(AiUnsupportedDialog as Component, { engine }),
+      toast.value ? h('div', { class: 'hint', id: 'toast', style: { left: '50%', top: '24px' } }, toast.value) : null,
       s.sizeHint.show ? h('div', { class: 'hint', id: 'size-hint', style: { left: `${s.sizeHint.left}px`, top: `${s.sizeHint.top}px` } }, s.sizeHint.text) : null,
       s.wheelHint.show ? h('div', { class: 'hint', id: 'wheel-hint', style: { left: `${s.wheelHint.left}px`, top: `${s.wheelHint.top}px` } }, s.wheelHint.text) : null,
     ];
@@ -67,7 +84,7 @@ void startPage({ kind: 'annotator', root: Root });
 if (navigator.webdriver) {
   Object.assign(window, {
     __annotate: {
-      engine, calls, capture, restart,
+      engine, calls, toasts, capture, restart,
       redraw: () => redrawRegion(engine),
       // The capture shown under the stage (as the overlay shows a shared-buffer capture), and back.
       showCanvas: (c: HTMLCanvasElement = capture) => showBackgroundCanvas(engine, c, { width: c.width, height: c.height }),
@@ -87,6 +104,15 @@ if (navigator.webdriver) {
           if (Math.abs(d[i] - rgb[0]) + Math.abs(d[i + 1] - rgb[1]) + Math.abs(d[i + 2] - rgb[2]) <= tolerance) n++;
         }
         return n;
+      },
+      // RGBA of the background picture (the capture, or what the AI tools made of it) at (x, y).
+      backgroundPixel(x: number, y: number) {
+        const c = document.createElement('canvas');
+        c.width = 1;
+        c.height = 1;
+        const ctx = c.getContext('2d')!;
+        ctx.drawImage(backgroundCanvas(engine), -x, -y);
+        return [...ctx.getImageData(0, 0, 1, 1).data];
       },
       capturePixel(x: number, y: number) {
         return [...capture.getContext('2d')!.getImageData(x, y, 1, 1).data];

@@ -32,6 +32,8 @@ export interface NativeState {
   locale: string;
   failCommands: Set<string>;
   calls: Array<{ cmd: string; args: Record<string, unknown> }>;
+  // A test's own answers, asked before the fixed ones; a thrown error is the command's error text.
+  answers: Map<string, (args: Record<string, unknown>) => unknown>;
 }
 
 export class Harness {
@@ -46,6 +48,7 @@ export class Harness {
     locale: 'en-US',
     failCommands: new Set(),
     calls: [],
+    answers: new Map(),
   };
   origin = '';
   errors: string[] = [];
@@ -80,6 +83,8 @@ export class Harness {
   private answer(cmd: string, args: Record<string, unknown>): unknown {
     this.native.calls.push({ cmd, args });
     if (this.native.failCommands.has(cmd)) throw new Error(`${cmd} failed`);
+    const own = this.native.answers.get(cmd);
+    if (own) return own(args);
     switch (cmd) {
       case 'get_language': return this.native.language;
       case 'get_system_locale': return this.native.locale;
@@ -120,7 +125,7 @@ export class Harness {
         if (message.op === 'event.emit') await this.broadcast(message.args.event, message.args.payload);
         return '';
       }
-      const value = this.answer(message.cmd, message.args ?? {});
+      const value = await this.answer(message.cmd, message.args ?? {});
       return value === null || value === undefined ? '' : JSON.stringify(value);
     });
     // The WebKit message handler the bridge posts to, answered from here.

@@ -6,6 +6,7 @@ import { errorText, isNotAvailable, type CommandCall } from '../shared/command';
 import { DEFAULT_UI_FONT_FAMILY, DEFAULT_UI_FONT_SIZE, UI_FONT_SIZES } from '../shared/theme/font';
 import { DEFAULT_FILE_NAME_TEMPLATE } from '../shared/store/file-name';
 import type { UiIconName } from '../shared/ui-icons';
+import { FALLBACK_CUTOUT_MODEL, modelsFrom, newCutoutChooser } from './cutout-models';
 
 export type PaneKey =
   | 'general' | 'capture' | 'paste' | 'ai' | 'output' | 'hotkey' | 'desktop' | 'update' | 'privacy' | 'about';
@@ -107,6 +108,7 @@ export function createSettingsState() {
     hideAiEntry: false,
     aiSupported: true,
     autoOcr: false,
+    cutout: newCutoutChooser(),
     // output
     quality: -1,
     nameTemplate: DEFAULT_FILE_NAME_TEMPLATE,
@@ -224,7 +226,7 @@ export function fillFromSettings(state: SettingsState, s: Record<string, unknown
 // else null.
 export async function firstLoad(state: SettingsState, call: CommandCall): Promise<string | null> {
   state.loading = true;
-  const [settings, autostart, about, models, stats, saveConfig, desktop, logLevel, updates, feedback] = await Promise.all([
+  const [settings, autostart, about, models, stats, saveConfig, desktop, logLevel, updates, feedback, cutoutModel] = await Promise.all([
     settle(call<Record<string, unknown>>('get_settings')),
     settle(call<boolean>('get_autostart')),
     settle(call<About>('get_about')),
@@ -235,6 +237,7 @@ export async function firstLoad(state: SettingsState, call: CommandCall): Promis
     settle(call<string>('get_log_level')),
     settle(call('get_update_state')),
     settle(call('get_feedback_prompt_status')),
+    settle(call<string>('get_cutout_model')),
   ]);
   let failure: string | null = null;
   if (settings.ok && settings.value) {
@@ -245,6 +248,9 @@ export async function firstLoad(state: SettingsState, call: CommandCall): Promis
   else failure ??= errorText(about.err);
   fillSaveConfig(state, saveConfig.ok ? saveConfig.value : null);
   if (desktop.ok) state.trayLight = (desktop.value as { theme?: unknown } | null)?.theme !== 'dark';
+  state.cutout.models = models.ok ? modelsFrom(models.value) : [];
+  state.cutout.current = cutoutModel.ok && typeof cutoutModel.value === 'string' && cutoutModel.value
+    ? cutoutModel.value : FALLBACK_CUTOUT_MODEL;
   state.logLevel = logLevel.ok && typeof logLevel.value === 'string' ? logLevel.value : 'standard';
   state.missing = {
     cutout: !models.ok && isNotAvailable(models.err),

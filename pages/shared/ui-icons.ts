@@ -16,10 +16,11 @@ import refresh from '../../icons/ui/refresh.svg?raw';
 import settings from '../../icons/ui/settings.svg?raw';
 import shield from '../../icons/ui/shield.svg?raw';
 import spark from '../../icons/ui/spark.svg?raw';
+import warning from '../../icons/ui/warning.svg?raw';
 import './ui-icons.css';
 
 export const UI_ICONS = {
-  caret, check, close, copy, save, capture, info, keyboard, monitor, pin, refresh, settings, shield, spark,
+  caret, check, close, copy, save, capture, info, keyboard, monitor, pin, refresh, settings, shield, spark, warning,
 } as const;
 
 export type UiIconName = keyof typeof UI_ICONS;

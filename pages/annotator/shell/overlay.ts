@@ -5,7 +5,9 @@ import { annotationEngine } from '../../shared/annotation/annotate-phase';
 import { setBackgroundStrips, showBackgroundCanvas } from '../../shared/annotation/engine/background';
 import type { AnnotationEngine, EngineActions } from '../../shared/annotation/engine/engine';
 import { exportRegion } from '../../shared/annotation/engine/export';
-import { later } from '../../shared/annotation/engine/later';
+import { transparencyBackdrop } from '../../shared/annotation/engine/ai-common';
+import { aiCutout } from '../../shared/annotation/engine/ai-cutout';
+import { leaveAiErase, toggleAiErase } from '../../shared/annotation/engine/ai-erase';
 import { removeStampPreview } from '../../shared/annotation/engine/stamps';
 import { nativeCall, type CommandCall } from '../../shared/command';
 import { listen } from '../../shared/events';
@@ -136,7 +138,7 @@ export class Overlay implements Surface {
       pixelRatio: () => this.engine.pixelRatio,
       origin: () => this.engine.origin,
       finishCapture: () => this.finishCapture(),
-      leaveAiErase: () => later.leaveAiErase(),
+      leaveAiErase: () => leaveAiErase(this.engine),
       quickSaveTarget: () => {
         const r = this.engine.region;
         return r && r.w >= 1 && r.h >= 1 ? r : this.selection.quickTarget();
@@ -181,6 +183,8 @@ export class Overlay implements Surface {
       },
       quickSave: () => void this.outputs.quickSave(),
       pinSelection: () => void this.outputs.pinSelection(),
+      aiCutout: () => void aiCutout(this.engine),
+      toggleAiErase: () => toggleAiErase(this.engine),
       pinQuickTarget: () => {
         const r = this.selection.quickTarget();
         if (r) void this.outputs.pinSelection(r);
@@ -423,6 +427,8 @@ export class Overlay implements Surface {
       eng.select(null);
       eng.setCursorTemporarily('default');
       removeStampPreview(eng);
+      leaveAiErase(eng);
+      transparencyBackdrop(eng, false);
     }
     eng.pointer.stampPending = false;
     s.showToolbar = false;

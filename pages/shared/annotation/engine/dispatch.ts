@@ -10,7 +10,7 @@ import { strokeCursorOff } from './cursor';
 import { createDrawNode, finishDrawNode, updateDrawNode } from './draw-tools';
 import { eraserHit } from './history-ops';
 import { annotationNodeOf, hover } from './hover';
-import { later } from './later';
+import { startAiEraseStroke } from './ai-erase';
 import { HANDLE_NAME } from './region-frame';
 import { endRegionGesture, moveRegionGesture, startRegionGesture, type RegionGesture } from './region-gesture';
 import { dropSelection, isSelected } from './selection';
@@ -133,7 +133,7 @@ function onPress(eng: AnnotationEngine, e: KonvaEventObject<PointerEvent>): void
   if (s.aiEraseActive) {
     const r = eng.region;
     const inside = !r || (p.x >= r.x && p.x <= r.x + r.w && p.y >= r.y && p.y <= r.y + r.h);
-    if (inside && !s.aiErase.processing) later.startAiEraseStroke(p);
+    if (inside && !s.aiErase.processing) startAiEraseStroke(eng, p);
     return;
   }
   if (eng.text.pressText(p)) return;

@@ -11,6 +11,8 @@ import { createToolOptionSetters, type ToolOptionSetters } from '../../store/too
 import { History } from '../history';
 import { physical } from '../geometry/region-rules';
 import type { EngineMode, Point, Rect } from '../types';
+import { stopBusyOutline, transparencyBackdrop } from './ai-common';
+import { hideAiEraseBrush, leaveAiErase, newAiEraseState } from './ai-erase';
 import { backgroundReady, emptyBackground, hideShownCanvas, type Background } from './background';
 import { placeBarsSoon, updateSubbarVisibility } from './bars';
 import { setCursor, strokeCursorOff, strokeCursorOn, toolDefaultCursor } from './cursor';
@@ -18,7 +20,6 @@ import { installDrawHandlers, resetPointerState, type PointerState, newPointerSt
 import { replaceArrowKind, replaceShapeKind } from './draw-tools';
 import { Keyboard } from './keyboard';
 import { allLayers, blendDifference, compactLayer, createLayers, restoreLayer, type Layers } from './layers';
-import { later } from './later';
 import { refitMagnifier, styleMagnifierBorder } from './magnifier';
 import { applyMosaicFilter } from './mosaic';
 import { bumpTo, logTo, type Log } from './log';
@@ -107,6 +108,9 @@ export class AnnotationEngine {
   stepCounter = 1;
   copyOnly = false;
   transparency = false;
+  // Counts captures (stage resets): an AI answer for an earlier one is dropped.
+  epoch = 0;
+  aiErase = newAiEraseState();
   lastPointer: Point | null = null;
   pointerPauseUntil = 0;
   cursor = { stroke: false, shown: '' };
@@ -128,7 +132,7 @@ export class AnnotationEngine {
     this.setters = createToolOptionSetters(this.store, {
       canChooseTool: () => this.mode !== 'editor' || backgroundReady(this),
       endToolGestures: () => { this.text.end(); this.polyline.finish(); },
-      leaveAiErase: () => later.leaveAiErase(),
+      leaveAiErase: () => leaveAiErase(this),
       clearToolAids: () => {
         strokeCursorOff(this);
         hideOutline(this.outlines.move);
@@ -140,7 +144,7 @@ export class AnnotationEngine {
       toolChosen: () => {
         dropSelection(this);
         this.layers.annotation.batchDraw();
-        later.hideAiEraseBrush();
+        hideAiEraseBrush(this);
         updateSubbarVisibility(this);
         setCursor(this, toolDefaultCursor(this));
         stampToolChosen(this);
@@ -160,7 +164,7 @@ export class AnnotationEngine {
         if (this.store.highlighterKind === 'brush') strokeCursorOn(this);
         else { strokeCursorOff(this); setCursor(this, 'crosshair'); }
       },
-      hideAiEraseBrush: () => later.hideAiEraseBrush(),
+      hideAiEraseBrush: () => hideAiEraseBrush(this),
       setStepCounter: (n) => { this.stepCounter = n; },
       bump: this.bump,
     });
@@ -222,6 +226,9 @@ export class AnnotationEngine {
   // The stage of a new capture (or a new picture in the editor): nothing of the previous
   // one survives but the stage itself.
   resetStage(): void {
+    this.epoch++;
+    this.aiErase.stopGesture?.();
+    stopBusyOutline(this);
     resetPointerState(this);
     this.polyline.cancel();
     this.text.end();
@@ -251,7 +258,8 @@ export class AnnotationEngine {
     }
     for (const n of this.history.redo) n.destroy();
     this.background = emptyBackground();
-    this.transparency = false;
+    this.aiErase = newAiEraseState();
+    transparencyBackdrop(this, false);
     this.frame = null;
     this.cursorPicture = null;
     this.endpointHandles = [];

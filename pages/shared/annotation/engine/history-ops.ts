@@ -4,7 +4,6 @@ import Konva from 'konva';
 
 import { nearPolyline } from '../geometry/segments';
 import type { Point } from '../types';
-import { later } from './later';
 import { hasEndpoints, isStamp, isText, stepValue } from './markers';
 import { hideOutline } from './outlines';
 import { configureTransformer, freezeOthers, isSelected, makeEditable, selectedNodes } from './selection';

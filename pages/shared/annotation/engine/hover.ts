@@ -4,7 +4,7 @@ import type Konva from 'konva';
 import { RESIZE_CURSORS, regionZone } from '../geometry/region-rules';
 import type { Direction, Point } from '../types';
 import { setCursor, strokeCursorOff, strokeCursorOn, toolDefaultCursor } from './cursor';
-import { later } from './later';
+import { hideAiEraseBrush, showAiEraseBrush } from './ai-erase';
 import { hideOutline } from './outlines';
 import { HANDLE_NAME } from './region-frame';
 import { isSelected } from './selection';
@@ -42,7 +42,7 @@ export function hover(eng: AnnotationEngine, p: Point | null): void {
   hideOutline(eng.outlines.textHover);
   const s = eng.store;
   const tool = s.currentTool;
-  if (s.aiEraseActive) return later.showAiEraseBrush(p);
+  if (s.aiEraseActive) return showAiEraseBrush(eng, p);
   if (!tool) {
     strokeCursorOff(eng);
     hideOutline(eng.outlines.move);
@@ -53,7 +53,7 @@ export function hover(eng: AnnotationEngine, p: Point | null): void {
   if (tool === 'eraser') {
     strokeCursorOff(eng);
     hideOutline(eng.outlines.move);
-    later.hideAiEraseBrush();
+    hideAiEraseBrush(eng);
     return setCursor(eng, toolDefaultCursor(eng));
   }
   const u = under(eng, p);

@@ -6,7 +6,7 @@ import { decideKey, type KeyAct, type KeyPress } from '../key-order';
 import { nudgeRegion, type NudgeAction } from '../geometry/region-rules';
 import type { Point } from '../types';
 import { deleteSelected, redoLast, undoLast } from './history-ops';
-import { later } from './later';
+import { leaveAiErase } from './ai-erase';
 import { redrawRegion } from './region-frame';
 import type { AnnotationEngine } from './engine';
 
@@ -80,7 +80,7 @@ export class Keyboard {
       case 'endTextEdit': return eng.text.end();
       case 'closeRecSave': return a.closeRecordingSaveDialog?.();
       case 'stopRecording': return a.stopRecording?.(true);
-      case 'leaveAiErase': return later.leaveAiErase();
+      case 'leaveAiErase': return leaveAiErase(eng, true);
       case 'closeOcr': return a.closeOcrResults?.();
       case 'abort': return a.abortCapture?.();
       case 'undo': return undoLast(eng);

@@ -4,7 +4,6 @@ import Konva from 'konva';
 
 import { currentWidth } from '../../store/tool-setters';
 import { refreshStrokeCursor } from './cursor';
-import { later } from './later';
 import { styleMagnifierBorder } from './magnifier';
 import { applyMosaicFilter } from './mosaic';
 import { isArrowShape, isHighlightRect, isMagnifier, isMosaic, isStamp, isTextNode, widthMultiplier } from './markers';

@@ -3,7 +3,7 @@
 import { RANGES } from '../../store/annotator-tables';
 import { currentWidth } from '../../store/tool-setters';
 import { refreshStrokeCursor } from './cursor';
-import { later } from './later';
+import { showAiEraseBrush } from './ai-erase';
 import { selectedNodes } from './selection';
 import { cacheStamp, rebuildStampPreview } from './stamps';
 import type { AnnotationEngine } from './engine';
@@ -40,7 +40,7 @@ function scaleSelected(eng: AnnotationEngine, scale: number): void {
 function eraserBrush(eng: AnnotationEngine, s: number): void {
   const w = eng.store.widths;
   w.eraser = clamp(w.eraser + s, RANGES.eraserWidth.min, RANGES.eraserWidth.max);
-  if (eng.lastPointer) later.showAiEraseBrush(eng.lastPointer);
+  if (eng.lastPointer) showAiEraseBrush(eng, eng.lastPointer);
   showWheelHint(eng, `笔刷 ${w.eraser} px`);
 }
 

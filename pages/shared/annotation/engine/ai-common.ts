@@ -1,0 +1,161 @@
+// What the AI actions share: the processor gate with its dialog, the busy outline, drawing a
+// picture answer back into the background, and the transparency backdrop.
+import { errorText, type CommandCall } from '../../command';
+import { translate } from '../../i18n/catalog';
+import type { AnnotatorStore } from '../../store/annotator-store';
+import { busyHueStep, type AiAction } from '../ai-answers';
+import { answerTarget } from '../geometry/erase-mask';
+import type { Point } from '../types';
+import { backgroundCanvas, replaceBackground } from './background';
+import type { Log } from './log';
+import type { AnnotationEngine } from './engine';
+
+const FRAME_BLUE = '#2080f0';
+
+// ---- the processor gate -----------------------------------------------------------------
+
+function dialogCentre(eng: AnnotationEngine): Point {
+  const s = eng.store;
+  const p = eng.lastPointer;
+  const under = p && s.monitors.find((m) => p.x >= m.left && p.x < m.left + m.width && p.y >= m.top && p.y < m.top + m.height);
+  const m = under || s.activeMonitor;
+  if (m) return { x: m.left + m.width / 2, y: m.top + m.height / 2 };
+  return { x: window.innerWidth / 2, y: window.innerHeight / 2 };
+}
+
+export function showAiUnsupported(eng: AnnotationEngine, name: string): void {
+  eng.log(`[AI] 本机无 AVX2，拦截「${name}」`, 'warn');
+  eng.store.aiUnsupported = { show: true, center: dialogCentre(eng), dontShow: false };
+}
+
+export function avx2Gate(eng: AnnotationEngine, name: string): boolean {
+  if (eng.prefs.aiSupported) return true;
+  showAiUnsupported(eng, name);
+  return false;
+}
+
+// The dialog's button: closes it, and stores the box's choice when it differs from what the
+// tool bar shows now. The setting's change event later reloads every page's preferences.
+export async function confirmAiUnsupported(store: AnnotatorStore, call: CommandCall, log: Log): Promise<void> {
+  const hide = store.aiUnsupported.dontShow;
+  store.aiUnsupported.show = false;
+  if (hide !== store.showAiButtons) return;
+  const before = store.showAiButtons;
+  store.showAiButtons = !hide;
+  try {
+    await call('set_hide_ai_entry', { hidden: hide });
+    log(`[AI] 弹窗确认：隐藏 AI 入口 = ${hide}`, 'debug');
+  } catch (err) {
+    store.showAiButtons = before;
+    log(`[AI] 保存「隐藏 AI 入口」失败: ${errorText(err)}`, 'warn');
+  }
+}
+
+// ---- the busy outline -------------------------------------------------------------------
+
+const busy = new WeakMap<AnnotationEngine, { hue: number; last: number; frame: number }>();
+
+const anyProcessing = (s: AnnotatorStore) =>
+  s.aiCutout.processing || s.aiErase.processing || s.ocr.processing || s.translate.processing;
+
+export function startBusyOutline(eng: AnnotationEngine): void {
+  if (eng.mode !== 'screenshot' || busy.has(eng)) return;
+  const st = { hue: 0, last: -Infinity, frame: 0 };
+  busy.set(eng, st);
+  const tick = (now: number) => {
+    if (busy.get(eng) !== st) return;
+    if (!anyProcessing(eng.store)) return stopBusyOutline(eng);
+    const outline = eng.frame?.outline;
+    if (outline && busyHueStep(st, now)) {
+      outline.setAttrs({
+        strokeWidth: 6, stroke: `hsl(${st.hue}, 90%, 55%)`, shadowColor: `hsl(${st.hue}, 80%, 60%)`, shadowBlur: 8, shadowEnabled: true,
+      });
+      outline.getLayer()?.batchDraw();
+    }
+    st.frame = requestAnimationFrame(tick);
+  };
+  eng.frame?.outline.strokeWidth(6);
+  st.frame = requestAnimationFrame(tick);
+}
+
+export function stopBusyOutline(eng: AnnotationEngine): void {
+  const st = busy.get(eng);
+  if (!st) return;
+  cancelAnimationFrame(st.frame);
+  busy.delete(eng);
+  const outline = eng.frame?.outline;
+  if (!outline) return;
+  outline.setAttrs({ stroke: FRAME_BLUE, strokeWidth: 3, shadowBlur: 0, shadowEnabled: false });
+  outline.getLayer()?.batchDraw();
+}
+
+// ---- answers ----------------------------------------------------------------------------
+
+async function decodePng(b64: string, failure: string): Promise<HTMLImageElement> {
+  const img = new Image();
+  img.src = `data:image/png;base64,${b64}`;
+  try {
+    await img.decode();
+  } catch {
+    throw new Error(failure);
+  }
+  if (!img.naturalWidth || !img.naturalHeight) throw new Error(failure);
+  return img;
+}
+
+// Draws a picture answer for the selection back into the background. `clear` empties the
+// selection's place first, so that the answer's transparent pixels stay transparent.
+export async function drawAnswerBack(
+  eng: AnnotationEngine, b64: string, opts: { clear: boolean; decodeFailure: string },
+): Promise<void> {
+  const img = await decodePng(b64, opts.decodeFailure);
+  const sel = eng.region;
+  if (!sel) throw new Error('没有可导出的选区');
+  const node = eng.background.node;
+  const pos = eng.mode === 'editor' && node ? { x: node.x(), y: node.y() } : { x: 0, y: 0 };
+  const t = answerTarget(sel, pos, eng.pixelRatio);
+  const { width, height } = eng.background.size;
+  const canvas = document.createElement('canvas');
+  canvas.width = width;
+  canvas.height = height;
+  const ctx = canvas.getContext('2d');
+  if (!ctx) throw new Error('创建画布失败');
+  ctx.drawImage(backgroundCanvas(eng), 0, 0, width, height);
+  if (opts.clear) ctx.clearRect(t.x, t.y, t.w, t.h);
+  ctx.drawImage(img, t.x, t.y, t.w, t.h);
+  replaceBackground(eng, canvas);
+}
+
+// The toast for an answer, when the page has one.
+export function aiToast(eng: AnnotationEngine, key: string, args?: Record<string, string>, kind: 'info' | 'success' = 'info'): void {
+  eng.actions.showToast?.(translate(key, args), kind);
+}
+
+export const BACKEND_GATE_NAMES: Record<AiAction, string> = { cutout: 'AI 抠图（后端门禁）', erase: 'AI 擦图（后端门禁）' };
+
+// ---- the transparency backdrop ----------------------------------------------------------
+
+const CHECKER = '#cfd3da';
+
+export function transparencyBackdrop(eng: AnnotationEngine, on: boolean): void {
+  eng.transparency = on;
+  const el = eng.container;
+  if (!el || eng.mode !== 'screenshot') return;
+  const st = el.style;
+  if (!on) {
+    st.removeProperty('background-color');
+    st.removeProperty('background-image');
+    st.removeProperty('background-size');
+    st.removeProperty('background-position');
+    return;
+  }
+  st.backgroundColor = '#eef0f3';
+  st.backgroundImage = [
+    `linear-gradient(45deg, ${CHECKER} 25%, transparent 25%)`,
+    `linear-gradient(-45deg, ${CHECKER} 25%, transparent 25%)`,
+    `linear-gradient(45deg, transparent 75%, ${CHECKER} 75%)`,
+    `linear-gradient(-45deg, transparent 75%, ${CHECKER} 75%)`,
+  ].join(', ');
+  st.backgroundSize = '16px 16px';
+  st.backgroundPosition = '0 0, 0 8px, 8px -8px, -8px 0';
+}
