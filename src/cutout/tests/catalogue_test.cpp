@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ai_fixture.h"
+#include "support/ai_fixture.h"
 #include "settings/settings_file.h"
 #include "support/log_capture.h"
 

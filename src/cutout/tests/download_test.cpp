@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ai_fixture.h"
+#include "support/ai_fixture.h"
 #include "events/events.h"
 #include "local_http_server.h"
 #include "settings/settings_file.h"

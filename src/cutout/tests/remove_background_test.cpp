@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ai_fixture.h"
+#include "support/ai_fixture.h"
 #include "cutout/catalogue.h"
 #include "platform/picture_codec.h"
 #include "support/onnx_model.h"

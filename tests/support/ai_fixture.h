@@ -1,5 +1,6 @@
 #pragma once
 // A private home and resource folder holding the real runtime library, for the AI tests.
+// The test defines ONNXRUNTIME_LIBRARY, the library's path in the set-up's cache.
 #include <stdlib.h>
 
 #include <filesystem>
