@@ -11,6 +11,7 @@
 #include "local_http_server.h"
 #include "settings/settings_file.h"
 #include "support/file_text.h"
+#include "tasks/tasks.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -148,6 +149,20 @@ TEST_F(Download, BuiltInCopyWithAnotherDigestIsKeptAndTheDownloadGoesToTheModels
   EXPECT_EQ(file_text(builtin), "an older built-in copy");
   EXPECT_EQ(*cutout::model_path(spec), fx_.home().data() / "models" / "u2netp.onnx");
   EXPECT_EQ(file_text(*cutout::model_path(spec)), content);
+}
+
+TEST_F(Download, ProgramExitEndsARunningDownload) {
+  const std::string content(1000, 'e');
+  server_.route("/slow.onnx", {content, 200, true, 10});  // sends a little, then nothing
+  auto spec = spec_for("/slow.onnx", content);
+  const cutout::DownloadLimits patient{2s, 3600s};
+  auto running = std::async(std::launch::async, [&] { return cutout::download_model(spec, patient); });
+  server_.wait_for_request();
+  tasks::stop_background();
+  Status s = running.get();
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->rfind("所有下载源均失败，最后错误: ", 0), 0u) << *s;
+  EXPECT_FALSE(fs::exists(part()));
 }
 
 TEST(DownloadSources, MainlandChinaTriesTheMirrorFirst) {
