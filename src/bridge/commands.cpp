@@ -18,7 +18,11 @@
 #include "bridge/raw_body.h"
 #include "capture/commands.h"
 #include "clipboard/writer.h"
+#include "cutout/catalogue.h"
+#include "cutout/download.h"
+#include "cutout/remove_background.h"
 #include "diagnostics/diagnostics.h"
+#include "erase/inpaint.h"
 #include "hotkeys/app_actions.h"
 #include "hotkeys/commands.h"
 #include "i18n/commands.h"
@@ -30,6 +34,7 @@
 #include "settings/autostart.h"
 #include "settings/settings_codec.h"
 #include "settings/settings_commands.h"
+#include "tasks/await_blocking.h"
 #include "tasks/tasks.h"
 
 namespace bridge {
@@ -131,6 +136,32 @@ Reply close_pin(const Invocation& in) {
   r.view = {in.args.i32("x"), in.args.i32("y"), in.args.f64("scale"), in.args.i32("rotation"),
             in.args.flag("flipH"), in.args.flag("flipV"), in.args.f64("opacity")};
   return done(pins::close_pin_command(in.args.text("label"), r));
+}
+
+// The AI commands' work runs on the blocking pool; a task that does not complete answers its
+// command's own prefix with the reason.
+template <class Work>
+Reply blocking_answer(const char* failed_prefix, Work work) {
+  auto r = tasks::await_blocking<Result<std::string>>(std::move(work));
+  if (!r) return Error{failed_prefix + r.error()};
+  return answer(std::move(*r));
+}
+
+Reply ai_remove_bg(const Invocation& in) {
+  return blocking_answer("抠图任务异常: ", [text = in.args.text("pngBase64")] { return cutout::remove_background(text); });
+}
+
+Reply ai_erase(const Invocation& in) {
+  return blocking_answer("擦图任务异常: ", [img = in.args.text("imgBase64"), mask = in.args.text("maskBase64")] {
+    return erase::run_inpaint(img, mask);
+  });
+}
+
+Reply download_cutout_model(const Invocation& in) {
+  const std::string id = in.args.text("model");
+  const cutout::CutoutModelSpec* spec = cutout::model_spec(id);
+  if (!spec) return Error{cutout::unknown_model_text(id)};
+  return done(cutout::download_and_select(*spec));
 }
 
 std::vector<Command> build_table() {
@@ -258,13 +289,13 @@ std::vector<Command> build_table() {
 
       // Text extraction and AI image tools
       {"ocr_extract_text", Async, {{"pngBase64", Text}}, later(Feature::TextExtraction)},
-      {"ai_remove_bg", Async, {{"pngBase64", Text}}, later(Feature::BackgroundRemoval)},
-      {"ai_erase", Async, {{"imgBase64", Text}, {"maskBase64", Text}}, later(Feature::Erase)},
-      {"list_cutout_models", Sync, {}, later(Feature::BackgroundRemoval)},
-      {"get_cutout_model", Sync, {}, later(Feature::BackgroundRemoval)},
-      {"set_cutout_model", Sync, {{"model", Text}}, later(Feature::BackgroundRemoval)},
-      {"is_cutout_model_ready", Sync, {{"model", Text}}, later(Feature::BackgroundRemoval)},
-      {"download_cutout_model", Async, {{"model", Text}}, later(Feature::BackgroundRemoval)},
+      {"ai_remove_bg", Async, {{"pngBase64", Text}}, ai_remove_bg},
+      {"ai_erase", Async, {{"imgBase64", Text}, {"maskBase64", Text}}, ai_erase},
+      {"list_cutout_models", Sync, {}, [](const Invocation&) { return Reply(Json(cutout::list_models())); }},
+      {"get_cutout_model", Sync, {}, [](const Invocation&) { return Reply(Json(cutout::current_model())); }},
+      {"set_cutout_model", Sync, {{"model", Text}}, [](const Invocation& in) { return done(cutout::set_model(in.args.text("model"))); }},
+      {"is_cutout_model_ready", Sync, {{"model", Text}}, [](const Invocation& in) { return answer(cutout::is_model_ready_command(in.args.text("model"))); }},
+      {"download_cutout_model", Async, {{"model", Text}}, download_cutout_model},
       {"online_translate_image", Async, {{"pngBase64", Text}}, later(Feature::Translation)},
       {"test_translate_credential", Async, {{"provider", Text}, {"appKey", Text}, {"appSecret", Text}}, later(Feature::Translation)},
       {"set_translate_provider", Sync, {{"provider", Text}}, later(Feature::Translation)},

@@ -141,9 +141,7 @@ TEST(Dispatcher, NotAvailableAnswersNameTheMissingFeature) {
        "(not available yet: UI element detection)"},
       {"desktop_get_state", Json::object(), "(not available yet: presentation mode)"},
       {"ocr_extract_text", Json{{"pngBase64", ""}}, "(not available yet: text extraction)"},
-      {"ai_erase", Json{{"imgBase64", ""}, {"maskBase64", ""}}, "(not available yet: AI erase)"},
       {"get_translate_stats", Json::object(), "(not available yet: online translation)"},
-      {"list_cutout_models", Json::object(), "(not available yet: background removal)"},
       {"submit_feedback", Json{{"score", 1}, {"text", ""}, {"email", ""}}, "(not available yet: feedback)"},
       {"guide_needed", Json::object(), "(not available yet: the first-run tour)"},
       {"open_editor_window", Json::object(), "(not available yet: the image editor)"},
@@ -153,6 +151,29 @@ TEST(Dispatcher, NotAvailableAnswersNameTheMissingFeature) {
     EXPECT_EQ(text.rfind("NOT_AVAILABLE:", 0), 0u) << c.command << ": " << text;
     EXPECT_NE(text.find(c.names), std::string::npos) << c.command << ": " << text;
   }
+}
+
+// The AI commands reach their own work: the catalogue answers, unknown models are named, and
+// the inference commands report the missing runtime instead of a placeholder.
+TEST(Dispatcher, AiCommandsAnswerFromTheirFeature) {
+  TempHome home;
+  setenv("VANTRIX_RESOURCES_DIR", (home.root() / "resources").c_str(), 1);
+  auto list = call_and_wait(Call{"list_cutout_models", Json::object(), {}, "settings"});
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->size(), 4u);
+  EXPECT_EQ(error_of(Call{"get_cutout_model", Json::object(), {}, "settings"}), R"(<ok "rmbg-14">)");
+  EXPECT_EQ(error_of(Call{"is_cutout_model_ready", Json{{"model", "u2netp"}}, {}, "settings"}), "<ok false>");
+  for (const char* command : {"is_cutout_model_ready", "set_cutout_model", "download_cutout_model"}) {
+    EXPECT_EQ(error_of(Call{command, Json{{"model", "nope"}}, {}, "settings"}), "未知模型: nope") << command;
+  }
+  const std::string missing = "OCR_SDK_UNAVAILABLE:未找到内置的 ONNX Runtime（resources/OCR/libonnxruntime.so.1）";
+  const std::string no_avx2 = "CPU_NO_AVX2:当前 CPU 不支持 AVX2 指令集，AI 抠图 / AI 擦图 / 提取文字不可用";
+  for (const Call& call : {Call{"ai_remove_bg", Json{{"pngBase64", ""}}, {}, "annotator"},
+                           Call{"ai_erase", Json{{"imgBase64", ""}, {"maskBase64", ""}}, {}, "annotator"}}) {
+    const std::string text = error_of(call);
+    EXPECT_TRUE(text == missing || text == no_avx2) << call.name << ": " << text;
+  }
+  unsetenv("VANTRIX_RESOURCES_DIR");
 }
 
 // The command opens the settings window through the same operation as the tray's entry.

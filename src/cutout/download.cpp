@@ -1,0 +1,282 @@
+#include "cutout/download.h"
+
+#include <curl/curl.h>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <set>
+#include <system_error>
+
+#include <fmt/format.h>
+#include <spdlog/spdlog.h>
+
+#include "events/events.h"
+#include "platform/locale.h"
+#include "tasks/await_blocking.h"
+#include "tasks/tasks.h"
+
+namespace cutout {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr uint64_t kProgressStep = 2 * 1024 * 1024;
+
+std::string lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  return s;
+}
+
+bool same_digest(const std::string& a, const std::string& b) { return a.size() == b.size() && lower(a) == lower(b); }
+
+std::string replace_all(std::string s, const std::string& from, const std::string& to) {
+  for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) s.replace(at, from.size(), to);
+  return s;
+}
+
+// The ids being downloaded; an id leaves when its work ends, however it ends.
+std::mutex g_downloading_mu;
+std::set<std::string> g_downloading;
+
+struct DownloadingMark {
+  std::string id;
+  ~DownloadingMark() {
+    std::lock_guard lock(g_downloading_mu);
+    g_downloading.erase(id);
+    spdlog::info("[抠图] 模型 {} 下载完成，释放下载锁", id);
+  }
+};
+
+// One transfer into the partial file, with its progress events.
+struct Transfer {
+  std::string model;
+  FILE* file = nullptr;
+  CURL* curl = nullptr;
+  uint64_t received = 0;
+  uint64_t last_event = 0;
+  std::string write_error;
+
+  uint64_t total() const {
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK || length < 0) return 0;
+    return uint64_t(length);
+  }
+};
+
+size_t on_data(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  const size_t n = size * count;
+  if (std::fwrite(data, 1, n, t->file) != n) {
+    t->write_error = std::strerror(errno);
+    return 0;  // ends the transfer with a write error
+  }
+  t->received += n;
+  const uint64_t total = t->total();
+  if (t->received == total || t->received - t->last_event >= kProgressStep) {
+    t->last_event = t->received;
+    events::emit_all(kProgressEvent, {{"model", t->model}, {"received", t->received}, {"total", total}});
+  }
+  return n;
+}
+
+// The program's exit ends a transfer instead of waiting for a large file.
+int on_progress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) { return tasks::background_stopping() ? 1 : 0; }
+
+void init_curl_once() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// Fetches `url` into `part`; the error text is the step's own.
+Status fetch(const std::string& model, const std::string& url, const fs::path& part, const DownloadLimits& limits) {
+  init_curl_once();
+  // The TLS library keeps state per thread; pool threads may outlive this download by long,
+  // or be cut off at exit, so it is let go here.
+  struct ThreadStateRelease {
+    ~ThreadStateRelease() { OPENSSL_thread_stop(); }
+  } release_thread_state;
+  std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);
+  if (!curl) return "创建 HTTP 客户端失败: curl_easy_init";
+  FILE* file = std::fopen(part.c_str(), "wb");
+  if (file == nullptr) return fmt::format("创建临时文件失败: {}", std::strerror(errno));
+  Transfer t;
+  t.model = model;
+  t.file = file;
+  t.curl = curl.get();
+  char error_buffer[CURL_ERROR_SIZE] = {0};
+  CURL* c = curl.get();
+  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(c, CURLOPT_BUFFERSIZE, 65536L);
+  curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, long(limits.connect.count()));
+  // A stall: less than one byte a second for the whole stall time.
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, long(limits.stall.count()));
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_data);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
+  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, on_progress);
+  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error_buffer);
+  const CURLcode code = curl_easy_perform(c);
+  const bool closed = std::fclose(file) == 0;
+  auto reason = [&] { return error_buffer[0] != '\0' ? std::string(error_buffer) : std::string(curl_easy_strerror(code)); };
+  if (code == CURLE_WRITE_ERROR && !t.write_error.empty()) return "写入文件失败: " + t.write_error;
+  if (code == CURLE_HTTP_RETURNED_ERROR) return "下载响应错误: " + reason();
+  if (code != CURLE_OK) {
+    long status = 0;
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+    return (status > 0 ? "下载读取失败: " : "请求模型下载失败: ") + reason();
+  }
+  if (!closed) return fmt::format("写入文件失败: {}", std::strerror(errno));
+  return kOk;
+}
+
+std::string fail_reason(const std::string& error) {
+  const std::string e = lower(error);
+  auto has = [&e](std::initializer_list<const char*> words) {
+    return std::any_of(words.begin(), words.end(), [&e](const char* w) { return e.find(w) != std::string::npos; });
+  };
+  if (has({"md5", "校验", "checksum"})) return "checksum";
+  if (has({"disk", "space", "磁盘", "空间不足", "no space"})) return "disk_full";
+  if (has({"network", "timeout", "connect", "网络", "超时", "连接", "dns", "unreachable"})) return "network";
+  return "other";
+}
+
+void remove_quietly(const fs::path& p) {
+  std::error_code ec;
+  fs::remove(p, ec);
+}
+
+}  // namespace
+
+Result<std::string> file_md5_hex(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return Error{fmt::format("读取文件失败: {}", std::strerror(errno))};
+  std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+  EVP_DigestInit_ex(ctx.get(), EVP_md5(), nullptr);
+  std::vector<char> buffer(1 << 16);
+  while (in) {
+    in.read(buffer.data(), std::streamsize(buffer.size()));
+    EVP_DigestUpdate(ctx.get(), buffer.data(), size_t(in.gcount()));
+  }
+  if (in.bad()) return Error{"读取文件失败: 读取中断"};
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_DigestFinal_ex(ctx.get(), digest, &length);
+  std::string hex;
+  for (unsigned int i = 0; i < length; ++i) hex += fmt::format("{:02x}", digest[i]);
+  return hex;
+}
+
+std::vector<std::string> download_sources(const std::string& url, const std::string& locale) {
+  const std::string region = lower(locale);
+  const bool mainland = region.rfind("zh-cn", 0) == 0 || region.find("china") != std::string::npos;
+  if (!mainland) return {url};
+  const std::string code = std::string("https://") + VANTRIX_MODEL_CODE_HOST;
+  const std::string hub = std::string("https://") + VANTRIX_MODEL_HUB_HOST;
+  std::string mirror;
+  if (url.find(VANTRIX_MODEL_CODE_HOST) != std::string::npos) {
+    mirror = replace_all(url, code, VANTRIX_MODEL_PROXY_BASE + code);
+  } else if (url.find(VANTRIX_MODEL_HUB_HOST) != std::string::npos) {
+    mirror = replace_all(url, hub, std::string("https://") + VANTRIX_MODEL_HUB_MIRROR_HOST);
+  }
+  if (mirror.empty() || mirror == url) return {url};
+  spdlog::info("[抠图] 检测到中国大陆区域，优先使用镜像: {}", mirror);
+  return {mirror, url};
+}
+
+Status download_model(const CutoutModelSpec& spec, const DownloadLimits& limits) {
+  const auto start = Clock::now();
+  auto found = model_path(spec);
+  if (!found) return found.error();
+  auto own_dir = models_dir();
+  if (!own_dir) return own_dir.error();
+  fs::path target = *found;
+  std::error_code ec;
+  if (fs::exists(target, ec)) {
+    auto digest = file_md5_hex(target);
+    if (digest && same_digest(*digest, spec.md5)) {
+      spdlog::info("[抠图] 模型 {} 已存在且校验通过，跳过下载", spec.id);
+      return kOk;
+    }
+    spdlog::warn("[抠图] 模型 {} 文件损坏，删除重新下载", spec.id);
+    if (target.parent_path() == *own_dir) {
+      remove_quietly(target);
+    } else {
+      // A copy among the program's resources is not the user's to lose: the download goes to
+      // the models folder, whose copy is looked for first.
+      target = *own_dir / spec.file;
+    }
+  }
+  fs::path part = target;
+  part.replace_extension("part");
+  std::string last_error;
+  const auto sources = download_sources(spec.url, platform::user_locale_name());
+  for (size_t i = 0; i < sources.size(); ++i) {
+    const std::string& url = sources[i];
+    if (i == 0) spdlog::info("[抠图] 开始下载模型 {} from {}", spec.id, url);
+    else spdlog::warn("[抠图] 主地址下载失败，尝试备用地址 {}: {}", i, url);
+    if (Status failed = fetch(spec.id, url, part, limits)) {
+      spdlog::error("[抠图] 从 {} 下载失败: {}", url, *failed);
+      remove_quietly(part);
+      last_error = *failed;
+      continue;
+    }
+    auto digest = file_md5_hex(part);
+    if (!digest) {
+      spdlog::error("[抠图] MD5 校验失败: {}", digest.error());
+      remove_quietly(part);
+      last_error = digest.error();
+      continue;
+    }
+    if (!same_digest(*digest, spec.md5)) {
+      last_error = fmt::format("模型校验失败：MD5 不匹配（期望 {}，实际 {}）", spec.md5, *digest);
+      spdlog::error("[抠图] {}", last_error);
+      remove_quietly(part);
+      continue;
+    }
+    const uintmax_t size = fs::file_size(part, ec);
+    fs::rename(part, target, ec);
+    if (ec) return "保存模型失败: " + ec.message();
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    const double mib = std::round(double(size) / 1048576.0 * 10.0) / 10.0;
+    spdlog::info("[抠图] 模型 {} 下载完成并校验通过，耗时 {}ms，大小 {:.1f}MB", spec.id, ms, mib);
+    return kOk;
+  }
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+  spdlog::error("[抠图] 模型 {} 下载失败，耗时 {}ms，原因: {} ({})", spec.id, ms, fail_reason(last_error), last_error);
+  return "所有下载源均失败，最后错误: " + last_error;
+}
+
+Status download_and_select(const CutoutModelSpec& spec, const DownloadLimits& limits) {
+  {
+    std::lock_guard lock(g_downloading_mu);
+    if (g_downloading.count(spec.id)) {
+      spdlog::warn("[抠图] 模型 {} 正在下载中，拒绝重复请求", spec.id);
+      return fmt::format("模型 {} 正在下载中，请稍候", spec.label);
+    }
+    g_downloading.insert(spec.id);
+    spdlog::info("[抠图] 开始下载模型 {}", spec.id);
+  }
+  Result<Status> outcome = Error{""};
+  {
+    DownloadingMark mark{spec.id};
+    outcome = tasks::await_blocking<Status>([spec, limits] { return download_model(spec, limits); });
+  }
+  if (!outcome) return "下载任务异常: " + outcome.error();
+  if (*outcome) return *outcome;
+  return set_model(spec.id);
+}
+
+}  // namespace cutout
