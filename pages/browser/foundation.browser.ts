@@ -20,16 +20,18 @@ describe('page foundation in Chromium', () => {
   beforeAll(() => h.start());
   afterAll(() => h.stop());
 
-  it('mounts every kind of page under the content security policy', async () => {
-    for (const kind of ['annotator', 'editor', 'pin', 'settings', 'custom-shot', 'guide', 'notify-guide', 'disclaimer']) {
+  // One case per kind, so that a loaded machine's slow page starts do not add up to one limit.
+  it.each(['annotator', 'editor', 'pin', 'settings', 'custom-shot', 'guide', 'notify-guide', 'disclaimer'])(
+    'mounts the %s page under the content security policy',
+    async (kind) => {
       const page = await h.open(`shared/testing/fixture.html?kind=${kind}`);
       await page.waitForSelector('#kit-button');
       expect(await page.textContent('#title')).toBe('Vantrix Settings');
       await page.context().close();
-    }
-    h.pages.length = 0;
-    expect(h.errors).toEqual([]);
-  });
+      h.pages.length = 0;
+      expect(h.errors).toEqual([]);
+    },
+  );
 
   it('shows Arabic right-to-left, with texts as written', async () => {
     h.native.language = 'ar';
