@@ -33,13 +33,14 @@ bool g_automation = false;
 
 // Pages get only what they need: their own files, the program's schemes for pictures and
 // calls, inline styles (the component library injects them) and nothing from elsewhere.
+// WebAssembly may be compiled (the QR reader is one), which allows no string evaluation.
 std::string content_security_policy() {
   std::string extra;
   {
     std::lock_guard lock(registry().mu);
     for (const auto& [name, _] : registry().schemes) extra += " " + name + ":";
   }
-  return "default-src 'self' app:; script-src 'self' app:; style-src 'self' app: 'unsafe-inline'; "
+  return "default-src 'self' app:; script-src 'self' app: 'wasm-unsafe-eval'; style-src 'self' app: 'unsafe-inline'; "
          "img-src 'self' app: data: blob:" + extra + "; font-src 'self' app: data:; "
          "media-src 'self' app: blob:" + extra + "; connect-src 'self' app: " + web::kCallScheme + ":" + extra +
          "; object-src 'none'; base-uri 'none'; frame-src 'none'; form-action 'none'";
