@@ -258,6 +258,8 @@ export class Overlay implements Surface {
       ?? this.store.activeMonitor;
     const center = m ? { x: m.left + m.width / 2, y: m.top + m.height / 2 } : { x: window.innerWidth / 2, y: window.innerHeight / 2 };
     this.store.aiUnsupported = { show: true, center, dontShow: false };
+    // Said at once as well: the dialog that reads this state comes with the AI tools.
+    this.showToast(translate('aiUnsupported.banner'));
   }
 
   toggleOcrLineNos(): void {
