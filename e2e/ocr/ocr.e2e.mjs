@@ -4,14 +4,14 @@
 // bundles whose program hangs or prints garbage, asked through the command.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { chmodSync, cpSync, mkdirSync, readdirSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
-import { dirname, join } from 'node:path';
+import { chmodSync, mkdirSync, readdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
 
-import { checkList, openConsole, PAGE_CALL, PAGE_OP } from '../bridge/webdriver.mjs';
+import { checkList } from '../bridge/webdriver.mjs';
+import { captureRegion, clickOn, O, start, waitUntil } from './overlay-driver.mjs';
 
 const [binary, outDir, home] = process.argv.slice(2);
 const { check, report } = checkList();
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const clipboard = () => execFileSync('xclip', ['-selection', 'clipboard', '-o'], { timeout: 5000 }).toString('utf8');
 
 const config = join(process.env.XDG_CONFIG_HOME, 'com.vantrix.app');
@@ -19,81 +19,6 @@ mkdirSync(config, { recursive: true });
 writeFileSync(join(config, 'settings.json'), JSON.stringify({
   log_level: 'verbose', capture_done_mode: 'annotate', esc_confirm_disabled: true, show_shortcut_hints: false,
 }));
-
-async function waitUntil(fn, what, ms = 60000) {
-  const until = Date.now() + ms;
-  for (;;) {
-    let v;
-    try { v = await fn(); } catch { v = undefined; }
-    if (v) return v;
-    if (Date.now() > until) throw new Error(`timed out waiting for ${what}`);
-    await sleep(100);
-  }
-}
-
-// The program's console page with its window hidden, so that captures see only the desktop.
-async function start(env = {}) {
-  Object.assign(process.env, env);
-  const { driver, session } = await openConsole(binary);
-  const main = await session.current();
-  const inMain = async (fn, ...args) => { await session.switchTo(main); return session.run(fn, ...args); };
-  await inMain(PAGE_OP, 'window.hide');
-  return { driver, session, main, call: (cmd, args) => inMain(PAGE_CALL, cmd, args) };
-}
-
-async function overlayOf(app) {
-  const { session } = app;
-  return waitUntil(async () => {
-    for (const h of await session.handles()) {
-      await session.switchTo(h);
-      try {
-        if ((await session.run(PAGE_OP, 'window.label')) === 'annotator' && await session.run('() => !!window.__overlay')) return h;
-      } catch { /* a page still loading */ }
-    }
-    return null;
-  }, 'the overlay page');
-}
-
-const O = (body) => `() => { const o = window.__overlay; const s = o.store; ${body} }`;
-
-// A capture of the desktop with a region dragged by the real pointer; answers the overlay's handle.
-async function captureRegion(app, region, tab) {
-  const overlay = await overlayOf(app);
-  await app.session.switchTo(overlay);
-  await app.session.run(`(tab) => { localStorage.setItem('vantrix.lastTab', tab); return true; }`, tab);
-  const before = await app.session.run(O('return o.presenter?.captureId ?? 0;'));
-  await app.call('start_capture');
-  await app.session.switchTo(overlay);
-  await app.session.waitFor(O(`return (o.presenter?.captureId ?? 0) > ${before} && !o.presenter.presenting && s.phase === 'select' && s.tab === '${tab}';`),
-    'the capture to be shown', 60000);
-  const { x, y, w, h } = region;
-  await app.session.cmd('POST', '/actions', {
-    actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [
-      { type: 'pointerMove', x, y, origin: 'viewport', duration: 0 },
-      { type: 'pointerDown', button: 0 },
-      { type: 'pointerMove', x: x + Math.round(w / 2), y: y + Math.round(h / 2), origin: 'viewport', duration: 100 },
-      { type: 'pointerMove', x: x + w, y: y + h, origin: 'viewport', duration: 100 },
-      { type: 'pointerUp', button: 0 },
-    ] }],
-  });
-  await app.session.cmd('DELETE', '/actions');
-  return overlay;
-}
-
-// A real click at the middle of the element the selector names.
-async function clickOn(session, selector) {
-  const r = await session.waitFor(`() => { const e = document.querySelector(${JSON.stringify(selector)});
-    if (!e) return null; const b = e.getBoundingClientRect(); return b.width > 0 ? [b.left + b.width / 2, b.top + b.height / 2] : null; }`, selector);
-  await session.cmd('POST', '/actions', {
-    actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [
-      { type: 'pointerMove', x: Math.round(r[0]), y: Math.round(r[1]), origin: 'viewport', duration: 0 },
-      { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 },
-    ] }],
-  });
-  await session.cmd('DELETE', '/actions');
-}
-
-
 
 let app = await start();
 try {
