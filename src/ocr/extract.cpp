@@ -96,7 +96,7 @@ std::optional<fs::path> ocr_resource_path(std::string_view name) {
 Result<OcrTextResult> run_glyphex(std::string png_base64, const RunLimits& limits) {
   const auto start = Clock::now();
   if (!cpu::has_avx2()) {
-    spdlog::warn("[OCR] 无 AVX2，拒绝启动 OCR 子进程（该子进程自带以 AVX2 为基线的 onnxruntime）");
+    spdlog::warn("[OCR] 无 AVX2，拒绝启动 OCR 子进程（该子进程自带以 AVX2 为基线的 libonnxruntime.so.1）");
     return Error{cpu::NO_AVX2_MESSAGE};
   }
   auto t = Clock::now();
