@@ -4,7 +4,7 @@
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
-import { captureRegion, clickOn, O, start } from '../../e2e/ocr/overlay-driver.mjs';
+import { captureRegion, clickOn, O, start, stop } from '../../e2e/ocr/overlay-driver.mjs';
 
 const [binary, runsArg] = process.argv.slice(2);
 const runs = Number(runsArg) || 10;
@@ -40,8 +40,7 @@ try {
     await app.session.run(O('o.ocr.reset(); return o.finishCapture().then(() => true);'));
   }
 } finally {
-  await app.session.end();
-  app.driver.kill();
+  await stop(app, binary);
 }
 const sorted = [...times].sort((a, b) => a - b);
 const mid = sorted.length / 2;

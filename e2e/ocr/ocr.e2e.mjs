@@ -8,7 +8,7 @@ import { chmodSync, mkdirSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
 import { checkList } from '../bridge/webdriver.mjs';
-import { captureRegion, clickOn, O, start, waitUntil } from './overlay-driver.mjs';
+import { captureRegion, clickOn, O, start, stop, waitUntil } from './overlay-driver.mjs';
 
 const [binary, outDir, home] = process.argv.slice(2);
 const { check, report } = checkList();
@@ -20,7 +20,7 @@ writeFileSync(join(config, 'settings.json'), JSON.stringify({
   log_level: 'verbose', capture_done_mode: 'annotate', esc_confirm_disabled: true, show_shortcut_hints: false,
 }));
 
-let app = await start();
+const app = await start();
 try {
   await check('text: the panel lists the English and Chinese lines in reading order', async () => {
     const overlay = await captureRegion(app, { x: 100, y: 60, w: 800, h: 320 }, 'shot');
@@ -62,8 +62,7 @@ try {
     });
   }
 } finally {
-  await app.session.end();
-  app.driver.kill();
+  await stop(app);
 }
 
 // OCR bundles whose program misbehaves: a copy of the built bundle with glyphex replaced.
@@ -100,8 +99,7 @@ await check('a hanging OCR program: the time-out error within the limit, no chil
     assert.deepEqual(temps(), []);
     assert.equal(children(marker), '');
   } finally {
-    await a.session.end();
-    a.driver.kill();
+    await stop(a);
   }
 });
 
@@ -115,8 +113,7 @@ await check('an OCR program printing garbage: the parse error, and the program g
     // Still answering.
     assert.ok('ok' in await a.call('get_settings'));
   } finally {
-    await a.session.end();
-    a.driver.kill();
+    await stop(a);
   }
 });
 

@@ -1,6 +1,8 @@
 // Driving the capture overlay of the real program through WebKitWebDriver: the program with
 // its console window hidden, a capture with a region dragged by the real pointer, real clicks
 // on the overlay's elements.
+import { readdirSync, readlinkSync, realpathSync } from 'node:fs';
+
 import { openConsole, PAGE_CALL, PAGE_OP } from '../bridge/webdriver.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -76,4 +78,31 @@ export async function clickOn(session, selector) {
     ] }],
   });
   await session.cmd('DELETE', '/actions');
+}
+
+// Processes of this build's program, by their executable.
+function runningCopies(binary) {
+  const want = realpathSync(binary);
+  const pids = [];
+  for (const pid of readdirSync('/proc').filter((d) => /^\d+$/.test(d))) {
+    try {
+      if (readlinkSync(`/proc/${pid}/exe`) === want) pids.push(Number(pid));
+    } catch { /* gone, or not ours to read */ }
+  }
+  return pids;
+}
+
+// Ends the session and waits until the program has exited, so that the next start is not
+// taken for a second launch of a program still closing; one that lingers is asked to end.
+export async function stop(app, binary = process.argv[2]) {
+  await app.session.end();
+  app.driver.kill();
+  try {
+    await waitUntil(() => runningCopies(binary).length === 0, 'the program to exit', 20000);
+  } catch {
+    for (const pid of runningCopies(binary)) {
+      try { process.kill(pid, 'SIGTERM'); } catch { /* already gone */ }
+    }
+    await waitUntil(() => runningCopies(binary).length === 0, 'the program to exit after SIGTERM', 20000);
+  }
 }

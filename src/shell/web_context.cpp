@@ -161,6 +161,9 @@ void finish_request(WebKitURISchemeRequest* request, int status, const std::stri
   webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
   SoupMessageHeaders* h = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   for (const auto& [k, v] : headers) soup_message_headers_append(h, k.c_str(), v.c_str());
+  // Once headers are given, the web process reads the type from them only: WebAssembly is
+  // compiled as it streams in only when it is declared as such.
+  soup_message_headers_replace(h, "Content-Type", content_type.c_str());
   webkit_uri_scheme_response_set_http_headers(response, h);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
