@@ -4,7 +4,7 @@
 // bundles whose program hangs or prints garbage, asked through the command.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { chmodSync, mkdirSync, readdirSync, writeFileSync } from 'node:fs';
+import { chmodSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
 import { checkList } from '../bridge/webdriver.mjs';
@@ -42,6 +42,13 @@ try {
       const state = await app.session.run(O('return { show: s.ocr.show, panel: s.ocr.showPanel, phase: s.phase, toolbar: s.showToolbar, presenting: o.presenter.presenting };'));
       throw new Error(`${e.message}: ${JSON.stringify(state)}`);
     }
+  });
+
+  await check('the recognised text never reached the program\'s log', async () => {
+    const logs = join(process.env.XDG_DATA_HOME, 'com.vantrix.app', 'logs');
+    const text = readdirSync(logs).map((f) => readFileSync(join(logs, f), 'utf8')).join('\n');
+    assert.match(text, /\[OCR成功\] 识别到 3 行文字/);
+    for (const line of ['Hello Vantrix OCR', '文字提取测试', 'Second line 123']) assert.ok(!text.includes(line), line);
   });
 
   const codes = ['https://example.com/a?b=1&c=2', 'Hello QR 你好', 'WIFI:S:vantrix;T:WPA;P:pa ss;;'];
