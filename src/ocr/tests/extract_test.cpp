@@ -66,7 +66,7 @@ TEST(Extract, RunsTheProgramOnAPrivateCopyAndReadsItsReport) {
   EXPECT_EQ(r->img_h, 1u);
   ASSERT_EQ(r->lines.size(), 1u);
   EXPECT_EQ(r->lines[0], (OcrTextLine{"Hello", 1, 2, 3, 4}));
-  // The exact bytes sent, in the private folder, under the specified name; removed after.
+  // The exact bytes sent, in the private folder, under the run's own name; removed after.
   const std::string args = slurp(b.ocr() / "args");
   EXPECT_EQ(args.rfind((b.root() / "vantrix" / "vantrix_ocr_").string(), 0), 0u) << args;
   EXPECT_NE(args.find(".png\n--json\n--models\nmodels\n"), std::string::npos) << args;

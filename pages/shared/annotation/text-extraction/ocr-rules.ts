@@ -9,7 +9,7 @@ export interface SelectionBox { x: number; y: number; width: number; height: num
 
 const count = (v: unknown): v is number => typeof v === 'number' && Number.isFinite(v) && v >= 0;
 
-// The answer as the command specifies it; anything else is no answer. Texts are kept as
+// The answer in the command's own shape; anything else is no answer. Texts are kept as
 // they came: they are outside text and are only ever shown as text.
 export function readOcrAnswer(v: unknown): OcrAnswer | null {
   const o = v as Record<string, unknown> | null;
