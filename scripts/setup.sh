@@ -19,7 +19,7 @@ apt_packages=(
   libopencv-dev libpolyclipping-dev
   libxcb-keysyms1-dev libxcb-xkb-dev libdbusmenu-glib-dev libnotify-dev libglib2.0-bin
   fonts-noto-cjk fonts-dejavu-core imagemagick
-  openbox webp-pixbuf-loader
+  openbox webp-pixbuf-loader qrencode
 )
 
 # Only the benchmarks compare against these; `setup.sh --bench` adds them.

@@ -14,7 +14,7 @@ import { inject } from 'vitest';
 import { CHROMIUM } from './chromium';
 
 export const CSP =
-  "default-src 'self' app:; script-src 'self' app:; style-src 'self' app: 'unsafe-inline'; " +
+  "default-src 'self' app:; script-src 'self' app: 'wasm-unsafe-eval'; style-src 'self' app: 'unsafe-inline'; " +
   "img-src 'self' app: data: blob:; connect-src 'self' app:; object-src 'none'; base-uri 'none'";
 
 const MIME: Record<string, string> = {

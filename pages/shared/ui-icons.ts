@@ -7,9 +7,12 @@ import check from '../../icons/ui/check.svg?raw';
 import close from '../../icons/ui/close.svg?raw';
 import copy from '../../icons/ui/copy.svg?raw';
 import save from '../../icons/ui/save.svg?raw';
+import selectAll from '../../icons/ui/select-all.svg?raw';
 import capture from '../../icons/ui/capture.svg?raw';
+import history from '../../icons/ui/history.svg?raw';
 import info from '../../icons/ui/info.svg?raw';
 import keyboard from '../../icons/ui/keyboard.svg?raw';
+import lineNumbers from '../../icons/ui/line-numbers.svg?raw';
 import monitor from '../../icons/ui/monitor.svg?raw';
 import pin from '../../icons/ui/pin.svg?raw';
 import refresh from '../../icons/ui/refresh.svg?raw';
@@ -20,7 +23,8 @@ import warning from '../../icons/ui/warning.svg?raw';
 import './ui-icons.css';
 
 export const UI_ICONS = {
-  caret, check, close, copy, save, capture, info, keyboard, monitor, pin, refresh, settings, shield, spark, warning,
+  caret, check, close, copy, save, capture, history, info, keyboard, lineNumbers, monitor, pin, refresh, selectAll, settings,
+  shield, spark, warning,
 } as const;
 
 export type UiIconName = keyof typeof UI_ICONS;

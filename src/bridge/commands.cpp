@@ -26,6 +26,7 @@
 #include "hotkeys/app_actions.h"
 #include "hotkeys/commands.h"
 #include "i18n/commands.h"
+#include "ocr/extract.h"
 #include "pins/service.h"
 #include "platform/pointer.h"
 #include "save_config/notify_saved.h"
@@ -107,6 +108,12 @@ Handler png_body_then(Feature f) {
     if (!png) return Error{png.error()};
     return Error{not_available::text(f)};
   };
+}
+
+Result<Json> ocr_answer(std::string png_base64) {
+  auto r = ocr::extract_text(std::move(png_base64));
+  if (!r) return Error{r.error()};
+  return ocr::to_json(*r);
 }
 
 Reply set_save_config(const Invocation& in) {
@@ -288,7 +295,7 @@ std::vector<Command> build_table() {
       {"desktop_toggle_demo", Sync, {{"on", Flag}}, later(Feature::Presentation)},
 
       // Text extraction and AI image tools
-      {"ocr_extract_text", Async, {{"pngBase64", Text}}, later(Feature::TextExtraction)},
+      {"ocr_extract_text", Async, {{"pngBase64", Text}}, [](const Invocation& in) { return answer(ocr_answer(in.args.text("pngBase64"))); }},
       {"ai_remove_bg", Async, {{"pngBase64", Text}}, ai_remove_bg},
       {"ai_erase", Async, {{"imgBase64", Text}, {"maskBase64", Text}}, ai_erase},
       {"list_cutout_models", Sync, {}, [](const Invocation&) { return Reply(Json(cutout::list_models())); }},

@@ -33,13 +33,14 @@ bool g_automation = false;
 
 // Pages get only what they need: their own files, the program's schemes for pictures and
 // calls, inline styles (the component library injects them) and nothing from elsewhere.
+// WebAssembly may be compiled (the QR reader is one), which allows no string evaluation.
 std::string content_security_policy() {
   std::string extra;
   {
     std::lock_guard lock(registry().mu);
     for (const auto& [name, _] : registry().schemes) extra += " " + name + ":";
   }
-  return "default-src 'self' app:; script-src 'self' app:; style-src 'self' app: 'unsafe-inline'; "
+  return "default-src 'self' app:; script-src 'self' app: 'wasm-unsafe-eval'; style-src 'self' app: 'unsafe-inline'; "
          "img-src 'self' app: data: blob:" + extra + "; font-src 'self' app: data:; "
          "media-src 'self' app: blob:" + extra + "; connect-src 'self' app: " + web::kCallScheme + ":" + extra +
          "; object-src 'none'; base-uri 'none'; frame-src 'none'; form-action 'none'";
@@ -160,6 +161,9 @@ void finish_request(WebKitURISchemeRequest* request, int status, const std::stri
   webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
   SoupMessageHeaders* h = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   for (const auto& [k, v] : headers) soup_message_headers_append(h, k.c_str(), v.c_str());
+  // Once headers are given, the web process reads the type from them only: WebAssembly is
+  // compiled as it streams in only when it is declared as such.
+  soup_message_headers_replace(h, "Content-Type", content_type.c_str());
   webkit_uri_scheme_response_set_http_headers(response, h);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);

@@ -9,13 +9,17 @@ import { transparencyBackdrop } from '../../shared/annotation/engine/ai-common';
 import { aiCutout } from '../../shared/annotation/engine/ai-cutout';
 import { leaveAiErase, toggleAiErase } from '../../shared/annotation/engine/ai-erase';
 import { removeStampPreview } from '../../shared/annotation/engine/stamps';
+import { QrReading } from '../../shared/annotation/qr/qr-scan';
+import { decodeQrCodes } from '../../shared/annotation/qr/zxing-decoder';
+import { TextExtraction } from '../../shared/annotation/text-extraction/ocr-action';
 import { nativeCall, type CommandCall } from '../../shared/command';
 import { listen } from '../../shared/events';
 import { translate } from '../../shared/i18n/catalog';
 import { invoke, op } from '../../shared/bridge';
 import { createOutputs, type Outputs } from '../../shared/outputs/outputs';
 import { shellOps } from '../../shared/shell-ops';
-import { annotatorStore, initialEscConfirm, initialOcr, initialRecSave, type AnnotatorStore } from '../../shared/store/annotator-store';
+import { readStored, STORAGE_KEYS, writeStored } from '../../shared/storage';
+import { annotatorStore, initialEscConfirm, initialRecSave, type AnnotatorStore, type CaptureTab } from '../../shared/store/annotator-store';
 import { Loupe } from '../loupe/loupe';
 import { mountPresenter, setDocumentVisible } from '../present/mount';
 import type { Presenter, Surface } from '../present/present';
@@ -47,6 +51,12 @@ const rectOf = (v: unknown): Rect | null => {
 };
 const rectList = (v: unknown): Rect[] => (Array.isArray(v) ? v.map(rectOf).filter((r): r is Rect => !!r) : []);
 const toMonitor = (r: Rect): MonitorBox => ({ left: r.x, top: r.y, width: r.w, height: r.h });
+const TABS: CaptureTab[] = ['shot', 'rec', 'gif', 'long', 'qrcode'];
+// The capture tab the overlay comes back to: the one last used, kept in page storage.
+const storedTab = (): CaptureTab => {
+  const v = readStored(STORAGE_KEYS.lastTab);
+  return TABS.includes(v as CaptureTab) ? (v as CaptureTab) : 'shot';
+};
 
 export function waitFrame(limitMs: number): Promise<{ waitMs: number; timedOut: boolean }> {
   const start = performance.now();
@@ -73,6 +83,10 @@ export class Overlay implements Surface {
   drawing!: StageSelectionDrawing;
   readonly end: CaptureEnd;
   readonly outputs: Outputs;
+  readonly ocr: TextExtraction;
+  readonly qr: QrReading;
+  // The selection the QR reader reads (stage pixels).
+  private qrRect: Rect | null = null;
   mounted = false;
   hoverMs = HOVER_ANIM_MS;
   captureSize: { width: number; height: number } | null = null;
@@ -164,6 +178,94 @@ export class Overlay implements Surface {
       repaint: () => this.repaint(),
       waitFrame,
     });
+    this.ocr = new TextExtraction({
+      store: this.store,
+      call: this.call,
+      log: (m, level) => this.log(m, level),
+      bump: (key) => this.engine.bump(key),
+      t: translate,
+      overlay: true,
+      region: () => this.engine.region,
+      pixelRatio: () => this.engine.pixelRatio,
+      exportPng: (r) => exportRegion(this.engine, r).toDataURL('image/png').replace(/^data:image\/png;base64,/, ''),
+      captureId: () => this.presenter?.captureId ?? 0,
+      aiSupported: () => this.engine.prefs.aiSupported,
+      showToast: (text, kind) => this.showToast(text, kind),
+      processorBlocked: () => this.openProcessorDialog(),
+      hideAidsForResults: () => this.hideAidsForResults(),
+      leaveAiErase: () => later.leaveAiErase(),
+      finishCapture: () => void this.finishCapture(),
+    });
+    this.qr = new QrReading({
+      store: this.store,
+      call: this.call,
+      log: (m, level) => this.log(m, level),
+      t: translate,
+      decode: decodeQrCodes,
+      picture: () => this.selectionPicture(),
+      panelCentre: () => this.qrPanelCentre(),
+      clearSelection: () => {
+        this.selection.clearSelectionLayers();
+        this.store.sizeHint.show = false;
+        this.store.selRect = null;
+      },
+      hideAidsForPanel: () => {
+        this.store.showModeBar = false;
+        this.store.showMenu = false;
+        this.store.showTip = false;
+      },
+      showToast: (text, kind) => this.showToast(text, kind),
+      errorDialog: (message, title) => void shellOps().messageDialog(message, title, 'error').catch(() => undefined),
+      finishCapture: () => void this.finishCapture(),
+      now: () => performance.now(),
+      clock: () => new Date(),
+    });
+    const lineNos = readStored(STORAGE_KEYS.ocrLineNos);
+    this.store.ocr.showLineNos = lineNos !== '0';
+  }
+
+  // ---- text extraction and QR reading -----------------------------------------------------
+
+  private selectionPicture(): { pixels: ImageData; dataUrl: string } | null {
+    const r = this.qrRect;
+    if (!r || r.w < 1 || r.h < 1) return null;
+    const canvas = exportRegion(this.engine, r);
+    const ctx = canvas.getContext('2d');
+    if (!ctx) return null;
+    return { pixels: ctx.getImageData(0, 0, canvas.width, canvas.height), dataUrl: canvas.toDataURL('image/png') };
+  }
+
+  private qrPanelCentre(): Point | null {
+    const r = this.qrRect;
+    if (!r) return null;
+    const c = { x: r.x + r.w / 2, y: r.y + r.h / 2 };
+    const m = this.store.monitors.find((b) => c.x >= b.left && c.x < b.left + b.width && c.y >= b.top && c.y < b.top + b.height);
+    return m ? { x: m.left + m.width / 2, y: m.top + m.height / 2 } : c;
+  }
+
+  private hideAidsForResults(): void {
+    const s = this.store;
+    const eng = this.engine;
+    eng.setCursorTemporarily('default');
+    eng.layers.regionFrame?.visible(false);
+    eng.layers.regionFrame?.batchDraw();
+    Object.assign(s, { showModeBar: false, showMenu: false, showToolbar: false, showSubbar: false, showTip: false });
+    s.sizeHint.show = false;
+  }
+
+  // The processor dialog stands on the monitor under the pointer.
+  private openProcessorDialog(): void {
+    const p = this.selection.lastPointer;
+    const m = (p && this.store.monitors.find((b) => p.x >= b.left && p.x < b.left + b.width && p.y >= b.top && p.y < b.top + b.height))
+      ?? this.store.activeMonitor;
+    const center = m ? { x: m.left + m.width / 2, y: m.top + m.height / 2 } : { x: window.innerWidth / 2, y: window.innerHeight / 2 };
+    this.store.aiUnsupported = { show: true, center, dontShow: false };
+    // Said at once as well: the dialog that reads this state comes with the AI tools.
+    this.showToast(translate('aiUnsupported.banner'));
+  }
+
+  toggleOcrLineNos(): void {
+    this.ocr.toggleLineNos((v) => void writeStored(STORAGE_KEYS.ocrLineNos, v));
   }
 
   log(msg: string, level?: Level): void {
@@ -208,6 +310,8 @@ export class Overlay implements Surface {
       },
       hideLoupe: () => this.loupe.hide(),
       hoverAnimMs: (v) => { this.hoverMs = hoverAnimFrom(v); },
+      ocrAction: (lite) => void this.ocr.run(lite ?? false),
+      closeOcrResults: () => this.ocr.reset(),
     };
   }
 
@@ -374,8 +478,12 @@ export class Overlay implements Surface {
 
   private handOver(selection: Rect): void {
     const tab = this.store.tab;
-    if (tab === 'qrcode' || tab === 'rec' || tab === 'gif') {
-      // The QR reader and the recorder take the selection once they exist.
+    if (tab === 'qrcode') {
+      this.qrRect = { ...selection };
+      return void this.qr.scan();
+    }
+    if (tab === 'rec' || tab === 'gif') {
+      // The recorder takes the selection once it exists.
       this.log(`[截图] 选区已选定，${tab} 标签的后续处理尚未提供`, 'warn');
       return;
     }
@@ -451,9 +559,9 @@ export class Overlay implements Surface {
     s.recTime = '00:00:00';
     s.recSave = initialRecSave();
     s.escConfirm = initialEscConfirm();
-    s.ocr = { ...initialOcr(), showLineNos: s.ocr.showLineNos };
+    this.ocr.reset();
     s.translate.processing = false;
-    s.tab = 'shot';
+    s.tab = storedTab();
     if (showModeBar) requestAnimationFrame(() => { s.showModeBar = true; });
     else s.showModeBar = false;
   }

@@ -125,6 +125,14 @@ TEST(Dispatcher, LaterFeaturesAnswerNotAvailableAndRawChecksComeFirst) {
 }
 
 // A missing feature's answer names that feature, not a broader one that works.
+TEST(Dispatcher, TextExtractionAnswersItsOwnErrors) {
+  // Through the table to the real run: a picture that is not one fails before any child starts.
+  EXPECT_EQ(error_of(Call{"ocr_extract_text", Json{{"pngBase64", "data:image/png;base64,AAAA"}}, {}, "annotator"})
+                .rfind("base64 解码失败: ", 0),
+            0u);
+  EXPECT_EQ(error_of(Call{"ocr_extract_text", Json{{"pngBase64", ""}}, {}, "annotator"}).rfind("图片解码失败: ", 0), 0u);
+}
+
 TEST(Dispatcher, NotAvailableAnswersNameTheMissingFeature) {
   struct Case {
     const char* command;
@@ -140,7 +148,6 @@ TEST(Dispatcher, NotAvailableAnswersNameTheMissingFeature) {
        Json{{"captureId", 1}, {"mouseX", 0}, {"mouseY", 0}, {"originX", 0}, {"originY", 0}},
        "(not available yet: UI element detection)"},
       {"desktop_get_state", Json::object(), "(not available yet: presentation mode)"},
-      {"ocr_extract_text", Json{{"pngBase64", ""}}, "(not available yet: text extraction)"},
       {"get_translate_stats", Json::object(), "(not available yet: online translation)"},
       {"submit_feedback", Json{{"score", 1}, {"text", ""}, {"email", ""}}, "(not available yet: feedback)"},
       {"guide_needed", Json::object(), "(not available yet: the first-run tour)"},

@@ -45,7 +45,8 @@ export interface EngineActions {
   aiCutout?(): void;
   toggleAiErase?(): void;
   translateRegion?(): void;
-  ocrAction?(): void;
+  // lite: the automatic extraction, which shows only the text layer and fails silently.
+  ocrAction?(lite?: boolean): void;
   // The selection phase's quick-save target (the window or element under the pointer).
   copyQuickTarget?(): void;
   saveAsQuickTarget?(): void;
@@ -328,7 +329,7 @@ export class AnnotationEngine {
     if (!r) return this.log('[OCR] 跳过自动提取文字：进入标注但无有效选区', 'debug');
     this.log(`[OCR] 自动提取文字：触发=进入标注 选区=${physical(r.w, this.pixelRatio)}x${physical(r.h, this.pixelRatio)}`, 'info');
     this.bump('feature.ocr_auto');
-    // The lite text extraction itself comes with the text-extraction panel.
+    this.actions.ocrAction?.(true);
   }
 
   // The captured pointer picture at the last pointer position.

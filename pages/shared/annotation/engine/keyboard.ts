@@ -1,5 +1,6 @@
 // The window's key handlers: the decision of key-order carried out, the held-key motion of
 // the region and of the keyboard pointer, and the first-key log of each capture.
+import { errorText } from '../../command';
 import { translate } from '../../i18n/catalog';
 import { advanceHeldKey, frameDt, heldKey, type HeldKey } from '../held-motion';
 import { decideKey, type KeyAct, type KeyPress } from '../key-order';
@@ -61,8 +62,13 @@ export class Keyboard {
     switch (act.kind) {
       case 'copyOcrText': {
         const text = window.getSelection()?.toString() ?? '';
-        if (text) eng.call('set_clipboard_text', { text }).catch(() => undefined);
-        return a.showToast?.(translate('toast.copied'));
+        if (!text) return;
+        // "Copied" only once the text is on the clipboard.
+        eng.call('set_clipboard_text', { text }).then(
+          () => a.showToast?.(translate('toast.copied')),
+          (err) => a.showToast?.(translate('dlg.copyFail', { msg: errorText(err) })),
+        );
+        return;
       }
       case 'chooseTool': return eng.setters.chooseTool(act.tool);
       case 'pin': return annotate ? a.pinSelection?.() : a.pinQuickTarget?.();

@@ -74,6 +74,6 @@ export function endRegionGesture(eng: AnnotationEngine): void {
   if (changed && r) {
     eng.log(`[OCR] 自动提取文字：触发=选区变化重跑 尺寸=${physical(r.w, eng.pixelRatio)}x${physical(r.h, eng.pixelRatio)}`, 'debug');
     eng.bump('feature.ocr_auto');
-    // The rerun itself comes with the text-extraction panel.
+    eng.actions.ocrAction?.(true);
   }
 }

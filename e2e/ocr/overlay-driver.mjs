@@ -1,0 +1,108 @@
+// Driving the capture overlay of the real program through WebKitWebDriver: the program with
+// its console window hidden, a capture with a region dragged by the real pointer, real clicks
+// on the overlay's elements.
+import { readdirSync, readlinkSync, realpathSync } from 'node:fs';
+
+import { openConsole, PAGE_CALL, PAGE_OP } from '../bridge/webdriver.mjs';
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+export async function waitUntil(fn, what, ms = 60000) {
+  const until = Date.now() + ms;
+  for (;;) {
+    let v;
+    try { v = await fn(); } catch { v = undefined; }
+    if (v) return v;
+    if (Date.now() > until) throw new Error(`timed out waiting for ${what}`);
+    await sleep(100);
+  }
+}
+
+// The program's console page with its window hidden, so that captures see only the desktop.
+export async function start(env = {}, binary = process.argv[2]) {
+  Object.assign(process.env, env);
+  const { driver, session } = await openConsole(binary);
+  const main = await session.current();
+  const inMain = async (fn, ...args) => { await session.switchTo(main); return session.run(fn, ...args); };
+  await inMain(PAGE_OP, 'window.hide');
+  return { driver, session, main, call: (cmd, args) => inMain(PAGE_CALL, cmd, args) };
+}
+
+export async function overlayOf(app) {
+  const { session } = app;
+  return waitUntil(async () => {
+    for (const h of await session.handles()) {
+      await session.switchTo(h);
+      try {
+        if ((await session.run(PAGE_OP, 'window.label')) === 'annotator' && await session.run('() => !!window.__overlay')) return h;
+      } catch { /* a page still loading */ }
+    }
+    return null;
+  }, 'the overlay page');
+}
+
+export const O = (body) => `() => { const o = window.__overlay; const s = o.store; ${body} }`;
+
+// A capture of the desktop with a region dragged by the real pointer; answers the overlay's handle.
+export async function captureRegion(app, region, tab) {
+  const overlay = await overlayOf(app);
+  await app.session.switchTo(overlay);
+  await app.session.run(`(tab) => { localStorage.setItem('vantrix.lastTab', tab); return true; }`, tab);
+  const before = await app.session.run(O('return o.presenter?.captureId ?? 0;'));
+  await app.call('start_capture');
+  await app.session.switchTo(overlay);
+  await app.session.waitFor(O(`return (o.presenter?.captureId ?? 0) > ${before} && !o.presenter.presenting && s.phase === 'select' && s.tab === '${tab}';`),
+    'the capture to be shown', 60000);
+  const { x, y, w, h } = region;
+  await app.session.cmd('POST', '/actions', {
+    actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [
+      { type: 'pointerMove', x, y, origin: 'viewport', duration: 0 },
+      { type: 'pointerDown', button: 0 },
+      { type: 'pointerMove', x: x + Math.round(w / 2), y: y + Math.round(h / 2), origin: 'viewport', duration: 100 },
+      { type: 'pointerMove', x: x + w, y: y + h, origin: 'viewport', duration: 100 },
+      { type: 'pointerUp', button: 0 },
+    ] }],
+  });
+  await app.session.cmd('DELETE', '/actions');
+  return overlay;
+}
+
+// A real click at the middle of the element the selector names.
+export async function clickOn(session, selector) {
+  const r = await session.waitFor(`() => { const e = document.querySelector(${JSON.stringify(selector)});
+    if (!e) return null; const b = e.getBoundingClientRect(); return b.width > 0 ? [b.left + b.width / 2, b.top + b.height / 2] : null; }`, selector);
+  await session.cmd('POST', '/actions', {
+    actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [
+      { type: 'pointerMove', x: Math.round(r[0]), y: Math.round(r[1]), origin: 'viewport', duration: 0 },
+      { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 },
+    ] }],
+  });
+  await session.cmd('DELETE', '/actions');
+}
+
+// Processes of this build's program, by their executable.
+function runningCopies(binary) {
+  const want = realpathSync(binary);
+  const pids = [];
+  for (const pid of readdirSync('/proc').filter((d) => /^\d+$/.test(d))) {
+    try {
+      if (readlinkSync(`/proc/${pid}/exe`) === want) pids.push(Number(pid));
+    } catch { /* gone, or not ours to read */ }
+  }
+  return pids;
+}
+
+// Ends the session and waits until the program has exited, so that the next start is not
+// taken for a second launch of a program still closing; one that lingers is asked to end.
+export async function stop(app, binary = process.argv[2]) {
+  await app.session.end();
+  app.driver.kill();
+  try {
+    await waitUntil(() => runningCopies(binary).length === 0, 'the program to exit', 20000);
+  } catch {
+    for (const pid of runningCopies(binary)) {
+      try { process.kill(pid, 'SIGTERM'); } catch { /* already gone */ }
+    }
+    await waitUntil(() => runningCopies(binary).length === 0, 'the program to exit after SIGTERM', 20000);
+  }
+}

@@ -1,0 +1,116 @@
+import { describe, expect, it } from 'vitest';
+
+import { fakeNative, type Answer } from '../../testing/fake-native';
+import { createAnnotatorStore } from '../../store/annotator-store';
+import { TextExtraction, type TextExtractionHost } from './ocr-action';
+
+const ANSWER = {
+  img_w: 400, img_h: 200,
+  lines: [
+    { text: 'world', x: 200, y: 0, w: 100, h: 40 },
+    { text: 'Hello', x: 0, y: 4, w: 100, h: 40 },
+    { text: '第二行', x: 0, y: 100, w: 150, h: 40 },
+  ],
+};
+
+function setup(answers: Record<string, Answer> = {}, opts: { aiSupported?: boolean } = {}) {
+  const native = fakeNative({ ocr_extract_text: () => ANSWER, set_clipboard_text: () => null, ...answers });
+  const store = createAnnotatorStore();
+  const seen = { toasts: [] as string[], finished: 0, blocked: [] as string[], logs: [] as string[], capture: 1 };
+  const host: TextExtractionHost = {
+    store, call: native.call, overlay: true,
+    log: (m) => seen.logs.push(m),
+    bump: () => undefined,
+    t: (key, p) => (p ? `${key}:${JSON.stringify(p)}` : key),
+    region: () => ({ x: 10, y: 20, w: 200, h: 100 }),
+    pixelRatio: () => 2,
+    exportPng: () => 'AAAA',
+    captureId: () => seen.capture,
+    aiSupported: () => opts.aiSupported ?? true,
+    showToast: (text) => seen.toasts.push(text),
+    processorBlocked: (f) => seen.blocked.push(f),
+    hideAidsForResults: () => undefined,
+    leaveAiErase: () => undefined,
+    finishCapture: () => { seen.finished++; },
+  };
+  return { native, store, seen, ocr: new TextExtraction(host) };
+}
+
+describe('text extraction', () => {
+  it('shows the lines over the selection and copies them in reading order', async () => {
+    const { native, store, seen, ocr } = setup();
+    await ocr.run(false);
+    expect(store.ocr.show && store.ocr.showPanel && !store.ocr.processing).toBe(true);
+    expect(store.ocr.lines[1]).toMatchObject({ text: 'Hello', left: 10, top: 22, width: 50, height: 20 });
+    expect(await ocr.copyAll()).toBe(true);
+    expect(native.commands('set_clipboard_text')).toEqual([{ text: 'Hello  world\n第二行' }]);
+    expect(seen.toasts).toEqual(['toast.copiedAllText']);
+    expect(seen.finished).toBe(1);
+    expect(store.ocr.show).toBe(false);
+  });
+
+  it('a failed clipboard write is said, keeps the results and does not end the capture', async () => {
+    const { store, seen, ocr } = setup({ set_clipboard_text: () => { throw new Error('剪贴板被占用'); } });
+    await ocr.run(false);
+    expect(await ocr.copyAll()).toBe(false);
+    expect(seen.toasts).toEqual(['dlg.copyFail:{"msg":"剪贴板被占用"}']);
+    expect(seen.finished).toBe(0);
+    expect(store.ocr.lines).toHaveLength(3);
+  });
+
+  it('drops an answer that arrives after its capture ended or another began', async () => {
+    for (const end of ['reset', 'newCapture'] as const) {
+      let release!: () => void;
+      const { store, seen, ocr } = setup({ ocr_extract_text: () => new Promise((r) => { release = () => r(ANSWER); }) });
+      const running = ocr.run(false);
+      await Promise.resolve();
+      if (end === 'reset') ocr.reset();
+      else seen.capture = 2;
+      release();
+      await running;
+      expect(store.ocr.lines).toEqual([]);
+      expect(store.ocr.show).toBe(false);
+    }
+  });
+
+  it.each([
+    ['OCR_NO_TEXT:所选区域未识别到文字', ['toast.ocrNoText'], []],
+    ['OCR_SDK_UNAVAILABLE:未找到 OCR 引擎 (PaddleOCR CLI)', ['未找到 OCR 引擎 (PaddleOCR CLI)'], []],
+    ['OCR_SDK_UNAVAILABLE:', ['toast.ocrUnsupported'], []],
+    ['CPU_NO_AVX2:x', [], ['提取文字']],
+    ['OCR CLI 超时：60 秒内未结束，已终止', ['toast.ocrFail:{"msg":"OCR CLI 超时：60 秒内未结束，已终止"}'], []],
+  ])('failure %s', async (error, toasts, blocked) => {
+    const { store, seen, ocr } = setup({ ocr_extract_text: () => { throw new Error(error); } });
+    await ocr.run(false);
+    expect(seen.toasts).toEqual(toasts);
+    expect(seen.blocked).toEqual(blocked);
+    expect(store.ocr.processing).toBe(false);
+    expect(store.ocr.showPanel).toBe(false);
+  });
+
+  it('automatic extraction fails silently and the button then opens its result without a second call', async () => {
+    const quiet = setup({ ocr_extract_text: () => { throw new Error('OCR_NO_TEXT:x'); } });
+    await quiet.ocr.run(true);
+    expect(quiet.seen.toasts).toEqual([]);
+
+    const { native, store, ocr } = setup();
+    await ocr.run(true);
+    expect([store.ocr.show, store.ocr.showPanel, store.ocr.lite]).toEqual([true, false, true]);
+    await ocr.run(false);
+    expect([store.ocr.showPanel, store.ocr.lite]).toEqual([true, false]);
+    expect(native.commands('ocr_extract_text')).toHaveLength(1);
+  });
+
+  it('without AVX2 the button is blocked and nothing is sent', async () => {
+    const { native, seen, ocr } = setup({}, { aiSupported: false });
+    await ocr.run(false);
+    expect(seen.blocked).toEqual(['提取文字']);
+    expect(native.commands('ocr_extract_text')).toEqual([]);
+  });
+
+  it('recognised text stays out of the log on a parse failure', async () => {
+    const { seen, ocr } = setup({ ocr_extract_text: () => { throw new Error('解析 OCR JSON 失败: x，JSON内容: {"text":"secret"}'); } });
+    await ocr.run(false);
+    expect(seen.logs.join('\n')).not.toContain('secret');
+  });
+});
