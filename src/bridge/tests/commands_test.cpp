@@ -142,7 +142,7 @@ TEST(Dispatcher, NotAvailableAnswersNameTheMissingFeature) {
       {"desktop_get_state", Json::object(), "(not available yet: presentation mode)"},
       {"ocr_extract_text", Json{{"pngBase64", ""}}, "(not available yet: text extraction)"},
       {"ai_erase", Json{{"imgBase64", ""}, {"maskBase64", ""}}, "(not available yet: AI erase)"},
-      {"get_translate_stats", Json::object(), "(not available yet: online translation)"},
+      {"list_audio_devices", Json::object(), "(not available yet: screen recording)"},
       {"list_cutout_models", Json::object(), "(not available yet: background removal)"},
       {"submit_feedback", Json{{"score", 1}, {"text", ""}, {"email", ""}}, "(not available yet: feedback)"},
       {"guide_needed", Json::object(), "(not available yet: the first-run tour)"},
