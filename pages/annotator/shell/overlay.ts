@@ -5,6 +5,7 @@ import { annotationEngine } from '../../shared/annotation/annotate-phase';
 import { setBackgroundStrips, showBackgroundCanvas } from '../../shared/annotation/engine/background';
 import type { AnnotationEngine, EngineActions } from '../../shared/annotation/engine/engine';
 import { exportRegion } from '../../shared/annotation/engine/export';
+import { TranslationOverlay } from '../../shared/annotation/engine/translate-overlay';
 import { later } from '../../shared/annotation/engine/later';
 import { removeStampPreview } from '../../shared/annotation/engine/stamps';
 import { nativeCall, type CommandCall } from '../../shared/command';
@@ -71,6 +72,7 @@ export class Overlay implements Surface {
   drawing!: StageSelectionDrawing;
   readonly end: CaptureEnd;
   readonly outputs: Outputs;
+  readonly translation: TranslationOverlay;
   mounted = false;
   hoverMs = HOVER_ANIM_MS;
   captureSize: { width: number; height: number } | null = null;
@@ -145,6 +147,15 @@ export class Overlay implements Surface {
       hasPicture: () => true,
       showToast: (text, kind) => this.showToast(text, kind),
     });
+    this.translation = new TranslationOverlay({
+      engine: this.engine,
+      call: this.call,
+      t: translate,
+      showToast: (text, kind) => this.showToast(text, kind),
+      log: (m, level) => this.log(m, level),
+      exportBase64: (r) => exportRegion(this.engine, r).toDataURL('image/png').replace(/^data:image\/png;base64,/, ''),
+      leaveAiErase: () => later.leaveAiErase(),
+    });
     this.end = new CaptureEnd({
       store: this.store,
       call: this.call,
@@ -181,6 +192,7 @@ export class Overlay implements Surface {
       },
       quickSave: () => void this.outputs.quickSave(),
       pinSelection: () => void this.outputs.pinSelection(),
+      translateRegion: () => void this.translation.translateRegion(),
       pinQuickTarget: () => {
         const r = this.selection.quickTarget();
         if (r) void this.outputs.pinSelection(r);
@@ -447,6 +459,7 @@ export class Overlay implements Surface {
     s.escConfirm = initialEscConfirm();
     s.ocr = { ...initialOcr(), showLineNos: s.ocr.showLineNos };
     s.translate.processing = false;
+    this.translation?.clear();
     s.tab = 'shot';
     if (showModeBar) requestAnimationFrame(() => { s.showModeBar = true; });
     else s.showModeBar = false;
