@@ -5,6 +5,7 @@ It checks each request the way the real services sign and read it (field order, 
 parts, signatures) and answers by the application id or key the request carries:
   ok        a success with regions and a whole translated picture
   empty     a success with nothing in it
+  boxes     a success with one text region and no whole picture
   err       a service error code
   http500   an HTTP 500 with a JSON error body
   notjson   a 200 whose body is no JSON
@@ -103,6 +104,8 @@ def baidu_answer(scenario):
                         {"src": "x", "dst": "y", "rect": "1 2 3 4 5 6 7 8"}]}}
     if scenario == "empty":
         return 200, {"error_code": "0", "error_msg": "success", "data": {"content": []}}
+    if scenario == "boxes":
+        return 200, {"error_code": "0", "data": {"content": [{"src": "Hi", "dst": "Translated <b>text</b>", "rect": "20 20 360 60"}]}}
     if scenario == "err":
         return 200, {"error_code": "52003", "error_msg": "UNAUTHORIZED USER"}
     if scenario == "http500":
@@ -116,6 +119,8 @@ def youdao_answer(scenario):
                      "resRegions": [{"boundingBox": "5, 6 ,70,80", "context": "Hello", "tranContent": "<b>Hi</b>"}]}
     if scenario == "empty":
         return 200, {"errorCode": 0}
+    if scenario == "boxes":
+        return 200, {"errorCode": "0", "resRegions": [{"boundingBox": "20,20,360,60", "context": "Hi", "tranContent": "Translated <b>text</b>"}]}
     if scenario == "err":
         return 200, {"errorCode": "0108", "msg": "bad key"}
     if scenario == "http500":
