@@ -11,7 +11,8 @@ wm_pid=""; server_pid=""
 cleanup() {
   if [ -n "$wm_pid" ]; then kill "$wm_pid" 2>/dev/null || true; fi
   if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; fi
-  rm -rf "$home"
+  # The program may still be writing its caches while it exits.
+  rm -rf "$home" 2>/dev/null || true
 }
 trap cleanup EXIT
 mkdir -p "$home/config/com.vantrix.app" "$home/data" "$home/cache" "$home/run" "$home/certs" "$out"

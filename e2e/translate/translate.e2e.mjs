@@ -5,7 +5,7 @@
 // page and on the clipboard.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { readFileSync } from 'node:fs';
+import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
 import { checkList, openConsole, PAGE_CALL, PAGE_OP } from '../bridge/webdriver.mjs';
@@ -119,8 +119,33 @@ try {
     }, 'the copied picture');
     const t = tone(png, 20, 20, BOX.w, BOX.h);
     assert.ok(t.mean > 180 && t.dark > 0.02, `box in the copy: ${JSON.stringify(t)}`);
-    const outside = tone(png, 20, 120, 300, 100);
-    assert.ok(outside.mean < 160, `the desktop around it: ${JSON.stringify(outside)}`);
+    // Left of the box the grey desktop shows, as it was captured.
+    const beside = tone(png, 2, 25, 14, 50);
+    assert.ok(beside.mean < 160, `the desktop beside it: ${JSON.stringify(beside)}`);
+  });
+
+  await check('the settings page tests the stored keys it shows masked, against the stand-in', async () => {
+    await call('open_settings_window', {});
+    const settings = await handleOf('settings');
+    await session.switchTo(settings);
+    await waitUntil(() => session.run(`() => !!document.querySelector('[data-pane="ai"]')`), 'the settings page');
+    await session.run(`() => { document.querySelector('[data-pane="ai"]').click(); return true; }`);
+    const shown = await waitUntil(() => session.run(`() => { const p = document.querySelector('[data-testid="translate-provider"]');
+      const k = document.querySelector('[data-testid="translate-key"] input'); return p && k ? [p.innerText.trim(), k.value] : null; }`), 'the translation section');
+    assert.deepEqual(shown, ['Youdao Translate', '********']);
+    await waitUntil(() => session.run(`() => !document.querySelector('.n-spin-container .n-spin')`), 'the first load');
+    await sleep(800);
+    writeFileSync(join(outDir, 'settings-before.png'), await session.screenshot());
+    const before = readFileSync(join(outDir, 'journal'), 'utf8').trim().split('\n').length;
+    await session.run(`() => { const b = document.querySelector('[data-testid="translate-test"]'); b.click(); return true; }`);
+    await waitUntil(() => session.run(`() => [...document.querySelectorAll('.n-message')].some((m) => m.innerText.includes('Key is valid'))`),
+      'the key test\'s success message');
+    await session.run(`() => { const c = document.querySelector('main.content'); c.scrollTop = c.scrollHeight; return true; }`);
+    await sleep(800);
+    writeFileSync(join(outDir, 'settings-translation.png'), await session.screenshot());
+    const journal = readFileSync(join(outDir, 'journal'), 'utf8').trim().split('\n').map((l) => JSON.parse(l));
+    assert.equal(journal.length, before + 1);
+    assert.equal(journal.at(-1).seen.id, 'boxes');
   });
 } finally {
   await session.end().catch(() => {});
