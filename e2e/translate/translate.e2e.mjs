@@ -109,6 +109,16 @@ try {
     assert.equal(stats.ok.youdao, 1);
   });
 
+  await check('a translated text can be dragged, and back', async () => {
+    const textAt = () => inOverlay(`() => { const n = window.Konva.stages[0].findOne('.translation-text'); return [Math.round(n.x()), Math.round(n.y())]; }`);
+    const drag = (x1, y1, x2, y2) => run('xdotool', ['mousemove', String(x1), String(y1), 'mousedown', '1',
+      'mousemove', String((x1 + x2) / 2), String((y1 + y2) / 2), 'mousemove', String(x2), String(y2), 'mouseup', '1']);
+    drag(BOX.x + 40, BOX.y + 30, BOX.x + 90, BOX.y + 70);
+    await waitUntil(async () => (await textAt()).join() === [BOX.x + 50, BOX.y + 40].join(), 'the text moved by the drag', 10000);
+    drag(BOX.x + 90, BOX.y + 70, BOX.x + 40, BOX.y + 30);
+    await waitUntil(async () => (await textAt()).join() === [BOX.x, BOX.y].join(), 'the text back in its box', 10000);
+  });
+
   await check('copying carries the translated box into the picture', async () => {
     const [fx, fy] = await centreOf('[data-action=finish]');
     run('xdotool', ['mousemove', fx, fy, 'click', '1']);

@@ -28,6 +28,7 @@ export interface TranslateAnswer {
 }
 
 export const TEXT_FONT = 'Microsoft YaHei, Noto Sans CJK SC, sans-serif';
+export const TRANSLATION_TEXT = 'translation-text';
 const MEASURE_FONT = 'Microsoft YaHei, sans-serif';
 
 export function boxFill(colour: string | undefined): string {
@@ -199,7 +200,7 @@ export class TranslationOverlay {
       overlay.add(new Konva.Text({
         x: box.x, y: box.y, width: box.w, height: box.h, text, fontFamily: TEXT_FONT, fontSize: size, fill: '#111',
         stroke: '#fff', strokeWidth: Math.max(1, size / 14), fillAfterStrokeEnabled: true,
-        align: 'left', verticalAlign: 'middle', wrap: 'word', draggable: true, name: 'translation-text',
+        align: 'left', verticalAlign: 'middle', wrap: 'word', draggable: true, name: TRANSLATION_TEXT,
       }));
     }
     stage.add(debug);
