@@ -68,8 +68,9 @@ Result<TranslateResult> baidu_picture_translate(std::string picture, const std::
   if (auto found = first_string_field({data, &answer}, {"paste_img", "pasteImg"})) {
     result.fused_image_base64 = std::move(found->second);
   } else {
+    // A successful answer holds the recognised text: only its shape is logged.
     spdlog::debug("[在线翻译][百度] 未命中整图(paste_img/pasteImg); data.keys={} 响应(脱敏)={}", key_list_for_log(data),
-                  redact_response_for_log(answer));
+                  shape_for_log(answer));
   }
   if (const json* content = read_data_content(answer); content && content->is_array()) {
     for (const auto& entry : *content) {

@@ -175,6 +175,29 @@ std::string redact_response_for_log(const json& value) {
   }
 }
 
+namespace {
+
+json shape_of(const json& value) {
+  if (value.is_string()) return fmt::format("<len={}>", code_point_starts(value.get_ref<const std::string&>()).size());
+  if (value.is_array()) {
+    json out = json::array();
+    for (const auto& v : value) out.push_back(shape_of(v));
+    return out;
+  }
+  if (value.is_object()) {
+    json out = json::object();
+    for (auto it = value.begin(); it != value.end(); ++it) out[it.key()] = shape_of(it.value());
+    return out;
+  }
+  return value;
+}
+
+}  // namespace
+
+std::string shape_for_log(const json& value) {
+  return shape_of(value).dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
 std::string key_list_for_log(const json* value) {
   std::vector<std::string> keys;
   if (value && value->is_object()) {

@@ -54,6 +54,10 @@ nlohmann::json truncate_json_for_log(const nlohmann::json& value);
 // The compact text of the shortened copy, for log lines.
 std::string redact_response_for_log(const nlohmann::json& value);
 
+// The compact text of a value with every string replaced by its length ("<len=N>"): the
+// shape of a successful answer without the recognised or translated text in it.
+std::string shape_for_log(const nlohmann::json& value);
+
 // The member names of an object, sorted, as ["a","b"]; [] for anything else.
 std::string key_list_for_log(const nlohmann::json* value);
 

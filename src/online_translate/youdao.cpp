@@ -84,7 +84,8 @@ Result<TranslateResult> youdao_ocr_translate(std::string picture, const std::str
                   char_count(found->second));
     result.fused_image_base64 = std::move(found->second);
   } else {
-    spdlog::debug("[在线翻译][有道] 顶层keys={} 未命中整图候选字段; 响应(脱敏)={}", keys, redact_response_for_log(answer));
+    // A successful answer holds the recognised text: only its shape is logged.
+    spdlog::debug("[在线翻译][有道] 顶层keys={} 未命中整图候选字段; 响应(脱敏)={}", keys, shape_for_log(answer));
   }
   if (answer.is_object()) {
     if (auto regions = answer.find("resRegions"); regions != answer.end() && regions->is_array()) {

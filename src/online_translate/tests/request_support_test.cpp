@@ -162,3 +162,10 @@ TEST(PageAnswer, KeysInTheirOrder) {
   EXPECT_EQ(to_json(r).dump(),
             R"({"img_w":10,"img_h":20,"regions":[{"x":1,"y":2,"w":3,"h":4,"context":"src","translated":"dst","bg_color":""}],"fused_image_base64":""})");
 }
+
+TEST(LogShortening, ShapeKeepsNoTextOfTheAnswer) {
+  const json answer = {{"errorCode", "0"}, {"resRegions", {{{"context", "秘密文字"}, {"boundingBox", "1,2,3,4"}}}}, {"n", 3}};
+  const std::string line = shape_for_log(answer);
+  EXPECT_EQ(line, R"({"errorCode":"<len=1>","n":3,"resRegions":[{"boundingBox":"<len=7>","context":"<len=4>"}]})");
+  EXPECT_EQ(line.find("秘密"), std::string::npos);
+}
