@@ -20,6 +20,7 @@ apt_packages=(
   libxcb-keysyms1-dev libxcb-xkb-dev libdbusmenu-glib-dev libnotify-dev libglib2.0-bin
   fonts-noto-cjk fonts-dejavu-core imagemagick
   openbox webp-pixbuf-loader qrencode
+  python3 openssl
 )
 
 # Only the benchmarks compare against these; `setup.sh --bench` adds them.

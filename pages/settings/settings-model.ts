@@ -7,6 +7,7 @@ import { DEFAULT_UI_FONT_FAMILY, DEFAULT_UI_FONT_SIZE, UI_FONT_SIZES } from '../
 import { DEFAULT_FILE_NAME_TEMPLATE } from '../shared/store/file-name';
 import type { UiIconName } from '../shared/ui-icons';
 import { FALLBACK_CUTOUT_MODEL, modelsFrom, newCutoutChooser } from './cutout-models';
+import { fillTranslation, initialTranslation, statsTotal } from './translate-pane';
 
 export type PaneKey =
   | 'general' | 'capture' | 'paste' | 'ai' | 'output' | 'hotkey' | 'desktop' | 'update' | 'privacy' | 'about';
@@ -109,6 +110,7 @@ export function createSettingsState() {
     aiSupported: true,
     autoOcr: false,
     cutout: newCutoutChooser(),
+    translation: initialTranslation(),
     // output
     quality: -1,
     nameTemplate: DEFAULT_FILE_NAME_TEMPLATE,
@@ -217,6 +219,7 @@ export function fillFromSettings(state: SettingsState, s: Record<string, unknown
   state.maxRestorable = typeof s.max_restorable_closed_pins === 'number' ? s.max_restorable_closed_pins : 1;
   state.copyTransparency = s.pin_copy_transparency === 'white' ? 'white' : 'preserve';
   state.hideAiEntry = s.hide_ai_entry === true;
+  fillTranslation(state.translation, s);
   state.autoOcr = s.auto_ocr_after_capture === true;
   state.telemetry = s.telemetry_enabled !== false;
 }
@@ -244,6 +247,7 @@ export async function firstLoad(state: SettingsState, call: CommandCall): Promis
     fillFromSettings(state, settings.value);
     state.autostart = autostart.ok ? autostart.value === true : settings.value.autostart === true;
   } else if (!settings.ok) failure = errorText(settings.err);
+  state.translation.total = stats.ok ? statsTotal(stats.value) : null;
   if (about.ok) state.about = about.value;
   else failure ??= errorText(about.err);
   fillSaveConfig(state, saveConfig.ok ? saveConfig.value : null);

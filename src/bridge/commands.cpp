@@ -27,6 +27,7 @@
 #include "hotkeys/commands.h"
 #include "i18n/commands.h"
 #include "ocr/extract.h"
+#include "online_translate/commands.h"
 #include "pins/service.h"
 #include "platform/pointer.h"
 #include "save_config/notify_saved.h"
@@ -36,6 +37,7 @@
 #include "settings/settings_codec.h"
 #include "settings/settings_commands.h"
 #include "tasks/await_blocking.h"
+#include "settings/translate_settings.h"
 #include "tasks/tasks.h"
 
 namespace bridge {
@@ -303,12 +305,12 @@ std::vector<Command> build_table() {
       {"set_cutout_model", Sync, {{"model", Text}}, [](const Invocation& in) { return done(cutout::set_model(in.args.text("model"))); }},
       {"is_cutout_model_ready", Sync, {{"model", Text}}, [](const Invocation& in) { return answer(cutout::is_model_ready_command(in.args.text("model"))); }},
       {"download_cutout_model", Async, {{"model", Text}}, download_cutout_model},
-      {"online_translate_image", Async, {{"pngBase64", Text}}, later(Feature::Translation)},
-      {"test_translate_credential", Async, {{"provider", Text}, {"appKey", Text}, {"appSecret", Text}}, later(Feature::Translation)},
-      {"set_translate_provider", Sync, {{"provider", Text}}, later(Feature::Translation)},
-      {"set_translate_langs", Sync, {{"provider", Text}, {"source", Text}, {"target", Text}}, later(Feature::Translation)},
-      {"set_translate_credentials", Sync, {{"provider", Text}, {"appKey", Text}, {"appSecret", Text}}, later(Feature::Translation)},
-      {"get_translate_stats", Sync, {}, later(Feature::Translation)},
+      {"online_translate_image", Async, {{"pngBase64", Text}}, [](const Invocation& in) { return answer(online_translate::online_translate_image(in.args.text("pngBase64"))); }},
+      {"test_translate_credential", Async, {{"provider", Text}, {"appKey", Text}, {"appSecret", Text}}, [](const Invocation& in) { return done(online_translate::test_translate_credential(in.args.text("provider"), in.args.text("appKey"), in.args.text("appSecret"))); }},
+      {"set_translate_provider", Sync, {{"provider", Text}}, text_setter(settings::set_translate_provider, "provider")},
+      {"set_translate_langs", Sync, {{"provider", Text}, {"source", Text}, {"target", Text}}, [](const Invocation& in) { return done(settings::set_translate_langs(in.args.text("provider"), in.args.text("source"), in.args.text("target"))); }},
+      {"set_translate_credentials", Sync, {{"provider", Text}, {"appKey", Text}, {"appSecret", Text}}, [](const Invocation& in) { return done(settings::set_translate_credentials(in.args.text("provider"), in.args.text("appKey"), in.args.text("appSecret"))); }},
+      {"get_translate_stats", Sync, {}, [](const Invocation&) -> Reply { return Json(settings::get_translate_stats()); }},
 
       // Screen recording
       {"start_record", Sync, {{"mic", OptFlag}, {"spk", OptFlag}, {"micId", OptText}, {"spkId", OptText}, {"region", OptI32List}, {"quality", OptText}, {"format", OptText}, {"gif", OptFlag}, {"fps", OptU32}}, later(Feature::Recording)},

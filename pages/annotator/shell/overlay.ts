@@ -8,6 +8,7 @@ import { exportRegion } from '../../shared/annotation/engine/export';
 import { transparencyBackdrop } from '../../shared/annotation/engine/ai-common';
 import { aiCutout } from '../../shared/annotation/engine/ai-cutout';
 import { leaveAiErase, toggleAiErase } from '../../shared/annotation/engine/ai-erase';
+import { TranslationOverlay } from '../../shared/annotation/engine/translate-overlay';
 import { removeStampPreview } from '../../shared/annotation/engine/stamps';
 import { QrReading } from '../../shared/annotation/qr/qr-scan';
 import { decodeQrCodes } from '../../shared/annotation/qr/zxing-decoder';
@@ -87,6 +88,7 @@ export class Overlay implements Surface {
   readonly qr: QrReading;
   // The selection the QR reader reads (stage pixels).
   private qrRect: Rect | null = null;
+  readonly translation: TranslationOverlay;
   mounted = false;
   hoverMs = HOVER_ANIM_MS;
   captureSize: { width: number; height: number } | null = null;
@@ -160,6 +162,15 @@ export class Overlay implements Surface {
       recording: () => this.store.recording,
       hasPicture: () => true,
       showToast: (text, kind) => this.showToast(text, kind),
+    });
+    this.translation = new TranslationOverlay({
+      engine: this.engine,
+      call: this.call,
+      t: translate,
+      showToast: (text, kind) => this.showToast(text, kind),
+      log: (m, level) => this.log(m, level),
+      exportBase64: (r) => exportRegion(this.engine, r).toDataURL('image/png').replace(/^data:image\/png;base64,/, ''),
+      leaveAiErase: () => later.leaveAiErase(),
     });
     this.end = new CaptureEnd({
       store: this.store,
@@ -287,6 +298,7 @@ export class Overlay implements Surface {
       pinSelection: () => void this.outputs.pinSelection(),
       aiCutout: () => void aiCutout(this.engine),
       toggleAiErase: () => toggleAiErase(this.engine),
+      translateRegion: () => void this.translation.translateRegion(),
       pinQuickTarget: () => {
         const r = this.selection.quickTarget();
         if (r) void this.outputs.pinSelection(r);
@@ -561,6 +573,7 @@ export class Overlay implements Surface {
     s.escConfirm = initialEscConfirm();
     this.ocr.reset();
     s.translate.processing = false;
+    this.translation?.clear();
     s.tab = storedTab();
     if (showModeBar) requestAnimationFrame(() => { s.showModeBar = true; });
     else s.showModeBar = false;

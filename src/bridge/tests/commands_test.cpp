@@ -148,7 +148,7 @@ TEST(Dispatcher, NotAvailableAnswersNameTheMissingFeature) {
        Json{{"captureId", 1}, {"mouseX", 0}, {"mouseY", 0}, {"originX", 0}, {"originY", 0}},
        "(not available yet: UI element detection)"},
       {"desktop_get_state", Json::object(), "(not available yet: presentation mode)"},
-      {"get_translate_stats", Json::object(), "(not available yet: online translation)"},
+      {"list_audio_devices", Json::object(), "(not available yet: screen recording)"},
       {"submit_feedback", Json{{"score", 1}, {"text", ""}, {"email", ""}}, "(not available yet: feedback)"},
       {"guide_needed", Json::object(), "(not available yet: the first-run tour)"},
       {"open_editor_window", Json::object(), "(not available yet: the image editor)"},

@@ -16,6 +16,7 @@ import { endRegionGesture, moveRegionGesture, startRegionGesture, type RegionGes
 import { dropSelection, isSelected } from './selection';
 import { cancelStampDrag, endStampDrag, moveStampDrag, placeStamp, stampDragging, stampEdgeAt, startStampDrag } from './stamps';
 import type { AnnotationEngine } from './engine';
+import { TRANSLATION_TEXT } from './translate-overlay';
 
 export interface PointerState {
   press: Point | null;
@@ -128,7 +129,8 @@ function onPress(eng: AnnotationEngine, e: KonvaEventObject<PointerEvent>): void
   }
   if (p && eng.text.pressFrame(p)) return;
   const target = e.target as Konva.Node;
-  if (target.name() === HANDLE_NAME || target.getLayer() === eng.layers.transformer) return;
+  // A translated text is dragged by the scene graph itself.
+  if (target.name() === HANDLE_NAME || target.name() === TRANSLATION_TEXT || target.getLayer() === eng.layers.transformer) return;
   if (!p) return;
   if (s.aiEraseActive) {
     const r = eng.region;
