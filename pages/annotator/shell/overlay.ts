@@ -5,7 +5,7 @@ import { annotationEngine } from '../../shared/annotation/annotate-phase';
 import { setBackgroundStrips, showBackgroundCanvas } from '../../shared/annotation/engine/background';
 import type { AnnotationEngine, EngineActions } from '../../shared/annotation/engine/engine';
 import { exportRegion } from '../../shared/annotation/engine/export';
-import { transparencyBackdrop } from '../../shared/annotation/engine/ai-common';
+import { showAiUnsupported, startBusyOutline, transparencyBackdrop } from '../../shared/annotation/engine/ai-common';
 import { aiCutout } from '../../shared/annotation/engine/ai-cutout';
 import { leaveAiErase, toggleAiErase } from '../../shared/annotation/engine/ai-erase';
 import { TranslationOverlay } from '../../shared/annotation/engine/translate-overlay';
@@ -170,7 +170,7 @@ export class Overlay implements Surface {
       showToast: (text, kind) => this.showToast(text, kind),
       log: (m, level) => this.log(m, level),
       exportBase64: (r) => exportRegion(this.engine, r).toDataURL('image/png').replace(/^data:image\/png;base64,/, ''),
-      leaveAiErase: () => later.leaveAiErase(),
+      leaveAiErase: () => leaveAiErase(this.engine),
     });
     this.end = new CaptureEnd({
       store: this.store,
@@ -202,9 +202,10 @@ export class Overlay implements Surface {
       captureId: () => this.presenter?.captureId ?? 0,
       aiSupported: () => this.engine.prefs.aiSupported,
       showToast: (text, kind) => this.showToast(text, kind),
-      processorBlocked: () => this.openProcessorDialog(),
+      processorBlocked: (feature) => showAiUnsupported(this.engine, feature),
+      showBusy: () => startBusyOutline(this.engine),
       hideAidsForResults: () => this.hideAidsForResults(),
-      leaveAiErase: () => later.leaveAiErase(),
+      leaveAiErase: () => leaveAiErase(this.engine),
       finishCapture: () => void this.finishCapture(),
     });
     this.qr = new QrReading({
@@ -262,17 +263,6 @@ export class Overlay implements Surface {
     eng.layers.regionFrame?.batchDraw();
     Object.assign(s, { showModeBar: false, showMenu: false, showToolbar: false, showSubbar: false, showTip: false });
     s.sizeHint.show = false;
-  }
-
-  // The processor dialog stands on the monitor under the pointer.
-  private openProcessorDialog(): void {
-    const p = this.selection.lastPointer;
-    const m = (p && this.store.monitors.find((b) => p.x >= b.left && p.x < b.left + b.width && p.y >= b.top && p.y < b.top + b.height))
-      ?? this.store.activeMonitor;
-    const center = m ? { x: m.left + m.width / 2, y: m.top + m.height / 2 } : { x: window.innerWidth / 2, y: window.innerHeight / 2 };
-    this.store.aiUnsupported = { show: true, center, dontShow: false };
-    // Said at once as well: the dialog that reads this state comes with the AI tools.
-    this.showToast(translate('aiUnsupported.banner'));
   }
 
   toggleOcrLineNos(): void {

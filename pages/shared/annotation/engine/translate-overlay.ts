@@ -8,6 +8,7 @@ import Konva from 'konva';
 
 import { errorText, type CommandCall } from '../../command';
 import type { Rect } from '../types';
+import { startBusyOutline } from './ai-common';
 import type { AnnotationEngine } from './engine';
 
 export interface TranslatedRegion {
@@ -149,6 +150,7 @@ export class TranslationOverlay {
     }
     const epoch = this.epoch;
     eng.store.translate.processing = true;
+    startBusyOutline(eng);
     try {
       const answer = await deps.call<TranslateAnswer>('online_translate_image', { pngBase64 });
       if (epoch !== this.epoch) return deps.log(`[翻译] 截图已结束，丢弃翻译结果 regions=${answer?.regions?.length ?? 0}`, 'info');

@@ -16,7 +16,7 @@ const ANSWER = {
 function setup(answers: Record<string, Answer> = {}, opts: { aiSupported?: boolean } = {}) {
   const native = fakeNative({ ocr_extract_text: () => ANSWER, set_clipboard_text: () => null, ...answers });
   const store = createAnnotatorStore();
-  const seen = { toasts: [] as string[], finished: 0, blocked: [] as string[], logs: [] as string[], capture: 1 };
+  const seen = { toasts: [] as string[], finished: 0, blocked: [] as string[], logs: [] as string[], capture: 1, busy: 0 };
   const host: TextExtractionHost = {
     store, call: native.call, overlay: true,
     log: (m) => seen.logs.push(m),
@@ -31,6 +31,7 @@ function setup(answers: Record<string, Answer> = {}, opts: { aiSupported?: boole
     processorBlocked: (f) => seen.blocked.push(f),
     hideAidsForResults: () => undefined,
     leaveAiErase: () => undefined,
+    showBusy: () => { seen.busy++; },
     finishCapture: () => { seen.finished++; },
   };
   return { native, store, seen, ocr: new TextExtraction(host) };
@@ -41,6 +42,7 @@ describe('text extraction', () => {
     const { native, store, seen, ocr } = setup();
     await ocr.run(false);
     expect(store.ocr.show && store.ocr.showPanel && !store.ocr.processing).toBe(true);
+    expect(seen.busy).toBe(1);
     expect(store.ocr.lines[1]).toMatchObject({ text: 'Hello', left: 10, top: 22, width: 50, height: 20 });
     expect(await ocr.copyAll()).toBe(true);
     expect(native.commands('set_clipboard_text')).toEqual([{ text: 'Hello  world\n第二行' }]);

@@ -29,6 +29,8 @@ export interface TextExtractionHost {
   // Bars, tips and the selection frame give way to the results.
   hideAidsForResults(): void;
   leaveAiErase(): void;
+  // The selection's outline runs its colours while any recognition or AI work is under way.
+  showBusy(): void;
   finishCapture(): void;
 }
 
@@ -67,6 +69,7 @@ export class TextExtraction {
     h.log(`[OCR] 模式切换：${lite ? '精简版' : '完整版'}`, 'debug');
     h.leaveAiErase();
     s.ocr.processing = true;
+    h.showBusy();
     // Without a result yet, the open panel says that recognition is under way.
     if (!lite) s.ocr.showPanel = true;
     const generation = this.generation;
