@@ -16,7 +16,7 @@ apt_packages=(
   xvfb xauth x11-utils x11-xserver-utils xdotool xclip dbus dbus-x11 xdg-utils
   webkit2gtk-driver
   chromium fonts-noto-color-emoji
-  libopencv-dev libpolyclipping-dev
+  libopencv-dev libpolyclipping-dev libpng-dev
   libxcb-keysyms1-dev libxcb-xkb-dev libdbusmenu-glib-dev libnotify-dev libglib2.0-bin
   fonts-noto-cjk fonts-dejavu-core imagemagick
   openbox webp-pixbuf-loader qrencode

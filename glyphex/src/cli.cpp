@@ -10,6 +10,8 @@
 
 #include "engine.h"
 #include "image_io.h"
+#include "picture_decoder.h"
+#include "png_decode.h"
 #include "ort_session.h"
 #include "process_info.h"
 #include "report.h"
@@ -165,6 +167,9 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     return kExitMissingFile;
   }
 
+  // PNGs are decoded directly. Other pictures need the decoder module, whose libraries load
+  // while the models do: both take long, and neither needs the other.
+  if (!picture.bytes.empty() && !IsPlainPng(picture.bytes)) PreloadPictureDecoder();
   OcrEngine engine;
   engine.SetThresholds(o.det_thresh, o.box_thresh, o.unclip);
   if (!engine.LoadModels(paths.det, paths.rec, paths.dict, paths.cls)) {

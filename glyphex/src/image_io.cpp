@@ -8,8 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <opencv2/imgcodecs.hpp>
-
+#include "picture_decoder.h"
+#include "png_decode.h"
 #include "picture_size.h"
 
 namespace glyphex {
@@ -122,9 +122,8 @@ PictureFile ReadPicture(const std::string& path) {
 cv::Mat DecodePicture(const PictureFile& picture) {
   if (!picture.refusal.empty() || picture.bytes.empty()) return {};
   if (picture.bytes.size() > static_cast<size_t>(INT_MAX)) return {};
-  const cv::Mat raw(1, static_cast<int>(picture.bytes.size()), CV_8UC1,
-                    const_cast<char*>(picture.bytes.data()));
-  return cv::imdecode(raw, cv::IMREAD_COLOR);
+  if (std::optional<cv::Mat> png = DecodePlainPng(picture.bytes)) return *png;
+  return DecodePictureBytes(picture.bytes);
 }
 
 cv::Mat LoadImageUtf8(const std::string& path) { return DecodePicture(ReadPicture(path)); }

@@ -47,7 +47,8 @@ struct PictureFile {
 PictureFile ReadPicture(const std::string& path);
 
 // Decodes a picture as 8-bit blue-green-red from a file read by ReadPicture, so its size is
-// known to be within the limit. An undecodable picture gives an empty matrix.
+// known to be within the limit. An undecodable picture gives an empty matrix; a decoder that
+// cannot be loaded throws DecoderError (picture_decoder.h).
 cv::Mat DecodePicture(const PictureFile& picture);
 
 // ReadPicture then DecodePicture; a refused file gives an empty matrix.

@@ -54,6 +54,10 @@ SessionSettings::SessionSettings(const OrtRuntime& runtime) {
   options_ = own(options, api->ReleaseSessionOptions);
   check(api, api->SetSessionGraphOptimizationLevel(options, ORT_ENABLE_ALL));
   check(api, api->SetIntraOpNumThreads(options, 4));
+  // Idle pool threads wait asleep instead of spinning: a run is one picture, the spinning
+  // threads of the sessions took over a quarter of its processor time, and on a busy machine
+  // they take it from the threads that load and run the models.
+  check(api, api->AddSessionConfigEntry(options, "session.intra_op.allow_spinning", "0"));
 }
 
 OrtModel::OrtModel(const OrtRuntime& runtime, const SessionSettings& settings,

@@ -42,7 +42,8 @@ struct ModelOutput {
 
 class OrtRuntime;
 
-// Session settings: graph optimisation "all" (99), four intra-operation threads, CPU only.
+// Session settings: graph optimisation "all" (99), four intra-operation threads that sleep
+// rather than spin when idle, CPU only.
 class SessionSettings {
  public:
   explicit SessionSettings(const OrtRuntime& runtime);

@@ -80,9 +80,11 @@ std::string TextReport(const ReportInfo& info, const OcrResult& result) {
   if (result.lines.empty()) out += "(no text detected)\n";
   for (size_t i = 0; i < result.lines.size(); ++i) {
     const OcrLine& line = result.lines[i];
-    out += "[" + std::to_string(i + 1) + "] " + line.text +
-           "  (conf=" + FormatConfidence(line.confidence) + ", box=" + box_numbers(line, " ", "x") +
-           ")\n";
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) of a literal + temporary.
+    out += '[';
+    out += std::to_string(i + 1);
+    out += "] " + line.text + "  (conf=" + FormatConfidence(line.confidence) +
+           ", box=" + box_numbers(line, " ", "x") + ")\n";
   }
   out += rule_dash + "\n";
   out += " lines=" + std::to_string(result.lines.size()) + "  time=" + milliseconds(result) +

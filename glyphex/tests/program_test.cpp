@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -175,6 +176,49 @@ TEST_F(GlyphexProgram, FindsItsModelsBesideItselfAndPrintsTheTextReport) {
             0u)
       << r.out;
   EXPECT_NE(r.out.find("\n lines=1  time="), std::string::npos);
+}
+
+// The run's own figures (time, memory) and the picture's path differ from run to run; the
+// rest of a report is fixed by the models and the pictures, byte for byte.
+std::string without_run_figures(std::string report, const std::string& picture) {
+  report = std::regex_replace(report, std::regex(R"("inference_ms": -?\d+)"),
+                              R"("inference_ms": <ms>)");
+  report = std::regex_replace(report, std::regex(R"("memory_mb": \d+)"), R"("memory_mb": <mb>)");
+  report = std::regex_replace(report, std::regex(R"(time=-?\d+ms  mem=\d+MB)"),
+                              "time=<ms>ms  mem=<mb>MB");
+  const std::string line = " image: " + picture + "\n";
+  if (const size_t at = report.find(line); at != std::string::npos) {
+    report.replace(at, line.size(), " image: <picture>\n");
+  }
+  return report;
+}
+
+TEST_F(GlyphexProgram, ReportsMatchTheRecordedOnesByteForByte) {
+  struct Case {
+    std::string picture;
+    std::vector<std::string> options;
+    std::string recorded;
+  };
+  const std::vector<Case> cases = {
+      {"hello", {"--json"}, "hello.json"},
+      {"hello", {}, "hello.txt"},
+      {"chinese", {"--json"}, "chinese.json"},
+      {"chinese", {}, "chinese.txt"},
+      {"mixed", {"--json"}, "mixed.json"},
+      {"mixed", {"--json", "--use-cls"}, "mixed.cls.json"},
+      {"blank", {"--json"}, "blank.json"},
+      {"blank", {}, "blank.txt"},
+  };
+  for (const Case& c : cases) {
+    const std::string picture = (fixtures() / (c.picture + ".png")).string();
+    std::vector<std::string> args = {picture};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const ProgramRun r = run(args);
+    EXPECT_EQ(r.exit_code, 0) << c.recorded << ": " << r.err;
+    EXPECT_EQ(without_run_figures(r.out, picture),
+              test::slurp(fixtures() / "reports" / c.recorded))
+        << c.recorded;
+  }
 }
 
 TEST_F(GlyphexProgram, TheClassifierTurnsUpsideDownText) {
