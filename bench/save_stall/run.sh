@@ -15,7 +15,9 @@ if [ ! -x "$build/bench/save_stall_bench" ]; then
 fi
 home="$(mktemp -d "${TMPDIR:-/tmp}/vantrix-bench-XXXXXX")"
 trap 'rm -rf "$home"' EXIT
-mkdir -p "$home/config" "$home/data" "$home/run"
+mkdir -p "$home/config/com.vantrix.app" "$home/data" "$home/run"
+# A settings file, so that every save does not log that there is none.
+printf '{}' >"$home/config/com.vantrix.app/settings.json"
 chmod 700 "$home/run"
 export HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/run"
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"

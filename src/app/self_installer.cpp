@@ -92,7 +92,7 @@ void helper_log(std::string_view message) {
   if (!dir) return;
   auto secs = std::chrono::duration_cast<std::chrono::seconds>(
                   std::chrono::system_clock::now().time_since_epoch()).count();
-  std::string line = "[" + std::to_string(secs < 0 ? 0 : secs) + "] ";
+  std::string line = std::string(1, '[').append(std::to_string(secs < 0 ? 0 : secs)).append("] ");
   line.append(message).append("\n");
   int fd = open((*dir / kHelperLogFile).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return;

@@ -46,7 +46,7 @@ std::map<std::string, Key, std::less<>> build_key_names() {
     k[d] = k["DIGIT" + d] = offset(Key::Digit0, i);
     k["NUM" + d] = k["NUMPAD" + d] = offset(Key::Numpad0, i);
   }
-  for (int i = 1; i <= 24; ++i) k["F" + std::to_string(i)] = offset(Key::F1, i - 1);
+  for (int i = 1; i <= 24; ++i) k[std::string(1, 'F').append(std::to_string(i))] = offset(Key::F1, i - 1);
   const std::pair<std::vector<const char*>, Key> named[] = {
       {{"NUMADD", "NUMPLUS", "NUMPADADD", "NUMPADPLUS"}, Key::NumpadAdd},
       {{"NUMSUBTRACT", "NUMPADSUBTRACT"}, Key::NumpadSubtract},

@@ -28,7 +28,10 @@ bool wait_for_idle_gate(std::string_view label, std::chrono::milliseconds idle, 
   using Clock = std::chrono::steady_clock;
   constexpr auto kPoll = std::chrono::milliseconds(50);
   const auto start = Clock::now();
-  std::optional<Clock::time_point> quiet_since;
+  // Meaningful only while `quiet`; a plain value rather than an optional, which GCC 12's
+  // optimiser wrongly reports as read uninitialised.
+  Clock::time_point quiet_since{};
+  bool quiet = false;
   bool half_logged = false;
   for (;;) {
     auto p = probes();
@@ -36,11 +39,12 @@ bool wait_for_idle_gate(std::string_view label, std::chrono::milliseconds idle, 
     const bool busy = !ready || (p.capture_open && p.capture_open());
     const auto now = Clock::now();
     if (busy) {
-      quiet_since.reset();
-    } else if (!quiet_since) {
+      quiet = false;
+    } else if (!quiet) {
+      quiet = true;
       quiet_since = now;
     }
-    if (quiet_since && now - *quiet_since >= idle) return true;
+    if (quiet && now - quiet_since >= idle) return true;
     const auto waited = now - start;
     if (waited >= limit) {
       spdlog::debug("[启动] 空闲闸门 {} 等待 {} 秒仍未空闲，放弃", label,

@@ -86,7 +86,7 @@ inline std::string value_info(const ValueInfo& v) {
   for (Dim d : v.dims) {
     std::string dim;
     if (d.value >= 0) wire::int_field(dim, 1, d.value);
-    else wire::bytes_field(dim, 2, "d" + std::to_string(free++));
+    else wire::bytes_field(dim, 2, std::string(1, 'd').append(std::to_string(free++)));
     wire::bytes_field(shape, 1, dim);
   }
   std::string tensor_type;
@@ -107,7 +107,7 @@ inline std::string model_bytes(const Graph& g) {
     std::string nb;
     for (const auto& i : node.inputs) wire::bytes_field(nb, 1, i);
     for (const auto& o : node.outputs) wire::bytes_field(nb, 2, o);
-    wire::bytes_field(nb, 3, "n" + std::to_string(n++));
+    wire::bytes_field(nb, 3, std::string(1, 'n').append(std::to_string(n++)));
     wire::bytes_field(nb, 4, node.op);
     for (const auto& a : node.attributes) wire::bytes_field(nb, 5, a.encoded);
     wire::bytes_field(graph, 1, nb);

@@ -76,7 +76,7 @@ namespace {
 // Temporary files are hidden and named after their target, with mkostemp's six characters
 // at the end: ".settings.json.tmp-XXXXXX".
 constexpr std::string_view kTempSuffix = "XXXXXX";
-std::string temp_prefix(const fs::path& path) { return "." + path.filename().string() + ".tmp-"; }
+std::string temp_prefix(const fs::path& path) { return std::string(1, '.').append(path.filename().string()).append(".tmp-"); }
 
 fs::path folder_of(const fs::path& path) { return path.parent_path().empty() ? fs::path(".") : path.parent_path(); }
 
@@ -122,9 +122,8 @@ void sync_folder_of(const fs::path& path) {
 
 fs::path numbered(const fs::path& path, int n) {
   if (n == 0) return path;
-  fs::path name = path.stem();
-  name += "_" + std::to_string(n);
-  name += path.extension();
+  std::string name = path.stem().string();
+  name.append(1, '_').append(std::to_string(n)).append(path.extension().string());
   return path.parent_path() / name;
 }
 
