@@ -3,8 +3,9 @@
 // WebKitWebDriver. Checks the handles, the bars, the export size and the history's depth
 // lines in the program's log, and leaves a screenshot of the annotate phase.
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
 
 import { checkList, openConsole } from '../bridge/webdriver.mjs';
 
@@ -17,6 +18,13 @@ const config = join(process.env.XDG_CONFIG_HOME, 'com.vantrix.app');
 mkdirSync(config, { recursive: true });
 writeFileSync(join(config, 'settings.json'), JSON.stringify({ log_level: 'verbose', capture_done_mode: 'annotate' }));
 mkdirSync(outDir, { recursive: true });
+// A crafted cut-out model under every catalogue name: it answers its input, so the cut-out's
+// alpha is the region's normalised red channel.
+const models = join(process.env.XDG_DATA_HOME, 'com.vantrix.app', 'models');
+mkdirSync(models, { recursive: true });
+for (const file of ['u2netp.onnx', 'isnet-general-use.onnx', 'rmbg14_quant.onnx', 'rmbg20_quant.onnx']) {
+  execFileSync(join(dirname(binary), 'tests', 'vantrix_craft_cutout_model'), [join(models, file)]);
+}
 
 // Wide enough for the tool bar with all ten tools and the AI buttons to line up with the region's right edge.
 const REGION = { x: 60, y: 120, w: 720, h: 260 };
@@ -90,18 +98,25 @@ try {
     }
   });
 
-  await check('AI cut-out sends the region through the bridge and shows the answer', async () => {
+  await check('AI cut-out runs the model on the region and its answer is what an output copies', async () => {
     await session.run(API('a.toasts.length = 0; document.querySelector("[data-action=cutout]").click(); return null;'));
     await session.waitFor(API('return a.toasts.length > 0;'), 'the cut-out answer');
-    const [toast] = await session.run(API('return a.toasts;'));
-    // Without background removal in the program the native side answers "not available",
-    // shown as the shared hint; without a model its own text; either leaves the picture alone.
-    if (toast !== 'Cutout complete') {
-      assert.ok(toast === 'Not available in this version yet' || !toast.startsWith('Cutout failed'), toast);
-      const got = await session.run(API(`return a.backgroundPixel(${REGION.x * 2 + 4}, ${REGION.y * 2 + 4});`));
-      const want = await session.run(API(`return a.capturePixel(${REGION.x * 2 + 4}, ${REGION.y * 2 + 4});`));
-      assert.deepEqual(got, want);
-    }
+    assert.deepEqual(await session.run(API('return a.toasts;')), ['Cutout complete']);
+    // The exported region (what copy, save and pin take): its colours kept, its alpha the
+    // model's map, so both fully clear and fully opaque pixels, and the red channel decides.
+    const seen = await session.run(API(`
+      const d = a.exportCanvas().getContext('2d').getImageData(0, 0, ${REGION.w * 2}, ${REGION.h * 2}).data;
+      let clear = 0, opaque = 0, lowRed = 255, highRed = 0;
+      for (let i = 0; i < d.length; i += 4) {
+        if (d[i + 3] === 0) { clear++; lowRed = Math.min(lowRed, d[i]); }
+        if (d[i + 3] === 255) { opaque++; highRed = Math.max(highRed, d[i]); }
+      }
+      return { clear, opaque, redder: highRed > lowRed };`));
+    assert.ok(seen.clear > 0 && seen.opaque > 0 && seen.redder, JSON.stringify(seen));
+    const [x, y] = [REGION.x * 2 + 4, REGION.y * 2 + 4];
+    const got = await session.run(API(`return a.backgroundPixel(${x}, ${y});`));
+    const want = await session.run(API(`return a.capturePixel(${x}, ${y});`));
+    if (got[3] === 255) assert.deepEqual(got.slice(0, 3), want.slice(0, 3));
     writeFileSync(join(outDir, 'cutout.png'), await session.screenshot());
   });
 
