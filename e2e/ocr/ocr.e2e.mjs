@@ -8,7 +8,8 @@ import { chmodSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from '
 import { join } from 'node:path';
 
 import { checkList } from '../bridge/webdriver.mjs';
-import { captureRegion, clickOn, O, start, stop, waitUntil } from './overlay-driver.mjs';
+import { waitUntil } from '../lib/waits.mjs';
+import { captureRegion, clickOn, O, start, stop } from './overlay-driver.mjs';
 
 const [binary, outDir, home] = process.argv.slice(2);
 const { check, report } = checkList();

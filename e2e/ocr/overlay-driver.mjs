@@ -4,19 +4,9 @@
 import { readdirSync, readlinkSync, realpathSync } from 'node:fs';
 
 import { openConsole, PAGE_CALL, PAGE_OP } from '../bridge/webdriver.mjs';
+import { sleep, waitUntil } from '../lib/waits.mjs';
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-export async function waitUntil(fn, what, ms = 60000) {
-  const until = Date.now() + ms;
-  for (;;) {
-    let v;
-    try { v = await fn(); } catch { v = undefined; }
-    if (v) return v;
-    if (Date.now() > until) throw new Error(`timed out waiting for ${what}`);
-    await sleep(100);
-  }
-}
 
 // The program's console page with its window hidden, so that captures see only the desktop.
 export async function start(env = {}, binary = process.argv[2]) {
@@ -38,7 +28,7 @@ export async function overlayOf(app) {
       } catch { /* a page still loading */ }
     }
     return null;
-  }, 'the overlay page');
+  }, 'the overlay page', 60000);
 }
 
 export const O = (body) => `() => { const o = window.__overlay; const s = o.store; ${body} }`;

@@ -8,10 +8,10 @@ import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { checkList, openConsole, PAGE_CALL, PAGE_OP } from '../bridge/webdriver.mjs';
+import { sleep, waitUntil } from '../lib/waits.mjs';
 
 const [binary, outDir, shapeHelper] = process.argv.slice(2);
 const { check, report } = checkList();
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 const run = (cmd, args, input) => execFileSync(cmd, args, { input, maxBuffer: 64 << 20 });
 const text = (cmd, args) => run(cmd, args).toString();
@@ -43,20 +43,6 @@ function geometry(id) {
   };
 }
 
-async function waitUntil(fn, what, ms = 30000) {
-  const until = Date.now() + ms;
-  for (;;) {
-    let v;
-    try {
-      v = await fn();
-    } catch {
-      v = undefined;
-    }
-    if (v) return v;
-    if (Date.now() > until) throw new Error(`timed out waiting for ${what}`);
-    await sleep(100);
-  }
-}
 
 const { driver, session } = await openConsole(binary);
 try {

@@ -8,29 +8,15 @@ import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { checkList, openConsole, PAGE_CALL, PAGE_OP } from '../bridge/webdriver.mjs';
+import { sleep, waitUntil } from '../lib/waits.mjs';
 
 const [binary, outDir, desktopOut] = process.argv.slice(2);
 const { check, report } = checkList();
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const configDir = join(process.env.XDG_CONFIG_HOME, 'com.vantrix.app');
 const settingsFile = join(configDir, 'settings.json');
 const autostartFile = join(process.env.XDG_CONFIG_HOME, 'autostart', 'Vantrix.desktop');
 const readSettings = () => JSON.parse(readFileSync(settingsFile, 'utf8'));
 
-async function waitUntil(fn, what, ms = 20000) {
-  const until = Date.now() + ms;
-  for (;;) {
-    let v;
-    try {
-      v = await fn();
-    } catch {
-      v = undefined;
-    }
-    if (v) return v;
-    if (Date.now() > until) throw new Error(`timed out waiting for ${what}`);
-    await sleep(100);
-  }
-}
 
 const run = (cmd, args) => execFileSync(cmd, args, { encoding: 'utf8' });
 // The tray's bus name as the fake panel got it, and one menu entry's id.

@@ -9,27 +9,13 @@ import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
 import { checkList, openConsole, PAGE_CALL, PAGE_OP } from '../bridge/webdriver.mjs';
+import { sleep, waitUntil } from '../lib/waits.mjs';
 
 const [binary, outDir] = process.argv.slice(2);
 const { check, report } = checkList();
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const run = (cmd, args) => execFileSync(cmd, args, { maxBuffer: 64 << 20 });
 const screenshot = (name) => run('import', ['-window', 'root', join(outDir, name)]);
 
-async function waitUntil(fn, what, ms = 30000) {
-  const until = Date.now() + ms;
-  for (;;) {
-    let v;
-    try {
-      v = await fn();
-    } catch {
-      v = undefined;
-    }
-    if (v) return v;
-    if (Date.now() > until) throw new Error(`timed out waiting for ${what}`);
-    await sleep(100);
-  }
-}
 
 // Mean brightness (0..255) and the share of dark pixels of a screen or picture rectangle.
 function tone(source, x, y, w, h) {
