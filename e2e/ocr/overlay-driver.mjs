@@ -4,7 +4,7 @@
 import { readdirSync, readlinkSync, realpathSync } from 'node:fs';
 
 import { openConsole, PAGE_CALL, PAGE_OP } from '../bridge/webdriver.mjs';
-import { sleep, waitUntil } from '../lib/waits.mjs';
+import { waitUntil } from '../lib/waits.mjs';
 
 
 
