@@ -20,7 +20,8 @@ mkfifo "$fifo_dir/display"
 Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$fifo_dir/display" 2>"$fifo_dir/xvfb.log" &
 xvfb_pid=$!
 display=""
-if ! read -r -t 15 display <"$fifo_dir/display"; then
+# A loaded machine can keep a starting server busy for many seconds.
+if ! read -r -t 90 display <"$fifo_dir/display"; then
   echo "with-xvfb: Xvfb did not start" >&2
   cat "$fifo_dir/xvfb.log" >&2 || true
   kill "$xvfb_pid" 2>/dev/null || true

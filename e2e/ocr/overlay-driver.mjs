@@ -1,7 +1,7 @@
 // Driving the capture overlay of the real program through WebKitWebDriver: the program with
 // its console window hidden, a capture with a region dragged by the real pointer, real clicks
 // on the overlay's elements.
-import { readdirSync, readlinkSync, realpathSync } from 'node:fs';
+import { readdirSync, readFileSync, readlinkSync, realpathSync } from 'node:fs';
 
 import { openConsole, PAGE_CALL, PAGE_OP } from '../bridge/webdriver.mjs';
 import { waitUntil } from '../lib/waits.mjs';
@@ -85,14 +85,27 @@ function runningCopies(binary) {
 // Ends the session and waits until the program has exited, so that the next start is not
 // taken for a second launch of a program still closing; one that lingers is asked to end.
 export async function stop(app, binary = process.argv[2]) {
+  // Taken while the program runs: an exiting process loses its executable link before it
+  // closes its files, so the link alone would let the next start meet a half-closed guard.
+  const pids = runningCopies(binary);
   await app.session.end();
   app.driver.kill();
+  const ended = () => runningCopies(binary).length === 0 && pids.every(exited);
   try {
-    await waitUntil(() => runningCopies(binary).length === 0, 'the program to exit', 20000);
+    await waitUntil(ended, 'the program to exit', 20000);
   } catch {
-    for (const pid of runningCopies(binary)) {
+    for (const pid of [...pids, ...runningCopies(binary)]) {
       try { process.kill(pid, 'SIGTERM'); } catch { /* already gone */ }
     }
-    await waitUntil(() => runningCopies(binary).length === 0, 'the program to exit after SIGTERM', 20000);
+    await waitUntil(ended, 'the program to exit after SIGTERM', 20000);
+  }
+}
+
+// Gone, or a zombie: either way it holds no files any more.
+function exited(pid) {
+  try {
+    return /^State:\s+Z/m.test(readFileSync(`/proc/${pid}/status`, 'utf8'));
+  } catch {
+    return true;
   }
 }
