@@ -95,9 +95,11 @@ describe('text extraction', () => {
     await quiet.ocr.run(true);
     expect(quiet.seen.toasts).toEqual([]);
 
-    const { native, store, ocr } = setup();
+    const { native, store, seen, ocr } = setup();
     await ocr.run(true);
     expect([store.ocr.show, store.ocr.showPanel, store.ocr.lite]).toEqual([true, false, true]);
+    // The automatic run leaves the selection's outline alone.
+    expect(seen.busy).toBe(0);
     await ocr.run(false);
     expect([store.ocr.showPanel, store.ocr.lite]).toEqual([true, false]);
     expect(native.commands('ocr_extract_text')).toHaveLength(1);

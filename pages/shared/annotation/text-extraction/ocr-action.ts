@@ -29,7 +29,7 @@ export interface TextExtractionHost {
   // Bars, tips and the selection frame give way to the results.
   hideAidsForResults(): void;
   leaveAiErase(): void;
-  // The selection's outline runs its colours while any recognition or AI work is under way.
+  // The selection's outline runs its colours while a recognition the user asked for is under way.
   showBusy(): void;
   finishCapture(): void;
 }
@@ -69,7 +69,8 @@ export class TextExtraction {
     h.log(`[OCR] 模式切换：${lite ? '精简版' : '完整版'}`, 'debug');
     h.leaveAiErase();
     s.ocr.processing = true;
-    h.showBusy();
+    // The automatic run leaves the selection as it is; only a run the user asked for glows.
+    if (!lite && h.overlay) h.showBusy();
     // Without a result yet, the open panel says that recognition is under way.
     if (!lite) s.ocr.showPanel = true;
     const generation = this.generation;
