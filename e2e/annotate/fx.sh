@@ -37,7 +37,15 @@ steady_look() { look "$1" && sleep 0.2 && look settled && [ "$(compare -metric A
 # to rest, so that the next step never lands on a page still busy with this one.
 settled_change() { steady_look now && [ "$(compare -metric AE "$work/pre.png" "$work/now.png" null: 2>&1)" != 0 ]; }
 after() { look pre && "$@" && until_true settled_change; }
-one_new_bar() { new_bars >"$work/bars.txt" && [ "$(wc -l <"$work/bars.txt")" = 1 ]; }
+# The option bar is the lowest new bar: on a loaded machine the tool bar above it may still
+# have been settling at the earlier look and count as new too. A bar is a strip, never a
+# full-width band or a single row.
+one_new_bar() {
+  new_bars | tail -n 1 >"$work/bars.txt" || return 1
+  local left top right bottom
+  read -r left top right bottom <"$work/bars.txt" || return 1
+  [ $((bottom - top)) -ge 20 ] && [ $((bottom - top)) -le 80 ] && [ $((right - left)) -lt 1200 ]
+}
 # The one new bar stands still: a bar still being laid out would send a click beside its button.
 steady_bar() { one_new_bar && cp "$work/bars.txt" "$work/bars0.txt" && sleep 0.2 && one_new_bar && cmp -s "$work/bars0.txt" "$work/bars.txt"; }
 
