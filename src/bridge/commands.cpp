@@ -168,9 +168,9 @@ Reply ai_erase(const Invocation& in) {
 
 Reply download_cutout_model(const Invocation& in) {
   const std::string id = in.args.text("model");
-  const cutout::CutoutModelSpec* spec = cutout::model_spec(id);
-  if (!spec) return Error{cutout::unknown_model_text(id)};
-  return done(cutout::download_and_select(*spec));
+  const cutout::CatalogueEntry* entry = cutout::find_entry(id);
+  if (!entry) return Error{cutout::unknown_model_text(id)};
+  return done(cutout::download_and_select(*entry));
 }
 
 std::vector<Command> build_table() {

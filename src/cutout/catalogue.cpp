@@ -21,7 +21,7 @@ std::string code_host_asset(const char* file) {
                      VANTRIX_MODEL_CODE_OWNER, file);
 }
 
-std::vector<CutoutModelSpec> build_catalogue() {
+std::vector<CatalogueEntry> build_catalogue() {
   const std::array<float, 3> imagenet_mean{0.485f, 0.456f, 0.406f}, imagenet_std{0.229f, 0.224f, 0.225f};
   const std::array<float, 3> half{0.5f, 0.5f, 0.5f}, one{1.0f, 1.0f, 1.0f};
   return {
@@ -58,14 +58,14 @@ CutoutState& state() {
 
 }  // namespace
 
-const std::vector<CutoutModelSpec>& catalogue() {
-  static const std::vector<CutoutModelSpec> entries = build_catalogue();
+const std::vector<CatalogueEntry>& catalogue() {
+  static const std::vector<CatalogueEntry> entries = build_catalogue();
   return entries;
 }
 
-const CutoutModelSpec* model_spec(std::string_view id) {
-  for (const auto& spec : catalogue()) {
-    if (spec.id == id) return &spec;
+const CatalogueEntry* find_entry(std::string_view id) {
+  for (const auto& entry : catalogue()) {
+    if (entry.id == id) return &entry;
   }
   return nullptr;
 }
@@ -88,20 +88,20 @@ Result<fs::path> models_dir() {
   return dir;
 }
 
-Result<fs::path> model_path(const CutoutModelSpec& spec) {
+Result<fs::path> model_path(const CatalogueEntry& entry) {
   auto dir = models_dir();
   if (!dir) return dir;
-  fs::path own = *dir / spec.file;
+  fs::path own = *dir / entry.file;
   if (path_exists(own)) return own;
-  if (auto res = resource_model_path(spec.file)) return *res;
+  if (auto res = resource_model_path(entry.file)) return *res;
   return own;
 }
 
-bool is_model_ready(const CutoutModelSpec& spec) {
-  auto path = model_path(spec);
+bool is_model_ready(const CatalogueEntry& entry) {
+  auto path = model_path(entry);
   if (!path) return false;
   if (path_exists(*path)) return true;
-  spdlog::debug("[AI抠图] 模型 {} 未下载，路径={}", spec.id, path->string());
+  spdlog::debug("[AI抠图] 模型 {} 未下载，路径={}", entry.id, path->string());
   return false;
 }
 
@@ -111,12 +111,12 @@ std::string current_model() {
     if (state().id) return *state().id;
   }
   std::string stored = settings::load_settings().cutout_model;
-  return model_spec(stored) ? stored : kDefaultModel;
+  return find_entry(stored) ? stored : kDefaultModel;
 }
 
 Status set_model(const std::string& id) {
-  if (!model_spec(id)) return unknown_model_text(id);
-  if (!is_model_ready(*model_spec(id))) return kNeedDownloadText;
+  if (!find_entry(id)) return unknown_model_text(id);
+  if (!is_model_ready(*find_entry(id))) return kNeedDownloadText;
   {
     std::lock_guard lock(state().mu);
     state().id = id;
@@ -133,20 +133,20 @@ Status set_model(const std::string& id) {
 
 nlohmann::ordered_json list_models() {
   auto out = nlohmann::ordered_json::array();
-  for (const auto& spec : catalogue()) {
-    out.push_back({{"id", spec.id},
-                   {"label", spec.label},
-                   {"size_text", spec.size_text},
-                   {"bundled", spec.bundled},
-                   {"downloaded", is_model_ready(spec)}});
+  for (const auto& entry : catalogue()) {
+    out.push_back({{"id", entry.id},
+                   {"label", entry.label},
+                   {"size_text", entry.size_text},
+                   {"bundled", entry.bundled},
+                   {"downloaded", is_model_ready(entry)}});
   }
   return out;
 }
 
 Result<bool> is_model_ready_command(const std::string& id) {
-  const CutoutModelSpec* spec = model_spec(id);
-  if (!spec) return Error{unknown_model_text(id)};
-  return is_model_ready(*spec);
+  const CatalogueEntry* entry = find_entry(id);
+  if (!entry) return Error{unknown_model_text(id)};
+  return is_model_ready(*entry);
 }
 
 }  // namespace cutout

@@ -14,7 +14,7 @@
 
 namespace cutout {
 
-struct CutoutModelSpec {
+struct CatalogueEntry {
   std::string id;
   std::string file;
   std::string url;
@@ -31,10 +31,10 @@ inline constexpr const char* kDefaultModel = "rmbg-14";
 inline constexpr const char* kNeedDownloadText = "NEED_DOWNLOAD:该模型尚未下载";
 
 // In their fixed order, the order of every look-up and of the listing.
-const std::vector<CutoutModelSpec>& catalogue();
+const std::vector<CatalogueEntry>& catalogue();
 
 // Exact, case-sensitive.
-const CutoutModelSpec* model_spec(std::string_view id);
+const CatalogueEntry* find_entry(std::string_view id);
 
 std::string unknown_model_text(std::string_view id);
 
@@ -44,12 +44,12 @@ std::optional<std::filesystem::path> resource_model_path(const std::string& file
 // Where the entry's file is, or where a download puts it: a copy in the user's models folder
 // wins, then one among the resources; otherwise the models folder (created here), so that a
 // built-in model missing from the resources can be downloaded rather than fail.
-Result<std::filesystem::path> model_path(const CutoutModelSpec& spec);
+Result<std::filesystem::path> model_path(const CatalogueEntry& entry);
 
 // The user's models folder, created when missing.
 Result<std::filesystem::path> models_dir();
 
-bool is_model_ready(const CutoutModelSpec& spec);
+bool is_model_ready(const CatalogueEntry& entry);
 
 // The selected id, else the stored setting when the catalogue knows it, else the default.
 std::string current_model();

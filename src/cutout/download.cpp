@@ -196,9 +196,9 @@ std::vector<std::string> download_sources(const std::string& url, const std::str
   return {mirror, url};
 }
 
-Status download_model(const CutoutModelSpec& spec, const DownloadLimits& limits) {
+Status download_model(const CatalogueEntry& entry, const DownloadLimits& limits) {
   const auto start = Clock::now();
-  auto found = model_path(spec);
+  auto found = model_path(entry);
   if (!found) return found.error();
   auto own_dir = models_dir();
   if (!own_dir) return own_dir.error();
@@ -206,28 +206,28 @@ Status download_model(const CutoutModelSpec& spec, const DownloadLimits& limits)
   std::error_code ec;
   if (fs::exists(target, ec)) {
     auto digest = file_md5_hex(target);
-    if (digest && same_digest(*digest, spec.md5)) {
-      spdlog::info("[抠图] 模型 {} 已存在且校验通过，跳过下载", spec.id);
+    if (digest && same_digest(*digest, entry.md5)) {
+      spdlog::info("[抠图] 模型 {} 已存在且校验通过，跳过下载", entry.id);
       return kOk;
     }
-    spdlog::warn("[抠图] 模型 {} 文件损坏，删除重新下载", spec.id);
+    spdlog::warn("[抠图] 模型 {} 文件损坏，删除重新下载", entry.id);
     if (target.parent_path() == *own_dir) {
       remove_quietly(target);
     } else {
       // A copy among the program's resources is not the user's to lose: the download goes to
       // the models folder, whose copy is looked for first.
-      target = *own_dir / spec.file;
+      target = *own_dir / entry.file;
     }
   }
   fs::path part = target;
   part.replace_extension("part");
   std::string last_error;
-  const auto sources = download_sources(spec.url, platform::user_locale_name());
+  const auto sources = download_sources(entry.url, platform::user_locale_name());
   for (size_t i = 0; i < sources.size(); ++i) {
     const std::string& url = sources[i];
-    if (i == 0) spdlog::info("[抠图] 开始下载模型 {} from {}", spec.id, url);
+    if (i == 0) spdlog::info("[抠图] 开始下载模型 {} from {}", entry.id, url);
     else spdlog::warn("[抠图] 主地址下载失败，尝试备用地址 {}: {}", i, url);
-    if (Status failed = fetch(spec.id, url, part, limits)) {
+    if (Status failed = fetch(entry.id, url, part, limits)) {
       spdlog::error("[抠图] 从 {} 下载失败: {}", url, *failed);
       remove_quietly(part);
       last_error = *failed;
@@ -240,8 +240,8 @@ Status download_model(const CutoutModelSpec& spec, const DownloadLimits& limits)
       last_error = digest.error();
       continue;
     }
-    if (!same_digest(*digest, spec.md5)) {
-      last_error = fmt::format("模型校验失败：MD5 不匹配（期望 {}，实际 {}）", spec.md5, *digest);
+    if (!same_digest(*digest, entry.md5)) {
+      last_error = fmt::format("模型校验失败：MD5 不匹配（期望 {}，实际 {}）", entry.md5, *digest);
       spdlog::error("[抠图] {}", last_error);
       remove_quietly(part);
       continue;
@@ -251,32 +251,32 @@ Status download_model(const CutoutModelSpec& spec, const DownloadLimits& limits)
     if (ec) return "保存模型失败: " + ec.message();
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
     const double mib = std::round(double(size) / 1048576.0 * 10.0) / 10.0;
-    spdlog::info("[抠图] 模型 {} 下载完成并校验通过，耗时 {}ms，大小 {:.1f}MB", spec.id, ms, mib);
+    spdlog::info("[抠图] 模型 {} 下载完成并校验通过，耗时 {}ms，大小 {:.1f}MB", entry.id, ms, mib);
     return kOk;
   }
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-  spdlog::error("[抠图] 模型 {} 下载失败，耗时 {}ms，原因: {} ({})", spec.id, ms, fail_reason(last_error), last_error);
+  spdlog::error("[抠图] 模型 {} 下载失败，耗时 {}ms，原因: {} ({})", entry.id, ms, fail_reason(last_error), last_error);
   return "所有下载源均失败，最后错误: " + last_error;
 }
 
-Status download_and_select(const CutoutModelSpec& spec, const DownloadLimits& limits) {
+Status download_and_select(const CatalogueEntry& entry, const DownloadLimits& limits) {
   {
     std::lock_guard lock(g_downloading_mu);
-    if (g_downloading.count(spec.id)) {
-      spdlog::warn("[抠图] 模型 {} 正在下载中，拒绝重复请求", spec.id);
-      return fmt::format("模型 {} 正在下载中，请稍候", spec.label);
+    if (g_downloading.count(entry.id)) {
+      spdlog::warn("[抠图] 模型 {} 正在下载中，拒绝重复请求", entry.id);
+      return fmt::format("模型 {} 正在下载中，请稍候", entry.label);
     }
-    g_downloading.insert(spec.id);
-    spdlog::info("[抠图] 开始下载模型 {}", spec.id);
+    g_downloading.insert(entry.id);
+    spdlog::info("[抠图] 开始下载模型 {}", entry.id);
   }
   Result<Status> outcome = Error{""};
   {
-    DownloadingMark mark{spec.id};
-    outcome = tasks::await_blocking<Status>([spec, limits] { return download_model(spec, limits); });
+    DownloadingMark mark{entry.id};
+    outcome = tasks::await_blocking<Status>([entry, limits] { return download_model(entry, limits); });
   }
   if (!outcome) return "下载任务异常: " + outcome.error();
   if (*outcome) return *outcome;
-  return set_model(spec.id);
+  return set_model(entry.id);
 }
 
 }  // namespace cutout

@@ -26,10 +26,10 @@ Result<std::string> file_md5_hex(const std::filesystem::path& path);
 std::vector<std::string> download_sources(const std::string& url, const std::string& locale);
 
 // Fetches and verifies the entry's file into its place. Blocking.
-Status download_model(const CutoutModelSpec& spec, const DownloadLimits& limits = {});
+Status download_model(const CatalogueEntry& entry, const DownloadLimits& limits = {});
 
 // The command's whole work for one entry: refuses a second download of the same model, runs
 // the download on the blocking pool, then selects the model. Call from a worker thread.
-Status download_and_select(const CutoutModelSpec& spec, const DownloadLimits& limits = {});
+Status download_and_select(const CatalogueEntry& entry, const DownloadLimits& limits = {});
 
 }  // namespace cutout

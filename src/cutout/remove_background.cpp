@@ -28,12 +28,12 @@ using Clock = std::chrono::steady_clock;
 double ms_since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
 
 // Planar R, G, B of the stretched picture, normalised with the model's mean and std.
-std::vector<float> input_tensor(const std::vector<uint8_t>& rgb, uint32_t side, const CutoutModelSpec& spec) {
+std::vector<float> input_tensor(const std::vector<uint8_t>& rgb, uint32_t side, const CatalogueEntry& entry) {
   const size_t plane = size_t(side) * side;
   std::vector<float> data(3 * plane);
   for (size_t i = 0; i < plane; ++i) {
     for (size_t c = 0; c < 3; ++c) {
-      data[c * plane + i] = (float(rgb[i * 3 + c]) / 255.0f - spec.mean[c]) / spec.std[c];
+      data[c * plane + i] = (float(rgb[i * 3 + c]) / 255.0f - entry.mean[c]) / entry.std[c];
     }
   }
   return data;
@@ -52,20 +52,20 @@ Result<std::string> run(const std::string& text, const std::string& model_id) {
   if (Status s = onnx_runtime::onnx_runtime_ready()) return Error{*s};
   auto bytes = base64::decode(text);
   if (!bytes) return Error{"base64 解码失败: " + bytes.error()};
-  const CutoutModelSpec* spec = model_spec(model_id);
-  if (!spec) return Error{unknown_model_text(model_id)};
-  auto path = model_path(*spec);
+  const CatalogueEntry* entry = find_entry(model_id);
+  if (!entry) return Error{unknown_model_text(model_id)};
+  auto path = model_path(*entry);
   if (!path) return Error{path.error()};
   std::error_code ec;
   if (!std::filesystem::exists(*path, ec)) return Error{kModelMissingText};
   auto picture = platform::decode_picture(*bytes);
   if (!picture) return Error{"解码图片失败: " + picture.error()};
-  const uint32_t w = picture->width, h = picture->height, side = spec->input_size;
+  const uint32_t w = picture->width, h = picture->height, side = entry->input_size;
   if (w == 0 || h == 0) return Error{"图片尺寸非法"};
   spdlog::info("[AI抠图] 开始推理 model={} 原图={}x{} input_size={}", model_id, w, h, side);
 
   std::vector<uint8_t> rgb = to_rgb(*picture);
-  std::vector<float> input = input_tensor(resize_triangle(rgb, w, h, 3, side, side), side, *spec);
+  std::vector<float> input = input_tensor(resize_triangle(rgb, w, h, 3, side, side), side, *entry);
 
   if (!cpu::has_avx2()) {
     spdlog::warn("[抠图] {}", cpu::NO_AVX2_MESSAGE);

@@ -29,11 +29,11 @@ TEST(CutoutCatalogue, ListsFourModelsInOrderWithTheirFields) {
   std::vector<std::string> ids;
   for (const auto& m : list) ids.push_back(m["id"]);
   EXPECT_EQ(ids, (std::vector<std::string>{"u2netp", "isnet-general-use", "rmbg-14", "rmbg-20"}));
-  const auto* rmbg20 = cutout::model_spec("rmbg-20");
+  const auto* rmbg20 = cutout::find_entry("rmbg-20");
   ASSERT_NE(rmbg20, nullptr);
   EXPECT_EQ(rmbg20->input_size, 1024u);
   EXPECT_FLOAT_EQ(rmbg20->std[2], 0.225f);
-  EXPECT_EQ(cutout::model_spec("RMBG-20"), nullptr);
+  EXPECT_EQ(cutout::find_entry("RMBG-20"), nullptr);
 }
 
 TEST(CutoutCatalogue, CurrentModelFallsBackToTheStoredThenTheDefault) {
@@ -68,7 +68,7 @@ TEST(CutoutCatalogue, SelectionRefusesUnknownAndAbsentModelsAndStoresAPresentOne
 
 TEST(CutoutCatalogue, ModelsFolderCopyWinsThenResourcesThenTheDownloadPlace) {
   AiFixture fx;
-  const auto* isnet = cutout::model_spec("isnet-general-use");
+  const auto* isnet = cutout::find_entry("isnet-general-use");
   const fs::path own = fx.home().data() / "models" / "isnet-general-use.onnx";
   const fs::path res = fx.resources() / "cutout" / "isnet-general-use.onnx";
 
@@ -84,7 +84,7 @@ TEST(CutoutCatalogue, ModelsFolderCopyWinsThenResourcesThenTheDownloadPlace) {
   EXPECT_EQ(*cutout::model_path(*isnet), own);
 
   // A built-in model missing from the resources is offered for download, not an error.
-  const auto* u2 = cutout::model_spec("u2netp");
+  const auto* u2 = cutout::find_entry("u2netp");
   EXPECT_EQ(*cutout::model_path(*u2), fx.home().data() / "models" / "u2netp.onnx");
 
   auto unknown = cutout::is_model_ready_command("nope");

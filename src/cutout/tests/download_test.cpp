@@ -38,11 +38,11 @@ class Download : public ::testing::Test {
   void TearDown() override { events::set_sink(nullptr); }
 
   // isnet-general-use, fetched from the local server with this content's digest.
-  cutout::CutoutModelSpec spec_for(const std::string& path, const std::string& content) {
-    cutout::CutoutModelSpec spec = *cutout::model_spec("isnet-general-use");
-    spec.url = server_.url(path);
-    spec.md5 = md5_of(content, fx_.home().root() / "scratch");
-    return spec;
+  cutout::CatalogueEntry entry_for(const std::string& path, const std::string& content) {
+    cutout::CatalogueEntry entry = *cutout::find_entry("isnet-general-use");
+    entry.url = server_.url(path);
+    entry.md5 = md5_of(content, fx_.home().root() / "scratch");
+    return entry;
   }
   fs::path target() const { return fx_.home().data() / "models" / "isnet-general-use.onnx"; }
   fs::path part() const { return fx_.home().data() / "models" / "isnet-general-use.part"; }
@@ -61,8 +61,8 @@ class Download : public ::testing::Test {
 TEST_F(Download, FetchesVerifiesPlacesAndSelectsTheModelWithProgress) {
   const std::string content(5 * 1024 * 1024 + 123, 'm');
   server_.route("/isnet.onnx", {content});
-  auto spec = spec_for("/isnet.onnx", content);
-  ASSERT_EQ(cutout::download_and_select(spec, quick_), kOk);
+  auto entry = entry_for("/isnet.onnx", content);
+  ASSERT_EQ(cutout::download_and_select(entry, quick_), kOk);
   EXPECT_EQ(file_text(target()), content);
   EXPECT_FALSE(fs::exists(part()));
   EXPECT_EQ(cutout::current_model(), "isnet-general-use");
@@ -81,7 +81,7 @@ TEST_F(Download, FetchesVerifiesPlacesAndSelectsTheModelWithProgress) {
 
   // Present with the right digest: no second fetch, no event.
   const int before = server_.requests();
-  ASSERT_EQ(cutout::download_and_select(spec, quick_), kOk);
+  ASSERT_EQ(cutout::download_and_select(entry, quick_), kOk);
   EXPECT_EQ(server_.requests(), before);
   EXPECT_EQ(progress().size(), 3u);
 }
@@ -89,7 +89,7 @@ TEST_F(Download, FetchesVerifiesPlacesAndSelectsTheModelWithProgress) {
 TEST_F(Download, UndeclaredLengthGivesEventsOnlyEvery2MiB) {
   const std::string content(3 * 1024 * 1024, 'u');
   server_.route("/u.onnx", {content, 200, false});
-  ASSERT_EQ(cutout::download_model(spec_for("/u.onnx", content), quick_), kOk);
+  ASSERT_EQ(cutout::download_model(entry_for("/u.onnx", content), quick_), kOk);
   auto events = progress();
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0]["total"], 0);
@@ -101,20 +101,20 @@ TEST_F(Download, FailuresLeaveNoFileAndSayWhy) {
   server_.route("/stall.onnx", {content, 200, true, 100});
   server_.route("/gone.onnx", {"", 404});
 
-  auto wrong = spec_for("/good.onnx", content);
+  auto wrong = entry_for("/good.onnx", content);
   wrong.md5 = std::string(32, '0');
   fs::create_directories(target().parent_path());
   std::ofstream(target()) << "a broken earlier copy";  // deleted before the fetch
   Status s = cutout::download_and_select(wrong, quick_);
   ASSERT_TRUE(s);
   EXPECT_EQ(*s, "所有下载源均失败，最后错误: 模型校验失败：MD5 不匹配（期望 " + wrong.md5 + "，实际 " +
-                    spec_for("/good.onnx", content).md5 + "）");
+                    entry_for("/good.onnx", content).md5 + "）");
 
-  s = cutout::download_and_select(spec_for("/stall.onnx", content), quick_);
+  s = cutout::download_and_select(entry_for("/stall.onnx", content), quick_);
   ASSERT_TRUE(s);
   EXPECT_EQ(s->rfind("所有下载源均失败，最后错误: 下载读取失败: ", 0), 0u) << *s;
 
-  s = cutout::download_and_select(spec_for("/gone.onnx", content), quick_);
+  s = cutout::download_and_select(entry_for("/gone.onnx", content), quick_);
   ASSERT_TRUE(s);
   EXPECT_EQ(s->rfind("所有下载源均失败，最后错误: 下载响应错误: ", 0), 0u) << *s;
 
@@ -126,14 +126,14 @@ TEST_F(Download, FailuresLeaveNoFileAndSayWhy) {
 TEST_F(Download, SecondRequestForTheSameModelIsRefusedAndTheMarkIsCleared) {
   const std::string content(1000, 'h');
   server_.route("/held.onnx", {content, 200, true, std::string::npos, true});
-  auto spec = spec_for("/held.onnx", content);
-  auto first = std::async(std::launch::async, [&] { return cutout::download_and_select(spec, quick_); });
+  auto entry = entry_for("/held.onnx", content);
+  auto first = std::async(std::launch::async, [&] { return cutout::download_and_select(entry, quick_); });
   server_.wait_for_request();
-  EXPECT_EQ(cutout::download_and_select(spec, quick_), "模型 ISNet · 高质量 正在下载中，请稍候");
+  EXPECT_EQ(cutout::download_and_select(entry, quick_), "模型 ISNet · 高质量 正在下载中，请稍候");
   server_.release();
   EXPECT_EQ(first.get(), kOk);
   // The mark is gone: the model can be fetched again (here: found present).
-  EXPECT_EQ(cutout::download_and_select(spec, quick_), kOk);
+  EXPECT_EQ(cutout::download_and_select(entry, quick_), kOk);
 }
 
 TEST_F(Download, BuiltInCopyWithAnotherDigestIsKeptAndTheDownloadGoesToTheModelsFolder) {
@@ -142,21 +142,21 @@ TEST_F(Download, BuiltInCopyWithAnotherDigestIsKeptAndTheDownloadGoesToTheModels
   std::ofstream(builtin) << "an older built-in copy";
   const std::string content(500, 'n');
   server_.route("/u2netp.onnx", {content});
-  cutout::CutoutModelSpec spec = *cutout::model_spec("u2netp");
-  spec.url = server_.url("/u2netp.onnx");
-  spec.md5 = md5_of(content, fx_.home().root() / "scratch");
-  ASSERT_EQ(cutout::download_and_select(spec, quick_), kOk);
+  cutout::CatalogueEntry entry = *cutout::find_entry("u2netp");
+  entry.url = server_.url("/u2netp.onnx");
+  entry.md5 = md5_of(content, fx_.home().root() / "scratch");
+  ASSERT_EQ(cutout::download_and_select(entry, quick_), kOk);
   EXPECT_EQ(file_text(builtin), "an older built-in copy");
-  EXPECT_EQ(*cutout::model_path(spec), fx_.home().data() / "models" / "u2netp.onnx");
-  EXPECT_EQ(file_text(*cutout::model_path(spec)), content);
+  EXPECT_EQ(*cutout::model_path(entry), fx_.home().data() / "models" / "u2netp.onnx");
+  EXPECT_EQ(file_text(*cutout::model_path(entry)), content);
 }
 
 TEST_F(Download, ProgramExitEndsARunningDownload) {
   const std::string content(1000, 'e');
   server_.route("/slow.onnx", {content, 200, true, 10});  // sends a little, then nothing
-  auto spec = spec_for("/slow.onnx", content);
+  auto entry = entry_for("/slow.onnx", content);
   const cutout::DownloadLimits patient{2s, 3600s};
-  auto running = std::async(std::launch::async, [&] { return cutout::download_model(spec, patient); });
+  auto running = std::async(std::launch::async, [&] { return cutout::download_model(entry, patient); });
   server_.wait_for_request();
   tasks::stop_background();
   Status s = running.get();
