@@ -24,19 +24,13 @@
 #include "support/onnx_model.h"
 #include "tasks/tasks.h"
 
+#include "bench/stall_meter.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-gint64 g_last_tick = 0;
-gint64 g_widest = 0;
-
-gboolean on_tick(gpointer) {
-  const gint64 now = g_get_monotonic_time();
-  if (g_last_tick) g_widest = std::max(g_widest, now - g_last_tick);
-  g_last_tick = now;
-  return G_SOURCE_CONTINUE;
-}
+bench::StallMeter g_stall;
 
 // A desktop-like picture: gradients with a few hard-edged panes.
 std::string selection_png_base64() {
@@ -65,8 +59,7 @@ void run_model(const char* label, const std::string& request, int rounds) {
   for (int r = 0; r < rounds; ++r) {
     std::atomic<bool> done{false};
     std::string outcome;
-    g_widest = 0;
-    g_last_tick = 0;
+    g_stall.reset();
     const auto start = std::chrono::steady_clock::now();
     bridge::dispatch(bridge::Call{"ai_remove_bg", bridge::Json{{"pngBase64", request}}, {}, "annotator"},
                      [&](bridge::Reply reply) {
@@ -75,7 +68,7 @@ void run_model(const char* label, const std::string& request, int rounds) {
                      });
     while (!done) g_main_context_iteration(nullptr, TRUE);
     const double latency = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    const double stall = double(g_widest) / 1000.0;
+    const double stall = g_stall.widest_ms();
     worst_latency = std::max(worst_latency, latency);
     worst_stall = std::max(worst_stall, stall);
     std::printf("model=%s round=%d latency_ms=%.1f max_stall_ms=%.1f answer=%s\n", label, r + 1, latency, stall,
@@ -101,15 +94,14 @@ int main(int argc, char** argv) {
   fs::create_directories(root / "resources" / "OCR");
   fs::create_symlink(fs::absolute(argv[1]), root / "resources" / "OCR" / "libonnxruntime.so.1");
   tasks::mark_main_thread();
-  g_timeout_add(1, on_tick, nullptr);
+  g_stall.start();
 
   // What the machine itself costs the loop: the widest gap over one idle second.
-  g_widest = 0;
-  g_last_tick = 0;
+  g_stall.reset();
   for (const gint64 end = g_get_monotonic_time() + G_USEC_PER_SEC; g_get_monotonic_time() < end;) {
     g_main_context_iteration(nullptr, TRUE);
   }
-  std::printf("idle max_stall_ms=%.1f\n", double(g_widest) / 1000.0);
+  std::printf("idle max_stall_ms=%.1f\n", g_stall.widest_ms());
 
   const std::string request = selection_png_base64();
   std::printf("request_bytes=%zu idle_rss_mb=%.1f\n", request.size(), peak_rss_mb());

@@ -24,17 +24,11 @@
 #include "tasks/tasks.h"
 #include "shell/web.h"
 
+#include "bench/stall_meter.h"
+
 namespace {
 
-gint64 g_last_tick = 0;
-gint64 g_widest = 0;
-
-gboolean on_tick(gpointer) {
-  const gint64 now = g_get_monotonic_time();
-  if (g_last_tick) g_widest = std::max(g_widest, now - g_last_tick);
-  g_last_tick = now;
-  return G_SOURCE_CONTINUE;
-}
+bench::StallMeter g_stall;
 
 struct Js {
   bool done = false;
@@ -128,11 +122,10 @@ return text;
 
 // The widest gap while the loop only idles for `ms`: what the machine itself costs.
 double idle_stall(int ms) {
-  g_widest = 0;
-  g_last_tick = 0;
+  g_stall.reset();
   const gint64 end = g_get_monotonic_time() + gint64{ms} * 1000;
   while (g_get_monotonic_time() < end) g_main_context_iteration(nullptr, FALSE);
-  return static_cast<double>(g_widest) / 1000.0;
+  return g_stall.widest_ms();
 }
 
 // The stall of one save; also checks that the file written holds the whole picture.
@@ -142,13 +135,12 @@ double save_once(WebKitWebView* view, const char* body, const std::string& path,
   g_variant_dict_insert(&dict, "path", "s", path.c_str());
   if (piece) g_variant_dict_insert(&dict, "piece", "i", piece);
   Js js;
-  g_widest = 0;
-  g_last_tick = 0;
+  g_stall.reset();
   if (!run_js(view, body, g_variant_dict_end(&dict), js, 120)) {
     std::fprintf(stderr, "save failed: %s\n", js.error.c_str());
     std::exit(1);
   }
-  const double stall = static_cast<double>(g_widest) / 1000.0;
+  const double stall = g_stall.widest_ms();
   std::string written = js.answer;
   if (written.size() >= 2 && written.front() == '"') written = written.substr(1, written.size() - 2);
   GStatBuf st;
@@ -209,7 +201,7 @@ int main(int argc, char** argv) {
   }
   const std::string folder = (*data / "bench").string();
   g_mkdir_with_parents(folder.c_str(), 0700);
-  g_timeout_add_full(G_PRIORITY_HIGH, 1, on_tick, nullptr, nullptr);
+  g_stall.start(G_PRIORITY_HIGH);
 
   // The piece sizes tried besides the pages' own, to see where the stall grows; a
   // comma-separated list of KiB in SAVE_STALL_PIECES_KIB replaces them.
