@@ -20,8 +20,10 @@ class FakeOpener {
   explicit FakeOpener(const std::filesystem::path& home) : out_(home / "opened") {
     std::filesystem::path bin = home / "bin";
     std::filesystem::create_directories(bin);
+    // Each run writes a file of its own before the rename: runs started side by side must
+    // not truncate each other's half-written file into an empty result.
     std::ofstream(bin / "xdg-open") << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << out_.string()
-                                    << ".tmp' && mv '" << out_.string() << ".tmp' '" << out_.string() << "'\n";
+                                    << ".$$' && mv '" << out_.string() << ".$$' '" << out_.string() << "'\n";
     std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
     old_path_ = getenv("PATH");
     setenv("PATH", (bin.string() + ":" + old_path_).c_str(), 1);
