@@ -40,7 +40,7 @@ function typedCalls(call: CommandCall): void {
   // @ts-expect-error an argument of the wrong kind
   void call('set_ui_font', { family: 'x', size: '12' });
   // @ts-expect-error a choice outside the closed set
-  void call('set_distribution_kind', { kind: 'deb' });
+  void call('set_distribution_kind', { kind: 'nsis' });
   // @ts-expect-error an operation the shell does not have
   void op('window.fly');
   // @ts-expect-error a JSON operation sent as a raw body

@@ -39,6 +39,7 @@
 #include "tasks/await_blocking.h"
 #include "settings/translate_settings.h"
 #include "tasks/tasks.h"
+#include "updater/distribution.h"
 
 namespace bridge {
 namespace {
@@ -174,7 +175,7 @@ Reply download_cutout_model(const Invocation& in) {
 }
 
 std::vector<Command> build_table() {
-  const std::vector<std::string> kDistributionKinds = {"nsis", "msi", "portable", "store"};
+  const std::vector<std::string> kDistributionKinds = {"deb", "tarball", "portable"};
   return {
       // Application shell
       {"open_log_dir", Sync, {}, [](const Invocation&) { return done(open_log_dir()); }},
@@ -335,9 +336,9 @@ std::vector<Command> build_table() {
       {"cancel_update_download", Sync, {}, later(Feature::Updates)},
       {"get_update_state", Sync, {}, later(Feature::Updates)},
       {"apply_update", Sync, {}, later(Feature::Updates)},
-      {"set_distribution_kind", Sync, {{"kind", OneOf, {}, {}, kDistributionKinds}}, later(Feature::Updates)},
-      {"get_distribution_kind", Sync, {}, later(Feature::Updates)},
-      {"open_store_page", Sync, {}, later(Feature::Updates)},
+      {"set_distribution_kind", Sync, {{"kind", OneOf, {}, {}, kDistributionKinds}}, [](const Invocation& in) { return done(updater::set_distribution_kind(in.args.text("kind"))); }},
+      {"get_distribution_kind", Sync, {}, [](const Invocation&) -> Reply { return Json(updater::get_distribution_kind()); }},
+      {"open_store_page", Sync, {}, [](const Invocation&) { return done(updater::open_store_page()); }},
       {"get_eol_notice", Sync, {}, later(Feature::Updates)},
       {"dismiss_eol_notice", Sync, {}, later(Feature::Updates)},
       {"get_update_badge", Sync, {}, later(Feature::Updates)},

@@ -20,6 +20,16 @@ std::string encode(std::string_view bytes) {
   return out;
 }
 
+std::string encode_url_unpadded(std::string_view bytes) {
+  std::string out = encode(bytes);
+  while (!out.empty() && out.back() == '=') out.pop_back();
+  for (char& c : out) {
+    if (c == '+') c = '-';
+    else if (c == '/') c = '_';
+  }
+  return out;
+}
+
 Result<std::string> decode(std::string_view text) {
   if (text.size() % 4 != 0) return Error{fmt::format("长度 {} 不是 4 的倍数", text.size())};
   const std::size_t n = text.size();

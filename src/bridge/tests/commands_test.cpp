@@ -219,6 +219,17 @@ TEST(Dispatcher, SettingsCommandsChangeTheFile) {
   EXPECT_EQ(all->begin().key(), "capture_shortcut");  // the record's own field order
 }
 
+// The test program's folder is neither a package nor a portable folder: nothing decides the
+// kind until the user chooses one, and the choice then holds for this program.
+TEST(Dispatcher, DistributionKindIsUndecidedUntilChosen) {
+  TempHome home;
+  EXPECT_EQ(error_of(Call{"get_distribution_kind", Json::object(), {}, "settings"}), "<ok \"\">");
+  EXPECT_EQ(error_of(Call{"set_distribution_kind", Json{{"kind", "tarball"}}, {}, "settings"}), "<ok null>");
+  EXPECT_EQ(error_of(Call{"get_distribution_kind", Json::object(), {}, "settings"}), "<ok \"tarball\">");
+  EXPECT_NE(error_of(Call{"set_distribution_kind", Json{{"kind", "msi"}}, {}, "settings"}).find("kind"), std::string::npos);
+  EXPECT_EQ(error_of(Call{"open_store_page", Json::object(), {}, "settings"}), "打开软件中心失败: 本构建未配置软件包标识");
+}
+
 TEST(Dispatcher, LaunchModeAndTelemetryReachTheFileAndTheLogOnEntry) {
   TempHome home;
   EXPECT_EQ(error_of(Call{"get_autostart", Json::object(), {}, "settings"}), "<ok false>");

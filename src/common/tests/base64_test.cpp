@@ -27,6 +27,12 @@ TEST(Base64, EncodesTheStandardAlphabetWithPadding) {
   EXPECT_EQ(base64::encode(""), "");
 }
 
+TEST(Base64, UrlFormSwapsTheTwoSymbolsAndDropsPadding) {
+  EXPECT_EQ(base64::encode_url_unpadded("\xFB\xFF"s), "-_8");
+  EXPECT_EQ(base64::encode_url_unpadded("fake png"), "ZmFrZSBwbmc");
+  EXPECT_EQ(base64::encode_url_unpadded(std::string(32, '\xFF')).size(), 43u);
+}
+
 TEST(Base64, RefusesAnythingButTheCanonicalEncoding) {
   struct Case {
     const char* text;

@@ -1,0 +1,37 @@
+#include "updater/device_id.h"
+
+#include <openssl/sha.h>
+
+#include "common/base64.h"
+#include "common/unicode_space.h"
+#include "platform/machine_id.h"
+
+namespace updater {
+namespace {
+
+std::string sha256(std::string_view bytes) {
+  unsigned char digest[SHA256_DIGEST_LENGTH];
+  SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
+  return std::string(reinterpret_cast<const char*>(digest), sizeof digest);
+}
+
+}  // namespace
+
+std::string device_id_from(std::string_view machine_id) {
+  const std::string_view trimmed = unicode_space::trim(machine_id);
+  if (trimmed.empty()) return {};
+  std::string input(kMachineIdPrefix);
+  input += trimmed;
+  return base64::encode_url_unpadded(sha256(input));
+}
+
+std::string device_id() { return device_id_from(platform::machine_id_text()); }
+
+uint32_t rollout_bucket(std::string_view id) {
+  if (id.empty()) return 0;
+  const std::string d = sha256(id);
+  const uint32_t n = (uint32_t(static_cast<unsigned char>(d[0])) << 8) | static_cast<unsigned char>(d[1]);
+  return n % 100;
+}
+
+}  // namespace updater

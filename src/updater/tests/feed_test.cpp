@@ -1,0 +1,259 @@
+// The release check against a local HTTPS server (release_server.py) whose certificate comes
+// from an authority this test makes with openssl; the client trusts that authority through
+// the test build's own option, with every certificate and host check still on.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/child_process.h"
+#include "support/file_text.h"
+#include "support/log_capture.h"
+#include "support/temp_home.h"
+#include "settings/settings_file.h"
+#include "updater/device_id.h"
+#include "updater/feed.h"
+
+extern char** environ;
+
+using namespace updater;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+constexpr const char* kDigestA = "0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF";
+
+void openssl(const std::vector<std::string>& args, const fs::path& dir) {
+  auto r = platform::run_child({"/usr/bin/openssl", args, dir, 60s});
+  ASSERT_TRUE(r) << r.error();
+  ASSERT_EQ(r->exit_code, 0) << r->err;
+}
+
+class LocalFeed : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    char tmpl[] = "/tmp/vantrix-updfeed-XXXXXX";
+    dir_ = mkdtemp(tmpl);
+    const std::vector<std::string> ec = {"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"};
+    auto with = [&](std::vector<std::string> head, std::vector<std::string> tail) {
+      head.insert(head.end(), ec.begin(), ec.end());
+      head.insert(head.end(), tail.begin(), tail.end());
+      return head;
+    };
+    openssl(with({"req", "-x509"}, {"-days", "2", "-subj", "/CN=test-ca", "-keyout", "ca.key", "-out", "ca.pem"}), dir_);
+    openssl(with({"req"}, {"-subj", "/CN=127.0.0.1", "-keyout", "srv.key", "-out", "srv.csr"}), dir_);
+    std::ofstream(dir_ / "ext.cnf") << "subjectAltName=IP:127.0.0.1\n";
+    openssl({"x509", "-req", "-in", "srv.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial", "-days", "2",
+             "-extfile", "ext.cnf", "-out", "srv.pem"},
+            dir_);
+    fs::create_directories(dir_ / "root");
+    const std::string script = std::string(getenv("VANTRIX_TEST_SRC")) + "/src/updater/tests/release_server.py";
+    const std::string cert = (dir_ / "srv.pem").string(), key = (dir_ / "srv.key").string();
+    const std::string port = (dir_ / "port").string(), root = (dir_ / "root").string();
+    const std::string journal = (dir_ / "journal").string();
+    const char* argv[] = {"python3", script.c_str(), cert.c_str(), key.c_str(), port.c_str(), root.c_str(),
+                          journal.c_str(), nullptr};
+    ASSERT_EQ(posix_spawnp(&server_, "python3", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (!fs::exists(port) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(fs::exists(port)) << "the local server did not start";
+    host_ = "127.0.0.1:" + file_text(port);
+  }
+  static void TearDownTestSuite() {
+    if (server_ > 0) {
+      kill(server_, SIGTERM);
+      waitpid(server_, nullptr, 0);
+    }
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  void SetUp() override {
+    setenv("VANTRIX_TEST_UPDATE_CA", (dir_ / "ca.pem").c_str(), 1);
+    std::error_code ec;
+    fs::remove_all(dir_ / "root", ec);
+    fs::create_directories(dir_ / "root");
+    fs::remove(dir_ / "journal", ec);
+  }
+
+  // Writes a served file at the URL path.
+  static void serve(const std::string& url_path, const std::string& body) {
+    const fs::path p = dir_ / "root" / url_path.substr(1);
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << body;
+  }
+
+  static std::string download_url(const std::string& tag, const std::string& name) {
+    return "https://" + host_ + "/o/r/releases/download/" + tag + "/" + name;
+  }
+
+  static json asset(const std::string& tag, const std::string& name, uint64_t size = 10) {
+    return {{"name", name}, {"browser_download_url", download_url(tag, name)}, {"size", size}, {"id", 99}};
+  }
+
+  // A release of `version` with all three packages and its checksums file, served.
+  static json complete_release(const std::string& tag, const std::string& version, bool with_checksums = true) {
+    json assets = json::array();
+    std::string sums;
+    for (auto kind : {DistributionKind::Deb, DistributionKind::Tarball, DistributionKind::Portable}) {
+      const std::string name = package_asset_name(kind, version, false);
+      assets.push_back(asset(tag, name));
+      sums += std::string(kDigestA) + " *" + name + "\r\n";
+    }
+    assets.push_back(asset(tag, "checksums.txt"));
+    if (with_checksums) serve("/o/r/releases/download/" + tag + "/checksums.txt", sums);
+    return {{"tag_name", tag}, {"name", ""}, {"body", "notes of " + version}, {"prerelease", false},
+            {"draft", false}, {"published_at", "2025-01-02T03:04:05Z"}, {"assets", assets},
+            {"html_url", "https://example.invalid/" + tag}, {"author", {{"login", "x"}}}};
+  }
+
+  static void serve_feed(const json& releases, const std::string& etag) {
+    serve("/repos/o/r/releases", releases.dump());
+    if (!etag.empty()) std::ofstream(dir_ / "root/repos/o/r/releases.etag") << etag;
+  }
+
+  static std::vector<json> journal() {
+    std::vector<json> out;
+    std::istringstream in(file_text(dir_ / "journal"));
+    for (std::string line; std::getline(in, line);) out.push_back(json::parse(line));
+    return out;
+  }
+
+  FeedCheck check() {
+    settings::Settings s;
+    s.update_proxy_type = "none";  // the machine's own proxy variables stay out of the test
+    auto client = http_client_from(s, false);
+    EXPECT_TRUE(client) << client.error();
+    FeedCheck c{{host_, host_, "o", "r"}, *client, home.data() / "release-cache.json",
+                {"en", [] { return std::string("fixed-device"); }}, [this](std::chrono::seconds w) { waits.push_back(w); }};
+    return c;
+  }
+
+  TempHome home;
+  std::vector<std::chrono::seconds> waits;
+  static inline fs::path dir_;
+  static inline std::string host_;
+  static inline pid_t server_ = 0;
+};
+
+TEST_F(LocalFeed, SkipsANewestReleaseThatLacksThisKindsPackageAndNamesWhatWasMissing) {
+  json newest = complete_release("v7.6.0", "7.6.0");
+  newest["assets"].erase(1);  // the tarball
+  serve_feed(json::array({newest, complete_release("v7.5.1", "7.5.1")}), "");
+  LogCapture log;
+  auto r = check_for_update_with(check(), false, DistributionKind::Tarball);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->latest_version, "7.5.1");
+  EXPECT_TRUE(r->has_update);
+  EXPECT_EQ(r->asset_name, "Vantrix-7.5.1-linux-x64.tar.gz");
+  EXPECT_EQ(r->asset_url, download_url("v7.5.1", "Vantrix-7.5.1-linux-x64.tar.gz"));
+  EXPECT_EQ(r->asset_sha256, "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef");
+  EXPECT_EQ(r->release_name, "v7.5.1");  // an empty name gives the tag
+  EXPECT_EQ(r->distribution_kind, "tarball");
+  EXPECT_EQ(log.count_containing(
+                "warning [更新] 跳过不完整 Release v7.6.0：期望资产 [\"Vantrix-7.6.0-linux-x64.deb\", "
+                "\"Vantrix-7.6.0-linux-x64.tar.gz\", \"Vantrix-7.6.0-linux-x64-portable.tar.gz\", \"checksums.txt\"]，"
+                "实际资产 [\"Vantrix-7.6.0-linux-x64.deb\", \"Vantrix-7.6.0-linux-x64-portable.tar.gz\", \"checksums.txt\"]"),
+            1u);
+  // The incomplete release's checksums were never fetched.
+  for (const json& seen : journal()) EXPECT_NE(seen["path"], "/o/r/releases/download/v7.6.0/checksums.txt");
+}
+
+TEST_F(LocalFeed, ASecondCheckIsConditionalAndA304AnswersFromTheCacheWithoutRewritingIt) {
+  serve_feed(json::array({complete_release("v7.6.0", "7.6.0")}), "\"etag-1\"");
+  auto first = check_for_update_with(check(), false, DistributionKind::Portable);
+  ASSERT_TRUE(first) << first.error();
+  const fs::path cache = home.data() / "release-cache.json";
+  const std::string bytes = file_text(cache);
+  ASSERT_EQ(bytes.rfind("{\"etag\":\"\\\"etag-1\\\"\",\"releases\":[{\"tag_name\":\"v7.6.0\",", 0), 0u) << bytes;
+  EXPECT_EQ(bytes.find("author"), std::string::npos);  // fields the records do not hold are not kept
+  const auto mtime = fs::last_write_time(cache);
+
+  // The served list changes, but its ETag does not: the server answers 304.
+  serve("/repos/o/r/releases", "[]");
+  auto second = check_for_update_with(check(), false, DistributionKind::Portable);
+  ASSERT_TRUE(second) << second.error();
+  EXPECT_EQ(second->latest_version, "7.6.0");
+  EXPECT_EQ(second->asset_name, "Vantrix-7.6.0-linux-x64-portable.tar.gz");
+  EXPECT_EQ(file_text(cache), bytes);
+  EXPECT_EQ(fs::last_write_time(cache), mtime);
+
+  std::vector<json> feed;
+  for (const json& seen : journal()) if (seen["path"] == "/repos/o/r/releases") feed.push_back(seen);
+  ASSERT_EQ(feed.size(), 2u);
+  EXPECT_TRUE(feed[0]["if_none_match"].is_null());
+  EXPECT_EQ(feed[1]["if_none_match"], "\"etag-1\"");
+  EXPECT_EQ(feed[1]["user_agent"], "Vantrix/7.5.0");
+  EXPECT_EQ(feed[1]["accept"], "application/vnd.github+json");
+}
+
+TEST_F(LocalFeed, ARefusingFeedIsRetriedFiveTimesAndReportedEvenWithACache) {
+  serve_feed(json::array({complete_release("v7.6.0", "7.6.0")}), "\"e\"");
+  ASSERT_TRUE(check_for_update_with(check(), false, DistributionKind::Portable));
+  std::ofstream(dir_ / "root/repos/o/r/releases.status") << "403";
+  waits.clear();
+  auto r = check_for_update_with(check(), false, DistributionKind::Portable);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "请求 GitHub Releases 失败: GitHub API 返回 403 Forbidden");
+  EXPECT_EQ(waits, (std::vector<std::chrono::seconds>{1s, 3s, 7s, 15s}));
+}
+
+TEST_F(LocalFeed, AnUnreachableFeedFallsBackToTheCachedList) {
+  serve_feed(json::array({complete_release("v7.6.0", "7.6.0")}), "\"e\"");
+  ASSERT_TRUE(check_for_update_with(check(), false, DistributionKind::Portable));
+  FeedCheck offline = check();
+  offline.source.release_host = "127.0.0.1:1";  // nothing listens there
+  auto r = check_for_update_with(offline, false, DistributionKind::Portable);
+  ASSERT_TRUE(r) << r.error();  // the checksums still come from the asset host
+  EXPECT_EQ(r->latest_version, "7.6.0");
+}
+
+TEST_F(LocalFeed, TheCertificateCheckStaysOn) {
+  serve_feed(json::array({complete_release("v7.6.0", "7.6.0")}), "");
+  unsetenv("VANTRIX_TEST_UPDATE_CA");
+  auto r = check_for_update_with(check(), false, DistributionKind::Portable);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().rfind("请求 GitHub Releases 失败: ", 0), 0u) << r.error();
+}
+
+TEST_F(LocalFeed, ManifestRolloutHoldsBackABucketAtThePercentage) {
+  json release = complete_release("v7.6.0", "7.6.0");
+  release["assets"].push_back(asset("v7.6.0", "update-manifest.json"));
+  serve_feed(json::array({release}), "");
+  const uint32_t bucket = rollout_bucket("fixed-device");
+  for (const uint32_t pct : {bucket, bucket + 1}) {
+    serve("/o/r/releases/download/v7.6.0/update-manifest.json",
+          json{{"schema_version", 1}, {"policy", {{"rollout_percentage", pct}, {"eol_below_version", "v7.6.0"}}},
+               {"notes", {{"en", "english notes"}}}}
+              .dump());
+    auto r = check_for_update_with(check(), false, DistributionKind::Portable);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(r->has_update, pct > bucket) << pct;
+    EXPECT_EQ(r->rollout_deferred, pct == bucket) << pct;
+    EXPECT_TRUE(r->eol);
+    EXPECT_EQ(r->release_notes, "english notes");
+  }
+  EXPECT_EQ(settings::load_settings().update_eol_below_version, "v7.6.0");
+}
+
+TEST_F(LocalFeed, AnUnconfiguredSourceAnswersNotConfiguredWithoutRequests) {
+  FeedCheck c = check();
+  c.source = {};
+  auto r = check_for_update_with(c, false, DistributionKind::Portable);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), kNotConfigured);
+  EXPECT_TRUE(journal().empty());
+}
+
+}  // namespace

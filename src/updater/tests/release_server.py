@@ -1,0 +1,65 @@
+#!/usr/bin/env python3
+"""A local HTTPS release server for the updater's tests.
+
+Serves the files under ROOT by request path (the query is ignored). Beside a file:
+  <file>.etag   its ETag; a request whose If-None-Match equals it gets 304 and no body
+  <file>.status a status to answer instead of the file
+Every request is appended to JOURNAL as one JSON line (path, If-None-Match, User-Agent).
+Usage: release_server.py CERT KEY PORT_FILE ROOT JOURNAL
+"""
+import json
+import os
+import ssl
+import sys
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+
+class Handler(BaseHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+    def do_GET(self):
+        path = self.path.split("?", 1)[0]
+        inm = self.headers.get("If-None-Match")
+        with open(JOURNAL, "a") as j:
+            j.write(json.dumps({"path": path, "if_none_match": inm,
+                                "user_agent": self.headers.get("User-Agent"),
+                                "accept": self.headers.get("Accept")}) + "\n")
+        file = os.path.normpath(os.path.join(ROOT, path.lstrip("/")))
+        if not file.startswith(ROOT + os.sep) or not os.path.isfile(file):
+            return self.answer(404, b"not found")
+        if os.path.isfile(file + ".status"):
+            with open(file + ".status") as f:
+                return self.answer(int(f.read().strip()), b"refused")
+        etag = None
+        if os.path.isfile(file + ".etag"):
+            with open(file + ".etag") as f:
+                etag = f.read()
+        if etag is not None and inm == etag:
+            self.send_response(304)
+            self.send_header("ETag", etag)
+            self.end_headers()
+            return
+        with open(file, "rb") as f:
+            self.answer(200, f.read(), etag)
+
+    def answer(self, status, payload, etag=None):
+        self.send_response(status)
+        if etag is not None:
+            self.send_header("ETag", etag)
+        self.send_header("Content-Length", str(len(payload)))
+        self.end_headers()
+        self.wfile.write(payload)
+
+
+if __name__ == "__main__":
+    cert, key, port_file, ROOT, JOURNAL = sys.argv[1:6]
+    ROOT = os.path.realpath(ROOT)
+    server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    ctx.load_cert_chain(cert, key)
+    server.socket = ctx.wrap_socket(server.socket, server_side=True)
+    with open(port_file + ".tmp", "w") as f:
+        f.write(str(server.server_address[1]))
+    os.rename(port_file + ".tmp", port_file)
+    server.serve_forever()
