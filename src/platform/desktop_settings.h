@@ -63,6 +63,9 @@ class DesktopSettings {
   virtual Status switch_to_desktop(uint32_t index) = 0;
 };
 
+// The answer of a change this desktop has no setting for; `part` names it.
+inline std::string unsupported_text(const std::string& part) { return "当前桌面不支持此项: " + part; }
+
 // The running desktop's settings, chosen from what the session offers.
 std::unique_ptr<DesktopSettings> make_desktop_settings();
 

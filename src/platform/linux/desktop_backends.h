@@ -38,7 +38,4 @@ Result<VirtualDesktops> ewmh_read();
 Status ewmh_set_count(uint32_t count);
 Status ewmh_switch_to(uint32_t index);
 
-// The unsupported part's answer.
-std::string unsupported_text(const char* part);
-
 }  // namespace platform::linux_desktop

@@ -7,8 +7,6 @@
 namespace platform {
 namespace linux_desktop {
 
-std::string unsupported_text(const char* part) { return std::string("当前桌面不支持此项: ") + part; }
-
 namespace {
 
 bool is_xfce(const std::string& desktops) { return desktops.find("XFCE") != std::string::npos; }
