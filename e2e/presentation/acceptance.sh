@@ -57,10 +57,20 @@ printf '{"language":"en","desktop_preset":{"icons_hidden":true,"theme":"dark","w
   >"$XDG_CONFIG_HOME/com.vantrix.app/settings.json"
 
 vantrix_pid=""
-start() {  # start <name>: the program, until its start-up hook is done
+start() {  # start <name>: the program, until its tray is ready and its overlay warmed up
   "$build/vantrix" >"$out/run-$1.out" 2>&1 &
   vantrix_pid=$!
-  wait_text "✅ Vantrix" "$out/run-$1.out"
+  # A window the warm-up shows on the first desktop would take the user back there.
+  wait_text "✅ Vantrix" "$out/run-$1.out" && wait_text "[截图引擎就绪]" "$out/run-$1.out"
+}
+state() {  # what the checks look at, for the log of a failed run
+  echo "desktops=$(desktops) current=$(current) baseline=$([ -f "$baseline" ] && echo yes || echo no)"
+  values
+}
+becomes() {  # becomes <state check>: until it holds, at most 30 s; else the state goes to the log
+  until_true "$1" && return 0
+  state
+  return 1
 }
 is_on() {
   [ "$(desktops)" = 3 ] && [ "$(current)" = 2 ] && [ -f "$baseline" ] &&
@@ -74,23 +84,21 @@ is_off() {
 
 check "the program starts" start first
 xdotool key Pause
-check "the hot key switches on: a new desktop, the preset's keys, the baseline" until_true is_on
+check "the hot key switches on: a new desktop, the preset's keys, the baseline" becomes is_on
 cp "$baseline" "$out/baseline.json" 2>/dev/null
 check "the log names the switch" wait_text "[演示模式] 切换为 开启" "$out/run-first.out"
 xdotool key Pause
-check "the hot key switches off: every value back, the extra desktop gone, the file removed" until_true is_off
-values | diff "$out/before.txt" - || true
+check "the hot key switches off: every value back, the extra desktop gone, the file removed" becomes is_off
 check "a key never set is unset again" sh -c "! grep -q color-scheme '$keyfile'"
 
 xdotool key Pause
-check "on again" until_true is_on
+check "on again" becomes is_on
 kill -KILL "$vantrix_pid"
 wait "$vantrix_pid" 2>/dev/null
 check "still on after the kill" is_on
 check "the program starts again" start second
 xdotool key Pause
-check "after a kill and a start, switching off still restores everything" until_true is_off
-values | diff "$out/before.txt" - || true
+check "after a kill and a start, switching off still restores everything" becomes is_off
 kill -TERM "$vantrix_pid" 2>/dev/null
 wait "$vantrix_pid" 2>/dev/null
 check "no sanitizer report" sh -c "! grep -E 'AddressSanitizer|runtime error:' '$out'/run-*.out"
