@@ -19,7 +19,7 @@ apt_packages=(
   libopencv-dev libpolyclipping-dev libpng-dev
   libxcb-keysyms1-dev libxcb-xkb-dev libdbusmenu-glib-dev libnotify-dev libglib2.0-bin
   fonts-noto-cjk fonts-dejavu-core imagemagick
-  openbox webp-pixbuf-loader qrencode
+  openbox webp-pixbuf-loader qrencode gsettings-desktop-schemas
   python3 openssl
 )
 

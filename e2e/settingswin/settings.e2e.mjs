@@ -119,7 +119,7 @@ try {
   }
 
   await check('the panes of features not built show the "not available" note, not an error', async () => {
-    for (const pane of ['desktop', 'update']) {
+    for (const pane of ['update']) {
       await goTo(pane);
       const note = await inSettings(`(p) => { const el = document.querySelector('[data-testid="pane-' + p + '"] [data-testid="not-available"]'); return el ? el.innerText : ''; }`, pane);
       assert.equal(note, 'Not available in this version yet', pane);

@@ -7,6 +7,7 @@ import { DEFAULT_UI_FONT_FAMILY, DEFAULT_UI_FONT_SIZE, UI_FONT_SIZES } from '../
 import { DEFAULT_FILE_NAME_TEMPLATE } from '../shared/store/file-name';
 import type { UiIconName } from '../shared/ui-icons';
 import { FALLBACK_CUTOUT_MODEL, modelsFrom, newCutoutChooser } from './cutout-models';
+import { createDesktopState, loadDesktop } from './desktop-pane';
 import { fillTranslation, initialTranslation, statsTotal } from './translate-pane';
 
 export type PaneKey =
@@ -110,6 +111,8 @@ export function createSettingsState() {
     aiSupported: true,
     autoOcr: false,
     cutout: newCutoutChooser(),
+    // presentation
+    desktop: createDesktopState(),
     translation: initialTranslation(),
     // output
     quality: -1,
@@ -252,6 +255,7 @@ export async function firstLoad(state: SettingsState, call: CommandCall): Promis
   else failure ??= errorText(about.err);
   fillSaveConfig(state, saveConfig.ok ? saveConfig.value : null);
   if (desktop.ok) state.trayLight = (desktop.value as { theme?: unknown } | null)?.theme !== 'dark';
+  loadDesktop(state.desktop, settings.ok ? settings.value : null, desktop.ok ? desktop.value : null);
   state.cutout.models = models.ok ? modelsFrom(models.value) : [];
   state.cutout.current = cutoutModel.ok && typeof cutoutModel.value === 'string' && cutoutModel.value
     ? cutoutModel.value : FALLBACK_CUTOUT_MODEL;

@@ -20,6 +20,7 @@
 #include "clipboard/writer.h"
 #include "cutout/catalogue.h"
 #include "cutout/download.h"
+#include "desktop/presentation.h"
 #include "cutout/remove_background.h"
 #include "diagnostics/diagnostics.h"
 #include "erase/inpaint.h"
@@ -84,6 +85,14 @@ ArgSpec settings_record(const char* key, const char* name) {
     return settings::read_value(*node, out);
   };
   return ArgSpec{key, Record, name, std::move(check)};
+}
+
+// The record of an argument `settings_record` has already checked.
+template <class T>
+T settings_record_value(const Invocation& in, const char* key) {
+  T out{};
+  if (auto node = settings::json::parse(in.args.value(key).dump())) (void)settings::read_value(*node, out);
+  return out;
 }
 
 // The body and headers are checked before the feature's work, which then owns the pixels' view.
@@ -287,15 +296,16 @@ std::vector<Command> build_table() {
       {"set_demo_hotkey", Sync, {{"shortcut", Text}}, text_setter(hotkeys::set_demo_hotkey, "shortcut")},
       {"get_shortcut_status", Sync, {}, [](const Invocation&) { return answer(hotkeys::get_shortcut_status()); }},
       {"reset_hotkeys", Sync, {}, [](const Invocation&) { return answer(hotkeys::reset_hotkeys()); }},
-      {"desktop_get_state", Sync, {}, later(Feature::Presentation)},
-      {"desktop_get_demo", Sync, {}, later(Feature::Presentation)},
-      {"desktop_set_icons_hidden", Sync, {{"hidden", Flag}}, later(Feature::Presentation)},
-      {"desktop_apply_theme", Sync, {{"mode", Text}, {"wallpaper", Flag}}, later(Feature::Presentation)},
-      {"desktop_set_taskbar_autohide", Sync, {{"autohide", Flag}}, later(Feature::Presentation)},
-      {"desktop_set_hide_badges", Sync, {{"hide", Flag}}, later(Feature::Presentation)},
-      {"desktop_set_preset", Sync, {settings_record<settings::DesktopPreset>("preset", "DesktopPreset")}, later(Feature::Presentation)},
-      {"desktop_restore", Sync, {}, later(Feature::Presentation)},
-      {"desktop_toggle_demo", Sync, {{"on", Flag}}, later(Feature::Presentation)},
+      // The desktop commands run off the main thread: the desktop may take its time.
+      {"desktop_get_state", Async, {}, [](const Invocation&) -> Reply { return Json(desktop::get_state()); }},
+      {"desktop_get_demo", Async, {}, [](const Invocation&) -> Reply { return Json(desktop::demo_state()); }},
+      {"desktop_set_icons_hidden", Async, {{"hidden", Flag}}, [](const Invocation& in) { return done(desktop::set_icons_hidden(in.args.flag("hidden"))); }},
+      {"desktop_apply_theme", Async, {{"mode", Text}, {"wallpaper", Flag}}, [](const Invocation& in) { return done(desktop::apply_theme(in.args.text("mode"), in.args.flag("wallpaper"))); }},
+      {"desktop_set_taskbar_autohide", Async, {{"autohide", Flag}}, [](const Invocation& in) { return done(desktop::set_taskbar_autohide(in.args.flag("autohide"))); }},
+      {"desktop_set_hide_badges", Async, {{"hide", Flag}}, [](const Invocation& in) { return done(desktop::set_hide_badges(in.args.flag("hide"))); }},
+      {"desktop_set_preset", Async, {settings_record<settings::DesktopPreset>("preset", "DesktopPreset")}, [](const Invocation& in) { return done(desktop::set_preset(settings_record_value<settings::DesktopPreset>(in, "preset"))); }},
+      {"desktop_restore", Async, {}, [](const Invocation&) { return done(desktop::restore()); }},
+      {"desktop_toggle_demo", Async, {{"on", Flag}}, [](const Invocation& in) { return done(desktop::toggle_demo(in.args.flag("on"))); }},
 
       // Text extraction and AI image tools
       {"ocr_extract_text", Async, {{"pngBase64", Text}}, [](const Invocation& in) { return answer(ocr_answer(in.args.text("pngBase64"))); }},

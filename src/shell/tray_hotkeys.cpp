@@ -10,6 +10,7 @@
 #include "common/not_available.h"
 #include "capture/capture_service.h"
 #include "capture/commands.h"
+#include "desktop/presentation.h"
 #include "hotkeys/app_actions.h"
 #include "hotkeys/registration.h"
 #include "hotkeys/service.h"
@@ -100,9 +101,11 @@ void install_hotkeys_and_tray() {
   a.paste = pins::paste;
   a.toggle_hide_all_pins = pins::toggle_hide_all_pins;
   a.toggle_pin_passthrough = pins::toggle_pin_passthrough;
-  // Custom shot, editor, presentation mode and the error record keep their defaults until
-  // those parts are built: they answer, log and notify that the feature is not available.
+  a.toggle_demo = desktop::toggle_demo;
+  // Custom shot, editor and the error record keep their defaults until those parts are
+  // built: they answer, log and notify that the feature is not available.
   hotkeys::actions::install(std::move(a));
+  desktop::add_demo_listener(tray::on_demo_changed);
 
   tray::set_main_runner([](std::function<Status()> task) { return tasks::run_on_main("托盘更新", kWindowLimit, task); });
   (void)hotkeys::start_global_hotkeys([](std::function<void()> task) { tasks::post_to_main(std::move(task)); });

@@ -1,6 +1,7 @@
 #pragma once
 // Long work of an asynchronous command: run on the blocking pool while the command's worker
 // waits for it, so the worker pool is never tied up by inference or a download.
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <functional>
@@ -17,10 +18,13 @@ namespace tasks {
 // The text of a task the pool dropped without running it (the program is exiting).
 inline constexpr const char* kDroppedTaskText = "任务未执行（程序正在退出）";
 
-// Runs `work` on the blocking pool and waits for it. The error is why the task did not
-// complete: the text of an exception it threw, or kDroppedTaskText.
+// Runs `work` on the blocking pool and waits for it, at most `limit` when one is given. The
+// error is why the task did not complete: the text of an exception it threw,
+// kDroppedTaskText, or `late_text` when the limit passed first (the work then runs on to its
+// end unobserved).
 template <class T>
-Result<T> await_blocking(std::function<T()> work) {
+Result<T> await_blocking(std::function<T()> work, std::optional<std::chrono::milliseconds> limit = std::nullopt,
+                         const std::string& late_text = {}) {
   struct State {
     std::mutex mu;
     std::condition_variable cv;
@@ -55,7 +59,12 @@ Result<T> await_blocking(std::function<T()> work) {
   });
   sentinel.reset();
   std::unique_lock lock(state->mu);
-  state->cv.wait(lock, [&] { return state->value || state->failure; });
+  auto done = [&] { return state->value || state->failure; };
+  if (!limit) {
+    state->cv.wait(lock, done);
+  } else if (!state->cv.wait_for(lock, *limit, done)) {
+    return Error{late_text};
+  }
   if (state->failure) return Error{*state->failure};
   return std::move(*state->value);
 }

@@ -42,7 +42,7 @@ TEST(CommandTable, HoldsEveryNameOnceWithItsMode) {
     if (c.mode == Mode::Async) ++async;
     EXPECT_EQ(find_command(c.name), &c);
   }
-  EXPECT_EQ(async, 29u);
+  EXPECT_EQ(async, 38u);
   // Commands no page calls are served all the same.
   for (const char* n : {"desktop_apply_theme", "get_admin_autostart", "trigger_feedback_prompt_for_test", "paste_pin",
                         "open_settings_window", "start_capture_copy", "set_telemetry", "resume_update_download"}) {
@@ -147,7 +147,7 @@ TEST(Dispatcher, NotAvailableAnswersNameTheMissingFeature) {
       {"ui_element_from_point",
        Json{{"captureId", 1}, {"mouseX", 0}, {"mouseY", 0}, {"originX", 0}, {"originY", 0}},
        "(not available yet: UI element detection)"},
-      {"desktop_get_state", Json::object(), "(not available yet: presentation mode)"},
+      {"reveal_in_folder", Json{{"path", "/tmp"}}, "(not available yet: showing files in their folder)"},
       {"list_audio_devices", Json::object(), "(not available yet: screen recording)"},
       {"submit_feedback", Json{{"score", 1}, {"text", ""}, {"email", ""}}, "(not available yet: feedback)"},
       {"guide_needed", Json::object(), "(not available yet: the first-run tour)"},
@@ -158,6 +158,23 @@ TEST(Dispatcher, NotAvailableAnswersNameTheMissingFeature) {
     EXPECT_EQ(text.rfind("NOT_AVAILABLE:", 0), 0u) << c.command << ": " << text;
     EXPECT_NE(text.find(c.names), std::string::npos) << c.command << ": " << text;
   }
+}
+
+// A preset argument is read by the settings file's rules: missing keys take their defaults,
+// a value of the wrong kind is refused before anything is stored.
+TEST(Dispatcher, PresetChangesAreReadAsTheSettingsFileReadsThem) {
+  TempHome home;
+  EXPECT_EQ(error_of(Call{"desktop_set_preset", Json{{"preset", Json{{"theme", "dark"}, {"extra", 1}}}}, {}, "settings"}),
+            "<ok null>");
+  const settings::DesktopPreset stored = settings::load_settings().desktop_preset;
+  EXPECT_EQ(stored.theme, "dark");
+  EXPECT_TRUE(stored.icons_hidden);
+  EXPECT_TRUE(stored.new_virtual_desktop);
+  EXPECT_NE(error_of(Call{"desktop_set_preset", Json{{"preset", Json{{"wallpaper", "yes"}}}}, {}, "settings"}), "<ok null>");
+  EXPECT_TRUE(settings::load_settings().desktop_preset.wallpaper);
+  auto demo = call_and_wait(Call{"desktop_get_demo", Json::object(), {}, "settings"});
+  ASSERT_TRUE(demo);
+  EXPECT_EQ(demo->dump(), R"({"on":false,"preset":{"icons_hidden":true,"theme":"dark","wallpaper":true,"taskbar_autohide":false,"hide_taskbar_badges":false,"new_virtual_desktop":true}})");
 }
 
 // The AI commands reach their own work: the catalogue answers, unknown models are named, and

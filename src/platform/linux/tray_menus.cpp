@@ -109,8 +109,16 @@ Status TrayMenus::set_checked(std::string_view id, bool checked) {
   dbusmenu_menuitem_property_set_int(e->bus_item, DBUSMENU_MENUITEM_PROP_TOGGLE_STATE,
                                      checked ? DBUSMENU_MENUITEM_TOGGLE_STATE_CHECKED
                                              : DBUSMENU_MENUITEM_TOGGLE_STATE_UNCHECKED);
-  gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(e->gtk_item), checked);
+  set_gtk_mark(e);
   return kOk;
+}
+
+// A check item announces a changed mark as an activation, as if it had been clicked; the
+// program's own marks must not act as clicks.
+void TrayMenus::set_gtk_mark(Entry* e) {
+  g_signal_handlers_block_by_func(e->gtk_item, reinterpret_cast<gpointer>(on_gtk_activated), e);
+  gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(e->gtk_item), e->data.checked);
+  g_signal_handlers_unblock_by_func(e->gtk_item, reinterpret_cast<gpointer>(on_gtk_activated), e);
 }
 
 void TrayMenus::on_bus_activated(DbusmenuMenuitem*, guint, gpointer data) {
@@ -121,9 +129,7 @@ void TrayMenus::on_bus_activated(DbusmenuMenuitem*, guint, gpointer data) {
 void TrayMenus::on_gtk_activated(GtkMenuItem*, gpointer data) {
   auto* e = static_cast<Entry*>(data);
   // GTK flips a check item by itself; the program decides its mark (set_checked).
-  if (e->data.kind == TrayMenuEntry::Kind::CheckItem) {
-    gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(e->gtk_item), e->data.checked);
-  }
+  if (e->data.kind == TrayMenuEntry::Kind::CheckItem) set_gtk_mark(e);
   if (e->owner->on_menu_) e->owner->on_menu_(e->data.id);
 }
 

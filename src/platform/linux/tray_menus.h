@@ -42,6 +42,7 @@ class TrayMenus {
   Entry* find(std::string_view id);
   static void on_bus_activated(DbusmenuMenuitem*, guint, gpointer entry);
   static void on_gtk_activated(GtkMenuItem*, gpointer entry);
+  static void set_gtk_mark(Entry* e);
 
   std::vector<Entry*> entries_;
   std::function<void(const std::string&)> on_menu_;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <stdexcept>
 
 namespace tasks {
@@ -17,6 +18,26 @@ TEST(AwaitBlocking, AnswersTheValueOrTheReasonTheTaskDidNotComplete) {
   auto thrown = await_blocking<int>([]() -> int { throw std::runtime_error("boom"); });
   ASSERT_FALSE(thrown);
   EXPECT_EQ(thrown.error(), "boom");
+}
+
+TEST(AwaitBlocking, AWaiterWithALimitIsReleasedWhileTheWorkIsStillRunning) {
+  auto release = std::make_shared<std::promise<void>>();
+  auto finished = std::make_shared<std::promise<void>>();
+  auto late = await_blocking<int>(
+      [gate = release->get_future().share(), finished] {
+        gate.wait();
+        finished->set_value();
+        return 1;
+      },
+      1ms, "late");
+  ASSERT_FALSE(late);
+  EXPECT_EQ(late.error(), "late");
+  release->set_value();
+  finished->get_future().wait();  // the work ran on to its end unobserved
+
+  auto in_time = await_blocking<int>([] { return 2; }, 1h, "late");
+  ASSERT_TRUE(in_time);
+  EXPECT_EQ(*in_time, 2);
 }
 
 TEST(AwaitBlocking, AWaiterIsReleasedWhenThePoolDropsTheTask) {
