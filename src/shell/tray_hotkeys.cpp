@@ -10,6 +10,7 @@
 #include "common/not_available.h"
 #include "capture/capture_service.h"
 #include "capture/commands.h"
+#include "editor/window.h"
 #include "hotkeys/app_actions.h"
 #include "hotkeys/registration.h"
 #include "hotkeys/service.h"
@@ -100,7 +101,8 @@ void install_hotkeys_and_tray() {
   a.paste = pins::paste;
   a.toggle_hide_all_pins = pins::toggle_hide_all_pins;
   a.toggle_pin_passthrough = pins::toggle_pin_passthrough;
-  // Custom shot, editor, presentation mode and the error record keep their defaults until
+  a.open_editor = editor::open_from_tray;
+  // Custom shot, presentation mode and the error record keep their defaults until
   // those parts are built: they answer, log and notify that the feature is not available.
   hotkeys::actions::install(std::move(a));
 
