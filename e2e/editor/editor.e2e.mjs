@@ -76,7 +76,8 @@ const findEditor = () =>
     return null;
   }, 'the editor page');
 const state = () => inEditor(`() => ({ ...window.__editor.state, nodes: window.__editor.engine.layers.annotation.getChildren().length, zoomPct: window.__editor.image.currentZoom() })`);
-const toastText = () => inEditor(`() => { const t = document.querySelector('[data-part="toast"]'); return t && t.classList.contains('shown') ? t.innerText : ''; }`);
+const toasts = () => inEditor(`() => [...window.__editor.toasts]`);
+const newToast = async (before) => waitUntil(async () => (await toasts()).slice(before).join('\n'), 'a toast');
 const opened = (name) => waitUntil(async () => (await state()).fileName === name && !(await state()).loading, `${name} open`);
 const shot = async (name) => writeFileSync(join(outDir, `${name}.png`), await session.screenshot());
 const key = (keys) => {
@@ -122,9 +123,11 @@ try {
     await waitUntil(async () => (await state()).nodes >= 1, 'the rectangle committed');
     run('xdotool', ['mousemove', '--sync', ...at(600, 400), 'keydown', 'ctrl', 'click', '5', 'keyup', 'ctrl']);
     await waitUntil(async () => (await state()).zoomPct === 95, 'one wheel step down to 95 %');
-    await inEditor(`() => window.__editor.image.setZoom(10)`);
-    await inEditor(`() => window.__editor.image.setZoom(400)`);
-    await inEditor(`() => window.__editor.image.setZoom(25)`);
+    assert.equal(await inEditor(`() => window.__editor.image.setZoom(5)`), 10);
+    // 400 % of this picture would need canvases the web view cannot make: the zoom stops below.
+    assert.equal(await inEditor(`() => window.__editor.image.setZoom(400)`), 118);
+    assert.equal(await inEditor(`() => window.__editor.image.setZoom(25)`), 25);
+    assert.equal(await inEditor(`() => document.querySelector('[data-part="zoom"]').innerText`), '25%');
     await shot('en-drawn');
   });
 
@@ -143,8 +146,9 @@ try {
   });
 
   await check('a damaged file is refused with a message; the picture and the drawing stay', async () => {
+    const before = (await toasts()).length;
     assert.deepEqual(await consoleCall('open_editor_window', { filePath: pic('broken.png') }), { ok: null });
-    const text = await waitUntil(() => toastText(), 'the failure toast');
+    const text = await newToast(before);
     assert.match(text, /^Failed to load image: /);
     await shot('en-damaged');
     const s = await state();
@@ -158,18 +162,32 @@ try {
     assert.deepEqual([s.imgW, s.imgH], [123, 45]);
   });
 
-  for (const [name, head] of [['photo.jpg', 'ffd8ff'], ['photo.webp', '52494646']]) {
-    await check(`saving ${name} writes its own format over it`, async () => {
-      await consoleCall('open_editor_window', { filePath: pic(name) });
-      await opened(name);
-      const before = mtime(pic(name));
-      key('ctrl+s');
-      await waitUntil(() => mtime(pic(name)) !== before, `${name} written`);
-      assert.equal(magic(pic(name), head.length / 2), head);
-      if (name.endsWith('.webp')) assert.equal(readFileSync(pic(name)).subarray(8, 12).toString(), 'WEBP');
-      assert.equal(sizeOf(pic(name)), '320×200');
-    });
-  }
+  const errorDialog = () => run('xdotool', ['search', '--onlyvisible', '--name', '^Error$']).trim().split('\n')[0];
+  const closeErrorDialog = async (id) => {
+    run('xdotool', ['windowactivate', '--sync', id, 'key', 'Return']);
+    await waitUntil(() => { try { errorDialog(); return false; } catch { return true; } }, 'the dialog closed');
+  };
+
+  await check('saving a JPEG writes JPEG bytes over it', async () => {
+    await consoleCall('open_editor_window', { filePath: pic('photo.jpg') });
+    await opened('photo.jpg');
+    const before = mtime(pic('photo.jpg'));
+    key('ctrl+s');
+    await waitUntil(() => mtime(pic('photo.jpg')) !== before, 'photo.jpg written');
+    assert.equal(magic(pic('photo.jpg'), 3), 'ffd8ff');
+    assert.equal(sizeOf(pic('photo.jpg')), '320×200');
+  });
+
+  // The web view has no WebP encoder: the save says so and writes nothing, never PNG bytes.
+  await check('saving a WebP the web view cannot encode shows the error and leaves the file', async () => {
+    const webp = readFileSync(pic('photo.webp'));
+    await consoleCall('open_editor_window', { filePath: pic('photo.webp') });
+    await opened('photo.webp');
+    key('ctrl+s');
+    const id = await waitUntil(() => errorDialog(), 'the error dialog');
+    await closeErrorDialog(id);
+    assert.deepEqual(readFileSync(pic('photo.webp')), webp);
+  });
 
   await check('a GIF is saved as a PNG beside it and left as it was', async () => {
     const gif = readFileSync(pic('anim.gif'));
@@ -179,7 +197,7 @@ try {
     await waitUntil(async () => (await state()).fileName === 'anim.png', 'the editor on anim.png');
     assert.equal(magic(pic('anim.png'), 4), '89504e47');
     assert.deepEqual(readFileSync(pic('anim.gif')), gif);
-    assert.match(await toastText(), /saved as PNG instead: anim\.png/);
+    assert.match((await toasts()).join('\n'), /saved as PNG instead: anim\.png/);
   });
 
   await check('a save into a folder that cannot be written shows the error', async () => {
@@ -190,10 +208,9 @@ try {
     // The super-user writes into any folder: the folder goes away instead, which fails the save too.
     if (process.getuid?.() === 0) renameSync(join(pics, 'ro'), join(pics, 'ro-gone'));
     key('ctrl+s');
-    const dialog = await waitUntil(() => run('xdotool', ['search', '--onlyvisible', '--name', '^Error$']).trim().split('\n')[0], 'the error dialog');
+    const dialog = await waitUntil(() => errorDialog(), 'the error dialog');
     run('import', ['-window', 'root', join(outDir, 'en-save-failed.png')]);
-    run('xdotool', ['windowactivate', '--sync', dialog, 'key', 'Return']);
-    await waitUntil(() => { try { run('xdotool', ['search', '--onlyvisible', '--name', '^Error$']); return false; } catch { return true; } }, 'the dialog closed');
+    await closeErrorDialog(dialog);
     assert.equal((await state()).fileName, 'locked.jpg');
   });
 

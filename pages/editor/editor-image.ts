@@ -13,7 +13,7 @@ import { placeBarsSoon } from '../shared/annotation/engine/bars';
 import type { AnnotationEngine } from '../shared/annotation/engine/engine';
 import { exportRegion } from '../shared/annotation/engine/export';
 import { dropSelection } from '../shared/annotation/engine/selection';
-import { clampPercent, fitZoom, layoutAt, moveAnnotations, saveTarget, ZOOM_STEP, type Layout, type Size } from './layout';
+import { clampPercent, fitZoom, layoutAt, maxPercentFor, moveAnnotations, saveTarget, ZOOM_STEP, type Layout, type Size } from './layout';
 
 export const OPEN_FILTERS = [{ name: '图片文件', extensions: ['png', 'jpg', 'jpeg', 'webp', 'bmp', 'gif'] }];
 export const SAVE_AS_DEFAULT = 'Vantrix_edited.png';
@@ -151,7 +151,7 @@ export class EditorImage {
   }
 
   setZoom(percent: number): number {
-    const p = clampPercent(percent);
+    const p = clampPercent(percent, this.picture ? maxPercentFor(this.picture) : undefined);
     if (!this.picture || p === this.percent) return this.percent;
     this.percent = p;
     this.relayout(p / 100);

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 
-import { clampPercent, fitZoom, layoutAt, moveAnnotations, saveTarget, type AttrNode } from './layout';
+import { clampPercent, fitZoom, layoutAt, maxPercentFor, MAX_STAGE_AREA, moveAnnotations, saveTarget, type AttrNode } from './layout';
 
 function node(className: string, attrs: Record<string, unknown>): AttrNode & { attrs: Record<string, unknown> } {
   return {
@@ -29,6 +29,18 @@ describe('layout', () => {
     const large = layoutAt(big, container, 4);
     expect(large).toMatchObject({ dispW: 16000, dispH: 12000, stageW: 16000, stageH: 12000, offX: 0, offY: 0 });
     expect(layoutAt({ width: 1, height: 1 }, container, 0.1)).toMatchObject({ dispW: 1, dispH: 1 });
+  });
+
+  it("keeps a large picture's stage within what the web view can draw", () => {
+    expect(maxPercentFor({ width: 800, height: 600 })).toBe(400);
+    const most = maxPercentFor(big);
+    expect(most).toBe(118);
+    const lay = layoutAt(big, container, most / 100);
+    expect(lay.stageW * lay.stageH).toBeLessThanOrEqual(MAX_STAGE_AREA);
+    expect(maxPercentFor({ width: 100000, height: 10 })).toBe(16);
+    expect(maxPercentFor({ width: 30000, height: 30000 })).toBe(13);
+    expect(maxPercentFor({ width: 90000, height: 90000 })).toBe(10); // never below the lowest zoom
+    expect(clampPercent(400, most)).toBe(118);
   });
 
   it('clamps and rounds the zoom percent', () => {

@@ -28,9 +28,24 @@ export function fitZoom(picture: Size, container: Size): number {
   return Number.isFinite(z) && z > 0 ? z : 1;
 }
 
-export function clampPercent(percent: number): number {
+// The largest stage the page draws: every layer of the stage is a canvas of its size, and a
+// 4000 × 3000 picture at 400 % would ask for several canvases of 192 million pixels each,
+// which the web view cannot make, or makes only after a long stall.
+export const MAX_STAGE_AREA = 4096 * 4096;
+export const MAX_STAGE_SIDE = 16384;
+
+// The highest zoom percent at which the picture stays within the largest stage (never below
+// the lowest zoom).
+export function maxPercentFor(picture: Size): number {
+  const byArea = Math.sqrt(MAX_STAGE_AREA / (picture.width * picture.height));
+  const bySide = Math.min(MAX_STAGE_SIDE / picture.width, MAX_STAGE_SIDE / picture.height);
+  const most = Math.floor(Math.min(ZOOM_MAX / 100, byArea, bySide) * 100);
+  return Number.isFinite(most) ? Math.max(ZOOM_MIN, most) : ZOOM_MAX;
+}
+
+export function clampPercent(percent: number, most = ZOOM_MAX): number {
   if (!Number.isFinite(percent)) return 100;
-  return Math.min(ZOOM_MAX, Math.max(ZOOM_MIN, Math.round(percent)));
+  return Math.min(most, ZOOM_MAX, Math.max(ZOOM_MIN, Math.round(percent)));
 }
 
 export function layoutAt(picture: Size, container: Size, zoom: number): Layout {
