@@ -113,10 +113,18 @@ try {
   await check('zoomed to 100 %, a rectangle drawn with the mouse, then Ctrl + wheel zooms out', async () => {
     await inEditor(`() => { window.__editor.image.setZoom(100); document.querySelector('[data-part="canvas"]').scrollTo(0, 0); return true; }`);
     assert.ok(await inEditor(`() => { const b = document.querySelector('[data-tool="shape"]'); b.click(); return !!b; }`));
-    const host = await inEditor(`() => { const r = document.querySelector('.editor-host').getBoundingClientRect(); return { x: r.left, y: r.top }; }`);
+    // Where the stage's origin lies on the screen: the page tells where a pointer it saw lies on
+    // the stage, whatever frame the window manager put round the window.
     const id = editorWindow();
     const g = geometry(id);
-    const at = (x, y) => [String(Math.round(g.X + host.x + x)), String(Math.round(g.Y + host.y + y))];
+    const host = await inEditor(`() => { const r = document.querySelector('.editor-host').getBoundingClientRect(); return { x: r.left, y: r.top }; }`);
+    const guess = [Math.round(g.X + host.x + 400), Math.round(g.Y + host.y + 300)];
+    await inEditor(`() => { window.__editor.engine.lastPointer = null; return true; }`);
+    run('xdotool', ['mousemove', '--sync', String(guess[0]), String(guess[1])]);
+    run('xdotool', ['mousemove', '--sync', String(guess[0] + 1), String(guess[1] + 1)]);
+    const seen = await waitUntil(() => inEditor(`() => window.__editor.engine.lastPointer`), 'the pointer on the stage');
+    const origin = [guess[0] + 1 - seen.x, guess[1] + 1 - seen.y];
+    const at = (x, y) => [String(Math.round(origin[0] + x)), String(Math.round(origin[1] + y))];
     run('xdotool', ['mousemove', '--sync', ...at(100, 100), 'mousedown', '1']);
     run('xdotool', ['mousemove', '--sync', ...at(200, 180)]);
     run('xdotool', ['mousemove', '--sync', ...at(300, 250), 'mouseup', '1']);
@@ -236,7 +244,8 @@ try {
 
   await check('the menu Exit closes the window; the tray opens a new, empty one', async () => {
     await inEditor(`() => { document.querySelector('[data-menu="file"]').click(); return true; }`);
-    await inEditor(`() => { document.querySelector('[data-item="exit"]').click(); return true; }`);
+    // Clicked after the answer: the page goes with the window.
+    await inEditor(`() => { setTimeout(() => document.querySelector('[data-item="exit"]').click(), 50); return true; }`);
     await session.switchTo(mainHandle);
     await waitUntil(async () => !(await session.run(PAGE_OP, 'test.windows')).includes('editor'), 'the editor gone');
     await waitUntil(() => menuLayout().includes("'Edit Image…'"), 'the tray menu');
