@@ -66,6 +66,10 @@ const consoleCall = async (cmd, args) => {
   await session.switchTo(mainHandle);
   return session.run(PAGE_CALL, cmd, args);
 };
+const consoleOp = async (name, args) => {
+  await session.switchTo(mainHandle);
+  return session.run(PAGE_OP, name, args);
+};
 const findEditor = () =>
   waitUntil(async () => {
     for (const h of await session.handles()) {
@@ -226,6 +230,20 @@ try {
     await inEditor(`() => { document.querySelector('[data-action="exit"]').click(); return true; }`);
     await waitUntil(() => inEditor(`() => !!document.querySelector('[data-part="drop-zone"]')`), 'the drop zone again');
     assert.equal((await state()).fileName, '');
+  });
+
+  // The shell's drag events as the page gets them (a real drag needs a source program).
+  await check('a drag over the window lights the drop zone; a drop of several files opens the first', async () => {
+    const emit = (event, payload) => consoleOp('test.emit', { event, payload, label: 'editor' });
+    await emit('drag-enter', null);
+    await waitUntil(() => inEditor(`() => !!document.querySelector('[data-part="drop-zone"].over')`), 'the lit drop zone');
+    await shot('en-drag-over');
+    await emit('drag-leave', null);
+    await waitUntil(() => inEditor(`() => !document.querySelector('[data-part="drop-zone"].over')`), 'the drop zone dark again');
+    await emit('drag-drop', { paths: [pic('a%20b.png'), pic('photo.jpg')] });
+    await opened('a%20b.png');
+    await inEditor(`() => { document.querySelector('[data-action="exit"]').click(); return true; }`);
+    await waitUntil(() => inEditor(`() => !!document.querySelector('[data-part="drop-zone"]')`), 'the drop zone again');
   });
 
   await check('in Arabic the editor reads right to left', async () => {
