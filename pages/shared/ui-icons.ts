@@ -10,6 +10,7 @@ import save from '../../icons/ui/save.svg?raw';
 import selectAll from '../../icons/ui/select-all.svg?raw';
 import capture from '../../icons/ui/capture.svg?raw';
 import history from '../../icons/ui/history.svg?raw';
+import image from '../../icons/ui/image.svg?raw';
 import info from '../../icons/ui/info.svg?raw';
 import keyboard from '../../icons/ui/keyboard.svg?raw';
 import lineNumbers from '../../icons/ui/line-numbers.svg?raw';
@@ -23,7 +24,7 @@ import warning from '../../icons/ui/warning.svg?raw';
 import './ui-icons.css';
 
 export const UI_ICONS = {
-  caret, check, close, copy, save, capture, history, info, keyboard, lineNumbers, monitor, pin, refresh, selectAll, settings,
+  caret, check, close, copy, save, capture, history, image, info, keyboard, lineNumbers, monitor, pin, refresh, selectAll, settings,
   shield, spark, warning,
 } as const;
 

@@ -23,6 +23,8 @@
 #include "desktop/presentation.h"
 #include "cutout/remove_background.h"
 #include "diagnostics/diagnostics.h"
+#include "editor/pending.h"
+#include "editor/window.h"
 #include "erase/inpaint.h"
 #include "hotkeys/app_actions.h"
 #include "hotkeys/commands.h"
@@ -112,14 +114,10 @@ Reply set_cursor_pos(int32_t x, int32_t y) {
   return Json(nullptr);
 }
 
-// A raw-body command checks its body before its feature does its work, so a malformed call
-// gets its own text even while the feature is missing.
-Handler png_body_then(Feature f) {
-  return [f](const Invocation& in) -> Reply {
-    auto png = read_png_body(in.call);
-    if (!png) return Error{png.error()};
-    return Error{not_available::text(f)};
-  };
+Reply save_pending_capture(const Invocation& in) {
+  auto png = read_png_body(in.call);
+  if (!png) return Error{png.error()};
+  return answer(editor::save_pending_capture(*png));
 }
 
 Result<Json> ocr_answer(std::string png_base64) {
@@ -266,9 +264,9 @@ std::vector<Command> build_table() {
       {"custom_shot_cancel", Async, {settings_record<settings::CustomShotPrefs>("prefs", "CustomShotPrefs")}, later(Feature::CustomShot)},
 
       // Annotation engine and image editor
-      {"open_editor_window", Async, {{"filePath", OptText}}, later(Feature::Editor)},
-      {"editor_ready", Async, {}, later(Feature::Editor)},
-      {"save_pending_capture", Sync, {}, png_body_then(Feature::Editor)},
+      {"open_editor_window", Async, {{"filePath", OptText}}, [](const Invocation& in) { return done(editor::show_editor(in.args.opt_text("filePath"))); }},
+      {"editor_ready", Async, {}, [](const Invocation&) -> Reply { editor::editor_ready(); return Json(nullptr); }},
+      {"save_pending_capture", Async, {}, save_pending_capture},
 
       // Pins and clipboard
       {"pin_image", Async, {{"pngBase64", Text}, {"physX", I32}, {"physY", I32}, {"physW", U32}, {"physH", U32}}, [](const Invocation& in) { return done(pins::pin_image_command(in.args.text("pngBase64"), in.args.i32("physX"), in.args.i32("physY"), in.args.u32("physW"), in.args.u32("physH"))); }},

@@ -11,6 +11,7 @@
 #include "capture/capture_service.h"
 #include "capture/commands.h"
 #include "desktop/presentation.h"
+#include "editor/window.h"
 #include "hotkeys/app_actions.h"
 #include "hotkeys/registration.h"
 #include "hotkeys/service.h"
@@ -102,8 +103,9 @@ void install_hotkeys_and_tray() {
   a.toggle_hide_all_pins = pins::toggle_hide_all_pins;
   a.toggle_pin_passthrough = pins::toggle_pin_passthrough;
   a.toggle_demo = desktop::toggle_demo;
-  // Custom shot, editor and the error record keep their defaults until those parts are
-  // built: they answer, log and notify that the feature is not available.
+  a.open_editor = editor::open_from_tray;
+  // Custom shot and the error record keep their defaults until those parts are built: they
+  // answer, log and notify that the feature is not available.
   hotkeys::actions::install(std::move(a));
   desktop::add_demo_listener(tray::on_demo_changed);
 

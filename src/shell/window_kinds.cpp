@@ -38,7 +38,12 @@ std::optional<WindowKind> window_kind(std::string_view label) {
     o.unmanaged = true;
     return WindowKind{"annotator.html", o};
   }
-  if (label == "editor") return WindowKind{"editor.html", sized(1200, 800)};
+  if (label == "editor") {
+    WindowOptions o = sized(1200, 800, "图片编辑器 - Vantrix");
+    o.visible = false;  // shown once its page is ready, or by the editor's fallback
+    o.file_drops = true;
+    return WindowKind{"editor.html", o};
+  }
   if (is_pin_label(label)) {
     WindowOptions o = sized(240, 160);
     o.title = "Pin";

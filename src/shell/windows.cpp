@@ -11,6 +11,7 @@
 #include "shell/window_handles.h"
 #include "shell/window_input.h"
 #include "shell/windows.h"
+#include "shell/file_drops.h"
 
 namespace shell {
 namespace {
@@ -116,6 +117,7 @@ Status open_window(const std::string& label, const WindowOptions& o) {
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   gtk_widget_show(GTK_WIDGET(view));
   track_pointer_presses(window);
+  if (o.file_drops) accept_file_drops(label, GTK_WIDGET(view));
   g_signal_connect_data(window, "destroy", G_CALLBACK(on_destroy), g_strdup(label.c_str()),
                         [](gpointer p, GClosure*) { g_free(p); }, GConnectFlags(0));
   g_signal_connect_data(window, "delete-event", G_CALLBACK(on_delete), g_strdup(label.c_str()),

@@ -38,6 +38,9 @@ struct WindowOptions {
   int min_height = 0;
   bool centered = false;      // placed in the middle of the screen when first shown
   std::string page_query;     // appended to the page's address after "?"
+  // Files dropped on the window go to its page as paths (events "drag-enter", "drag-over",
+  // "drag-drop" with {paths}, "drag-leave") instead of to the web view.
+  bool file_drops = false;
 };
 
 // The page and default options of a label's window kind; nothing for a label the program

@@ -42,7 +42,7 @@ TEST(CommandTable, HoldsEveryNameOnceWithItsMode) {
     if (c.mode == Mode::Async) ++async;
     EXPECT_EQ(find_command(c.name), &c);
   }
-  EXPECT_EQ(async, 38u);
+  EXPECT_EQ(async, 39u);
   // Commands no page calls are served all the same.
   for (const char* n : {"desktop_apply_theme", "get_admin_autostart", "trigger_feedback_prompt_for_test", "paste_pin",
                         "open_settings_window", "start_capture_copy", "set_telemetry", "resume_update_download"}) {
@@ -120,8 +120,22 @@ TEST(Dispatcher, LaterFeaturesAnswerNotAvailableAndRawChecksComeFirst) {
   EXPECT_EQ(error_of(Call{"set_clipboard_image_raw", Json::object(), {}, "pin-1"}),
             "set_clipboard_image_raw 需要二进制请求体(裸 RGBA)");
   EXPECT_EQ(error_of(Call{"save_pending_capture", RawBytes{}, {}, "annotator"}), "save_pending_capture 收到空 PNG");
-  auto ok_body = error_of(Call{"save_pending_capture", RawBytes{"\x89PNG"}, {}, "annotator"});
-  EXPECT_EQ(ok_body.rfind("NOT_AVAILABLE:", 0), 0u) << ok_body;
+}
+
+TEST(Dispatcher, EditorCommandsReachTheEditor) {
+  TempHome home;
+  auto saved = call_and_wait(Call{"save_pending_capture", RawBytes{"\x89PNG"}, {}, "annotator"});
+  ASSERT_TRUE(saved) << saved.error();
+  const std::string path = saved->get<std::string>();
+  EXPECT_EQ(path.rfind((home.root() / "vantrix" / "pending-").string(), 0), 0u) << path;
+  EXPECT_EQ(error_of(Call{"save_pending_capture", Json::object(), {}, "annotator"}),
+            "save_pending_capture 需要二进制请求体(裸 PNG)");
+  // No window shell in this test: the open fails with the editor's own text, not as missing.
+  EXPECT_EQ(error_of(Call{"open_editor_window", Json{{"filePath", "/a.png"}}, {}, "main"}).rfind("创建编辑器窗口失败: ", 0), 0u);
+  EXPECT_EQ(error_of(Call{"open_editor_window", Json{{"filePath", 3}}, {}, "main"}).rfind("invalid args `filePath`", 0), 0u);
+  auto ready = call_and_wait(Call{"editor_ready", Json::object(), {}, "editor"});
+  ASSERT_TRUE(ready);
+  EXPECT_TRUE(ready->is_null());
 }
 
 // A missing feature's answer names that feature, not a broader one that works.
@@ -151,7 +165,6 @@ TEST(Dispatcher, NotAvailableAnswersNameTheMissingFeature) {
       {"list_audio_devices", Json::object(), "(not available yet: screen recording)"},
       {"submit_feedback", Json{{"score", 1}, {"text", ""}, {"email", ""}}, "(not available yet: feedback)"},
       {"guide_needed", Json::object(), "(not available yet: the first-run tour)"},
-      {"open_editor_window", Json::object(), "(not available yet: the image editor)"},
   };
   for (const Case& c : cases) {
     const std::string text = error_of(Call{c.command, c.args, {}, "annotator"});

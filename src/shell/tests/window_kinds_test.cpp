@@ -54,3 +54,20 @@ TEST(WindowKinds, WindowOperationsRefuseOffTheMainThread) {
 
 }  // namespace
 }  // namespace shell
+
+namespace shell {
+namespace {
+
+TEST(WindowKinds, EditorStartsHiddenWithItsTitleSizeAndFileDrops) {
+  auto o = window_kind("editor")->options;
+  EXPECT_EQ(o.title, "图片编辑器 - Vantrix");
+  EXPECT_EQ(o.width, 1200);
+  EXPECT_EQ(o.height, 800);
+  EXPECT_FALSE(o.visible);
+  EXPECT_TRUE(o.file_drops);
+  EXPECT_FALSE(window_kind("main")->options.file_drops);
+  EXPECT_FALSE(window_kind("pin-1")->options.file_drops);
+}
+
+}  // namespace
+}  // namespace shell

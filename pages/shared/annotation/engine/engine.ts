@@ -220,7 +220,10 @@ export class AnnotationEngine {
     }
   }
 
+  // The editor's stage starts at the size of the area that scrolls round it.
   private viewport(): { width: number; height: number } {
+    const area = this.mode === 'editor' ? this.container?.parentElement : null;
+    if (area && area.clientWidth > 0 && area.clientHeight > 0) return { width: area.clientWidth, height: area.clientHeight };
     return { width: window.innerWidth, height: window.innerHeight };
   }
 

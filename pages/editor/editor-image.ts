@@ -1,0 +1,214 @@
+// The annotation engine's editor functions: one picture file on the stage, laid out at a
+// zoom, saved back in the format its name asks for, cleared. A file that cannot be read or
+// decoded leaves the picture and the annotations that were there.
+import type Konva from 'konva';
+
+import type { OpCall } from '../shared/shell-ops';
+import { base64ToBytes, encodeImage } from '../shared/outputs/encode';
+import { SAVE_FILTERS } from '../shared/outputs/formats';
+import { transparencyBackdrop } from '../shared/annotation/engine/ai-common';
+import { leaveAiErase } from '../shared/annotation/engine/ai-erase';
+import { setBackgroundPicture } from '../shared/annotation/engine/background';
+import { placeBarsSoon } from '../shared/annotation/engine/bars';
+import type { AnnotationEngine } from '../shared/annotation/engine/engine';
+import { exportRegion } from '../shared/annotation/engine/export';
+import { dropSelection } from '../shared/annotation/engine/selection';
+import { clampPercent, fitZoom, layoutAt, maxPercentFor, moveAnnotations, saveTarget, ZOOM_STEP, type Layout, type Size } from './layout';
+
+export const OPEN_FILTERS = [{ name: '图片文件', extensions: ['png', 'jpg', 'jpeg', 'webp', 'bmp', 'gif'] }];
+export const SAVE_AS_DEFAULT = 'Vantrix_edited.png';
+export const IMAGE_CLEARED = 'editor-image-cleared';
+
+export interface SavedFile {
+  path: string;
+  // Written as PNG beside the file asked for, whose format cannot be written.
+  beside: boolean;
+}
+
+export interface EditorFiles {
+  op: OpCall;
+  writeFile(path: string, bytes: Uint8Array): Promise<void>;
+  writeNewFile(path: string, bytes: Uint8Array): Promise<string>;
+}
+
+const MIME_BY_MAGIC: Array<[number[], string]> = [
+  [[0x89, 0x50, 0x4e, 0x47], 'image/png'],
+  [[0xff, 0xd8, 0xff], 'image/jpeg'],
+  [[0x47, 0x49, 0x46, 0x38], 'image/gif'],
+  [[0x42, 0x4d], 'image/bmp'],
+];
+
+function mimeOf(bytes: Uint8Array): string {
+  for (const [magic, mime] of MIME_BY_MAGIC) if (magic.every((b, i) => bytes[i] === b)) return mime;
+  const riff = String.fromCharCode(...bytes.subarray(0, 4)) === 'RIFF' && String.fromCharCode(...bytes.subarray(8, 12)) === 'WEBP';
+  return riff ? 'image/webp' : 'application/octet-stream';
+}
+
+function decode(bytes: Uint8Array): Promise<HTMLImageElement> {
+  const url = URL.createObjectURL(new Blob([bytes as Uint8Array<ArrayBuffer>], { type: mimeOf(bytes) }));
+  const img = new Image();
+  return new Promise<HTMLImageElement>((resolve, reject) => {
+    img.onload = () => (img.naturalWidth > 0 && img.naturalHeight > 0 ? resolve(img) : reject(new Error('empty')));
+    img.onerror = () => reject(new Error('decode'));
+    img.src = url;
+  }).finally(() => URL.revokeObjectURL(url));
+}
+
+// The render at the ratio can miss the picture's own size by a pixel of rounding.
+function exactSize(canvas: HTMLCanvasElement, size: Size): HTMLCanvasElement {
+  if (canvas.width === size.width && canvas.height === size.height) return canvas;
+  const out = document.createElement('canvas');
+  out.width = size.width;
+  out.height = size.height;
+  out.getContext('2d')?.drawImage(canvas, 0, 0, size.width, size.height);
+  return out;
+}
+
+export class EditorImage {
+  private picture: Size | null = null;
+  private current: Layout | null = null;
+  private percent = 100;
+
+  // Told every new zoom percent.
+  onZoom: (percent: number) => void = () => undefined;
+
+  constructor(private readonly eng: AnnotationEngine, private readonly files: EditorFiles) {}
+
+  private container(): Size {
+    const host = this.eng.container?.parentElement ?? this.eng.container;
+    const w = host?.clientWidth ?? 0;
+    const h = host?.clientHeight ?? 0;
+    if (w > 0 && h > 0) return { width: w, height: h };
+    return { width: this.eng.stage?.width() ?? 1, height: this.eng.stage?.height() ?? 1 };
+  }
+
+  hasImage(): boolean {
+    return !!this.picture;
+  }
+
+  currentZoom(): number {
+    return this.percent;
+  }
+
+  layout(): (Layout & { ratio: number }) | null {
+    if (!this.current || !this.picture) return null;
+    return { ...this.current, ratio: this.picture.width / this.current.dispW };
+  }
+
+  async load(path: string): Promise<Size> {
+    let img: HTMLImageElement;
+    try {
+      const b64 = await this.files.op<string>('fs.readFile', { path });
+      img = await decode(base64ToBytes(b64));
+    } catch (e) {
+      const why = e instanceof Error ? e.message : String(e);
+      if (why === 'decode' || why === 'empty') {
+        this.eng.log('[标注] 图片加载失败：无法解码或加载 Blob URL', 'warn');
+        throw new Error('图片加载失败');
+      }
+      throw e;
+    }
+    // Only a picture that decoded replaces the one shown.
+    const size = { width: img.naturalWidth, height: img.naturalHeight };
+    this.eng.resetStage();
+    this.picture = size;
+    const fit = fitZoom(size, this.container());
+    this.percent = clampPercent(fit * 100);
+    this.onZoom(this.percent);
+    const lay = layoutAt(size, this.container(), fit);
+    this.eng.stage!.size({ width: lay.stageW, height: lay.stageH });
+    setBackgroundPicture(this.eng, img, size);
+    this.apply(lay);
+    this.eng.enterAnnotate();
+    this.eng.store.showToolbar = true;
+    return size;
+  }
+
+  private apply(lay: Layout): void {
+    const eng = this.eng;
+    const st = eng.stage!;
+    if (st.width() !== lay.stageW || st.height() !== lay.stageH) st.size({ width: lay.stageW, height: lay.stageH });
+    eng.background.node?.setAttrs({ x: lay.offX, y: lay.offY, width: lay.dispW, height: lay.dispH });
+    eng.layers.background.batchDraw();
+    eng.setRegion({ x: lay.offX, y: lay.offY, w: lay.dispW, h: lay.dispH });
+    eng.pixelRatio = this.picture!.width / lay.dispW;
+    this.current = lay;
+  }
+
+  private relayout(zoom: number): void {
+    if (!this.picture || !this.current) {
+      const c = this.container();
+      this.eng.stage?.size(c);
+      return;
+    }
+    const from = this.current;
+    const to = layoutAt(this.picture, this.container(), zoom);
+    this.apply(to);
+    moveAnnotations(this.eng.layers.annotation.getChildren() as unknown as Konva.Node[], from, to);
+    this.eng.layers.annotation.batchDraw();
+    this.eng.transformer?.forceUpdate();
+    placeBarsSoon(this.eng);
+  }
+
+  setZoom(percent: number): number {
+    const p = clampPercent(percent, this.picture ? maxPercentFor(this.picture) : undefined);
+    if (!this.picture || p === this.percent) return this.percent;
+    this.percent = p;
+    this.relayout(p / 100);
+    this.onZoom(p);
+    return p;
+  }
+
+  stepZoom(direction: 1 | -1): number {
+    return this.setZoom(this.percent + direction * ZOOM_STEP);
+  }
+
+  refit(): number {
+    this.relayout(this.current?.zoom ?? this.percent / 100);
+    return this.current?.zoom ?? 1;
+  }
+
+  async openDialog(): Promise<{ path: string; width: number; height: number } | null> {
+    const chosen = await this.files.op<string | string[] | null>('dialog.open', { filters: OPEN_FILTERS });
+    const path = Array.isArray(chosen) ? chosen[0] : chosen;
+    if (!path) return null;
+    const size = await this.load(path);
+    return { path, ...size };
+  }
+
+  // The whole picture at its own resolution, in the format the name asks for. A format the
+  // web view cannot write goes as PNG to a new file beside it, never as PNG under its name.
+  async saveTo(path: string): Promise<SavedFile> {
+    if (!this.picture || !this.current) throw new Error('没有打开的图片');
+    const target = saveTarget(path);
+    const canvas = exactSize(exportRegion(this.eng, this.eng.region), this.picture);
+    const bytes = encodeImage(canvas, target.ext, -1);
+    if (target.beside) return { path: await this.files.writeNewFile(target.path, bytes), beside: true };
+    await this.files.writeFile(target.path, bytes);
+    return { path: target.path, beside: false };
+  }
+
+  async saveAs(): Promise<SavedFile | null> {
+    if (!this.picture) throw new Error('没有打开的图片');
+    const chosen = await this.files.op<string | null>('dialog.save', { defaultPath: SAVE_AS_DEFAULT, filters: SAVE_FILTERS });
+    if (!chosen) return null;
+    return this.saveTo(chosen);
+  }
+
+  clear(): void {
+    if (!this.picture) return;
+    const eng = this.eng;
+    leaveAiErase(eng);
+    eng.resetStage();
+    this.picture = null;
+    this.current = null;
+    this.percent = 100;
+    const s = eng.store;
+    Object.assign(s, { showToolbar: true, showSubbar: false, currentTool: null, aiEraseActive: false });
+    s.wheelHint.show = false;
+    dropSelection(eng);
+    eng.actions.hideLoupe?.();
+    transparencyBackdrop(eng, false);
+    window.dispatchEvent(new Event(IMAGE_CLEARED));
+  }
+}
