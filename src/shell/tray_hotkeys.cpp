@@ -25,6 +25,7 @@
 #include "shell/windows.h"
 #include "i18n/tray_texts.h"
 #include "tray/tray.h"
+#include "telemetry_vps/reports.h"
 
 namespace shell {
 namespace {
@@ -100,8 +101,10 @@ void install_hotkeys_and_tray() {
   a.paste = pins::paste;
   a.toggle_hide_all_pins = pins::toggle_hide_all_pins;
   a.toggle_pin_passthrough = pins::toggle_pin_passthrough;
-  // Custom shot, editor, presentation mode and the error record keep their defaults until
-  // those parts are built: they answer, log and notify that the feature is not available.
+  a.report_app_error = [](const std::string& kind, const std::string& module, const std::string& stage,
+                          const std::string& message) { telemetry_vps::report_app_error(true, kind, module, stage, message); };
+  // Custom shot, editor and presentation mode keep their defaults until those parts are
+  // built: they answer, log and notify that the feature is not available.
   hotkeys::actions::install(std::move(a));
 
   tray::set_main_runner([](std::function<Status()> task) { return tasks::run_on_main("托盘更新", kWindowLimit, task); });
