@@ -43,6 +43,10 @@
 #include "settings/translate_settings.h"
 #include "tasks/tasks.h"
 #include "updater/distribution.h"
+#include "telemetry/analytics.h"
+#include "telemetry/saves.h"
+#include "telemetry_vps/reports.h"
+#include "usage/counters.h"
 
 namespace bridge {
 namespace {
@@ -61,6 +65,10 @@ Reply answer(Result<J> r) {
   if (!r) return Error{r.error()};
   return Json(std::move(*r));
 }
+
+// Telemetry keeps an event's property keys in ascending byte order, whatever order the page
+// wrote them in.
+nlohmann::json sorted_json(const Json& v) { return nlohmann::json::parse(v.dump()); }
 
 Handler later(Feature f) {
   return [f](const Invocation&) -> Reply { return Error{not_available::text(f)}; };
@@ -356,10 +364,23 @@ std::vector<Command> build_table() {
 
       // Telemetry, feedback and notices
       {"set_telemetry", Sync, {{"enabled", Flag}}, flag_setter(settings::set_telemetry, "enabled")},
-      {"track_event_cmd", Sync, {{"name", Text}, {"props", OptObject}}, later(Feature::UsageStatistics)},
-      {"track_save", Sync, {{"destPath", Text}, {"ext", Text}, {"customized", Flag}, {"kind", Text}}, later(Feature::UsageStatistics)},
-      {"vps_track_cmd", Sync, {{"name", Text}, {"props", Object}}, later(Feature::UsageStatistics)},
-      {"bump_usage", Sync, {{"key", Text}}, later(Feature::UsageStatistics)},
+      {"track_event_cmd", Sync, {{"name", Text}, {"props", OptObject}}, [](const Invocation& in) -> Reply {
+         auto props = in.args.opt_value("props");
+         telemetry::analytics::send_event(in.args.text("name"), props ? std::optional(sorted_json(*props)) : std::nullopt);
+         return Json(nullptr);
+       }},
+      {"track_save", Sync, {{"destPath", Text}, {"ext", Text}, {"customized", Flag}, {"kind", Text}}, [](const Invocation& in) -> Reply {
+         telemetry::track_save(in.args.text("destPath"), in.args.text("ext"), in.args.flag("customized"), in.args.text("kind"));
+         return Json(nullptr);
+       }},
+      {"vps_track_cmd", Sync, {{"name", Text}, {"props", Object}}, [](const Invocation& in) -> Reply {
+         telemetry_vps::vps_track(in.args.text("name"), sorted_json(in.args.value("props")));
+         return Json(nullptr);
+       }},
+      {"bump_usage", Sync, {{"key", Text}}, [](const Invocation& in) -> Reply {
+         usage::bump(in.args.text("key"));
+         return Json(nullptr);
+       }},
       {"submit_feedback", Sync, {{"score", F64}, {"text", Text}, {"email", Text}, {"source", OptTextList}, {"sourceDetail", OptText}}, later(Feature::Feedback)},
       {"get_feedback_prompt_status", Sync, {}, later(Feature::Feedback)},
       {"set_feedback_opt_out", Sync, {{"optOut", Flag}}, later(Feature::Feedback)},

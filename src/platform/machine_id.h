@@ -1,11 +1,10 @@
 #pragma once
-// The machine's own stable identifier (the systemd/D-Bus machine id), as its file holds it.
 #include <string>
 
 namespace platform {
 
-// The content of /etc/machine-id, else of /var/lib/dbus/machine-id; empty when neither can
-// be read. Nothing is trimmed here.
-std::string machine_id_text();
+// The machine's stable identifier as the system keeps it (trimmed); empty when the system
+// has none or it cannot be read.
+std::string machine_guid();
 
 }  // namespace platform

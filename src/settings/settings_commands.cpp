@@ -9,6 +9,7 @@
 #include "settings/secrets.h"
 #include "settings/settings_codec.h"
 #include "settings/settings_file.h"
+#include "telemetry_vps/config.h"
 
 namespace settings {
 namespace {
@@ -87,7 +88,10 @@ Status set_auto_ocr_after_capture(bool enabled) {
 }
 
 Status set_telemetry(bool enabled) {
-  return store(&Settings::telemetry_enabled, enabled, "[设置] 使用统计 = {}", false);
+  Status saved = store(&Settings::telemetry_enabled, enabled, "[设置] 使用统计 = {}", false);
+  // The senders follow the switch at once, not at the next start.
+  if (!saved) telemetry_vps::set_consent(enabled);
+  return saved;
 }
 
 void emit_annotator_prefs_changed() { events::emit_all("annotator-prefs-changed", nullptr); }

@@ -28,6 +28,9 @@
 #include "tasks/tasks.h"
 #include "shell/window_handles.h"
 #include "shell/windows.h"
+#include "telemetry_vps/ingest_state.h"
+#include "telemetry_vps/reports.h"
+#include "usage/counters.h"
 
 namespace shell {
 namespace {
@@ -323,9 +326,18 @@ class ShellCaptureHost final : public capture::CaptureHost {
     return capture::UiaSend::Absent;  // element detection is not built yet
   }
 
-  void count_feature_call(const std::string&, const std::string&, const std::string&, uint32_t, uint32_t) override {}
-  void count_capture_success() override {}
-  void report_capture_failure(const std::string&) override {}
+  void count_feature_call(const std::string& mode, const std::string& source, const std::string& result,
+                          uint32_t width, uint32_t height) override {
+    // Once per capture that reached its grab, whatever came of it.
+    usage::bump("feature.capture");
+    telemetry_vps::record_capture(mode, source, result, width, height);
+  }
+  void count_capture_success() override { telemetry_vps::count_capture_success(); }
+  void report_capture_failure(const std::string& error) override {
+    // A request replaced by a newer one is no failure of the program.
+    if (error == "截图请求已被更新请求取代") return;
+    telemetry_vps::report_app_error(true, "capture_fail", "capture", "capture", error);
+  }
 
   void spawn(std::function<void()> task) override { tasks::spawn(std::move(task)); }
   void reload_overlay_page() override {

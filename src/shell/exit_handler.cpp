@@ -7,6 +7,7 @@
 #include "events/events.h"
 #include "shell/background_threads.h"
 #include "shell/startup_steps.h"
+#include "shell/telemetry_threads.h"
 #include "tasks/tasks.h"
 #include "shell/windows.h"
 
@@ -14,15 +15,18 @@ namespace shell {
 
 void run_exit_steps(std::chrono::steady_clock::time_point session_start) {
   spdlog::info("[退出] 开始退出处理");
-  // 1. Session end ("session_end", "clean_exit") through the ingest channel: with telemetry.
+  // 1. Summaries, the daily-active report and the session's clean end through the ingest
+  //    channel; ".session" removed.
+  end_telemetry_session();
   // 2. Silent install of a downloaded update, returning at once when the installer starts:
   //    with the updates.
-  // 3. Usage counters flushed: with the usage counters.
-  // 4. "app_exited" with the session bucket through the analytics client: with telemetry.
+  // 3. Usage counters drained.
+  drain_usage_at_exit();
+  // 4. "app_exited" with the session bucket through the analytics client, then its flush.
   const auto seconds = static_cast<uint64_t>(
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - session_start).count());
   spdlog::info("[退出] 本次会话 {} 秒 session_bucket={}", seconds, session_bucket(seconds));
-  // 5. Analytics client flushed: with telemetry.
+  send_app_exited(session_bucket(seconds));
   spdlog::info("[退出] 退出处理完成");
 }
 

@@ -10,6 +10,7 @@
 #include "shell/schemes.h"
 #include "tasks/tasks.h"
 #include "shell/windows.h"
+#include "telemetry/analytics.h"
 
 namespace shell {
 namespace {
@@ -116,10 +117,7 @@ class ShellPinHost final : public pins::PinHost {
     return {(*r)->x, (*r)->y};
   }
 
-  void send_event(const std::string& name) override {
-    // Analytics is not part of this build; the event is dropped as a failed send would be.
-    spdlog::debug("[Pin] 统计事件 {} 未发送（统计尚未接入）", name);
-  }
+  void send_event(const std::string& name) override { telemetry::analytics::send_event(name); }
 
  private:
   Result<geometry::Point> point(const char* what, std::function<Result<geometry::Point>()> read) {

@@ -15,6 +15,7 @@
 #include "shell/settings_window.h"
 #include "shell/shell.h"
 #include "shell/startup_steps.h"
+#include "shell/telemetry_threads.h"
 #include "tasks/tasks.h"
 #include "shell/tray_hotkeys.h"
 #include "shell/windows.h"
@@ -45,6 +46,8 @@ void apply_menu_theme() {
 
 void setup() {
   logging::bootstrap_log("setup() 开始");
+  // Before anything could count or report: the user's usage-statistics choice.
+  load_telemetry_consent();
   // Before the first window: the engine registers its scheme and the web-process extension.
   start_capture_engine();
   apply_menu_theme();
@@ -68,7 +71,8 @@ void setup() {
     spdlog::error("[托盘] 创建托盘失败，程序退出: {}", *err);
     request_exit();
   }
-  // Tray hint, start-up analytics, usage counters, session record: with telemetry.
+  // Tray hint: with the notices. Then start-up analytics, usage counters, session record.
+  start_telemetry_threads();
   signal_post_update_ready();
   // Post-update marker and its toast: with the updates.
   logging::bootstrap_log("setup() 完成");

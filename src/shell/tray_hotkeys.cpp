@@ -27,6 +27,7 @@
 #include "shell/windows.h"
 #include "i18n/tray_texts.h"
 #include "tray/tray.h"
+#include "telemetry_vps/reports.h"
 
 namespace shell {
 namespace {
@@ -104,8 +105,10 @@ void install_hotkeys_and_tray() {
   a.toggle_pin_passthrough = pins::toggle_pin_passthrough;
   a.toggle_demo = desktop::toggle_demo;
   a.open_editor = editor::open_from_tray;
-  // Custom shot and the error record keep their defaults until those parts are built: they
-  // answer, log and notify that the feature is not available.
+  a.report_app_error = [](const std::string& kind, const std::string& module, const std::string& stage,
+                          const std::string& message) { telemetry_vps::report_app_error(true, kind, module, stage, message); };
+  // Custom shot keeps its default until it is built: it answers, logs and notifies that the
+  // feature is not available.
   hotkeys::actions::install(std::move(a));
   desktop::add_demo_listener(tray::on_demo_changed);
 

@@ -1,5 +1,9 @@
 #include "telemetry_vps/ingest_state.h"
 
+#include <system_error>
+
+#include <spdlog/spdlog.h>
+
 namespace telemetry_vps {
 namespace {
 std::mutex g_mu;
@@ -10,11 +14,28 @@ LockedState::LockedState() : lock_(g_mu), state_(&g_state) {}
 
 LockedState lock_state() { return LockedState(); }
 
+std::optional<LockedState> try_lock_state(const char* step) {
+  try {
+    return std::optional<LockedState>(std::in_place);
+  } catch (const std::system_error& e) {
+    spdlog::warn("[遥测] {} 时 Mutex 中毒: {}", step, e.what());
+    return std::nullopt;
+  }
+}
+
 std::map<std::string, SettingChange> take_setting_changes() {
   auto st = lock_state();
   std::map<std::string, SettingChange> out;
   out.swap(st->pending_setting_changes);
   return out;
+}
+
+void count_capture_success() {
+  if (auto st = try_lock_state("capture_count")) saturating_inc((*st)->capture_count);
+}
+
+void count_record_stopped() {
+  if (auto st = try_lock_state("record_count")) saturating_inc((*st)->record_count);
 }
 
 }  // namespace telemetry_vps

@@ -25,7 +25,7 @@ std::string device_id_from(std::string_view machine_id) {
   return base64::encode_url_unpadded(sha256(input));
 }
 
-std::string device_id() { return device_id_from(platform::machine_id_text()); }
+std::string device_id() { return device_id_from(platform::machine_guid()); }
 
 uint32_t rollout_bucket(std::string_view id) {
   if (id.empty()) return 0;

@@ -11,6 +11,7 @@
 #include "hotkeys/app_actions.h"
 #include "settings/settings_file.h"
 #include "support/temp_home.h"
+#include "usage/counters.h"
 
 namespace bridge {
 namespace {
@@ -274,6 +275,27 @@ TEST(Dispatcher, LaunchModeAndTelemetryReachTheFileAndTheLogOnEntry) {
   EXPECT_FALSE(settings::load_settings().telemetry_enabled);
   // Before any settings window exists the title-bar refresh answers null and makes nothing.
   EXPECT_EQ(error_of(Call{"refresh_settings_title_bar", Json::object(), {}, "settings"}), "<ok null>");
+}
+
+TEST(Dispatcher, UsageStatisticsCommandsFollowTheSwitch) {
+  TempHome home;
+  usage::reset_for_test();
+  EXPECT_EQ(error_of(Call{"set_telemetry", Json{{"enabled", true}}, {}, "settings"}), "<ok null>");
+  EXPECT_EQ(error_of(Call{"bump_usage", Json{{"key", "tab.settings_about"}}, {}, "settings"}), "<ok null>");
+  // An invalid key is no error for the page, and is not counted.
+  EXPECT_EQ(error_of(Call{"bump_usage", Json{{"key", "tab.Settings"}}, {}, "settings"}), "<ok null>");
+  EXPECT_EQ(usage::snapshot(), (usage::Counters{{"tab.settings_about", 1}}));
+  EXPECT_EQ(error_of(Call{"vps_track_cmd", Json{{"name", "app_error"}, {"props", Json::object()}}, {}, "annotator"}),
+            "<ok null>");
+  EXPECT_EQ(error_of(Call{"track_event_cmd", Json{{"name", "screenshot_copied"}}, {}, "annotator"}), "<ok null>");
+  EXPECT_EQ(error_of(Call{"track_save", Json{{"destPath", "/tmp/a.png"}, {"ext", "png"}, {"customized", false},
+                                             {"kind", "screenshot"}}, {}, "annotator"}),
+            "<ok null>");
+  // The switch turned off stops counting at once.
+  EXPECT_EQ(error_of(Call{"set_telemetry", Json{{"enabled", false}}, {}, "settings"}), "<ok null>");
+  EXPECT_EQ(error_of(Call{"bump_usage", Json{{"key", "tab.settings_about"}}, {}, "settings"}), "<ok null>");
+  EXPECT_EQ(usage::snapshot(), (usage::Counters{{"tab.settings_about", 1}}));
+  usage::reset_for_test();
 }
 
 TEST(Dispatcher, ResultsThatJsonCannotCarryBecomeErrors) {

@@ -4,11 +4,16 @@
 
 namespace platform {
 
-std::string machine_id_text() {
-  // The id is 33 bytes; anything much larger is not a machine id.
-  const ReadLimits limits{4096, std::chrono::seconds(2)};
+std::string machine_guid() {
+  // systemd's file first; D-Bus keeps the same value where systemd does not run.
   for (const char* path : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
-    if (auto text = read_file(path, limits); text && !text->empty()) return *text;
+    auto text = read_file(path, ReadLimits{4096, std::chrono::seconds(2)});
+    if (!text) continue;
+    std::string id = *text;
+    const auto first = id.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) continue;
+    const auto last = id.find_last_not_of(" \t\r\n");
+    return id.substr(first, last - first + 1);
   }
   return {};
 }

@@ -1,0 +1,42 @@
+#include "shell/telemetry_threads.h"
+
+#include <nlohmann/json.hpp>
+
+#include "settings/settings_file.h"
+#include "shell/background_threads.h"
+#include "telemetry/analytics.h"
+#include "telemetry/startup_events.h"
+#include "telemetry_vps/config.h"
+#include "telemetry_vps/reports.h"
+#include "telemetry_vps/sender.h"
+#include "telemetry_vps/session.h"
+#include "usage/counters.h"
+
+namespace shell {
+
+void load_telemetry_consent() { telemetry_vps::set_consent(settings::load_settings().telemetry_enabled); }
+
+void start_telemetry_threads() {
+  start_background_thread("app-started", telemetry::app_started_thread);
+  start_background_thread("usage", usage::run_usage_thread);
+  start_background_thread("session", telemetry_vps::start_session);
+  start_background_thread("analytics", telemetry::analytics::flush_loop);
+}
+
+void end_telemetry_session() {
+  const uint64_t seconds = usage::session_seconds();
+  if (auto base = telemetry_vps::ingest_base_url()) {
+    telemetry_vps::build_summaries(*base, true);
+    telemetry_vps::send_daily_active(seconds);
+  }
+  telemetry_vps::end_session(seconds);
+}
+
+void drain_usage_at_exit() { usage::drain_and_emit(); }
+
+void send_app_exited(const std::string& session_bucket) {
+  telemetry::analytics::send_event("app_exited", nlohmann::json{{"session_bucket", session_bucket}});
+  telemetry::analytics::flush();
+}
+
+}  // namespace shell

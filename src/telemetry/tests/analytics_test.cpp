@@ -1,0 +1,73 @@
+// The analytics client against the local HTTPS stand-in of its endpoint.
+#include <gtest/gtest.h>
+
+#include "support/ingest_server.h"
+#include "telemetry/analytics.h"
+#include "telemetry_vps/config.h"
+
+using namespace telemetry;
+using nlohmann::json;
+
+namespace {
+
+class Analytics : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { server_ = new IngestServer(); }
+  static void TearDownTestSuite() { delete server_; }
+  void SetUp() override {
+    ASSERT_FALSE(server_->base().empty()) << "the local server did not start";
+    server_->configure("token", "key");
+    server_->clear();
+    telemetry_vps::set_consent(true);
+    analytics::flush();
+    server_->clear();
+  }
+  std::vector<json> sent_events() {
+    std::vector<json> out;
+    for (const auto& r : server_->requests()) {
+      const json body = json::parse(r["body"].get<std::string>());
+      for (const auto& e : body["events"]) out.push_back(e);
+    }
+    return out;
+  }
+  static IngestServer* server_;
+};
+IngestServer* Analytics::server_ = nullptr;
+
+TEST_F(Analytics, EventsWaitForTheFlushAndGoOutInOrder) {
+  analytics::send_event("pin_created");
+  analytics::send_event("screenshot_saved", json{{"format", "png"}});
+  EXPECT_TRUE(server_->requests().empty()) << "tracking never waits on the network";
+  analytics::flush();
+  const auto events = sent_events();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0]["name"], "pin_created");
+  EXPECT_FALSE(events[0].contains("props"));
+  EXPECT_EQ(events[1]["props"], (json{{"format", "png"}}));
+  const auto reqs = server_->requests();
+  EXPECT_EQ(reqs[0]["path"], "/analytics");
+  bool key_sent = false;
+  for (const auto& h : reqs[0]["headers"]) key_sent = key_sent || (h[0] == "X-App-Key" && h[1] == "app-key-0123456");
+  EXPECT_TRUE(key_sent);
+}
+
+TEST_F(Analytics, AnUnavailableEndpointKeepsTheEventsForTheNextFlush) {
+  analytics::send_event("paste_created");
+  server_->plan({"503"});
+  analytics::flush();
+  EXPECT_EQ(analytics::held_count(), 1u);
+  analytics::flush();
+  EXPECT_EQ(analytics::held_count(), 0u);
+  EXPECT_EQ(sent_events().size(), 2u);  // the refused try and the delivered one
+}
+
+TEST_F(Analytics, WithoutConsentNothingIsHeldOrSent) {
+  analytics::send_event("app_started");
+  telemetry_vps::set_consent(false);
+  analytics::send_event("pin_created");
+  analytics::flush();
+  EXPECT_EQ(analytics::held_count(), 0u);
+  EXPECT_TRUE(server_->requests().empty());
+}
+
+}  // namespace

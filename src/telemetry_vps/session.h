@@ -1,0 +1,27 @@
+#pragma once
+// Session bookkeeping: ".session" holds the start of a running session, so a start that finds
+// it knows the previous run did not exit cleanly.
+#include <ctime>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace telemetry_vps {
+
+// ".session" in the settings folder (created when missing); absent when that folder is unknown.
+std::optional<std::filesystem::path> session_file_path();
+
+// Properties of the "session_end" of a run that did not exit cleanly, from the text its
+// ".session" held and the local time now.
+nlohmann::json crash_end_props(const std::string& session_text, std::time_t now);
+
+// The session thread's work: reports the previous session when it did not exit cleanly,
+// writes ".session", queues "session_start" and sends both at once.
+void start_session();
+
+// At a clean exit: queues "session_end", sends the queue and removes ".session".
+void end_session(uint64_t duration_sec);
+
+}  // namespace telemetry_vps

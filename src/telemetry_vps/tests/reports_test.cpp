@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include "telemetry_vps/config.h"
+#include "telemetry_vps/events.h"
+#include "telemetry_vps/ingest_state.h"
+#include "telemetry_vps/reports.h"
+
+using namespace telemetry_vps;
+using nlohmann::json;
+
+namespace {
+
+class Reports : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // An endpoint nobody answers: summaries are queued, their send fails and they stay.
+    setenv("VANTRIX_TEST_INGEST_URL", "https://127.0.0.1:9", 1);
+    set_consent(true);
+    *lock_state() = IngestState{};
+  }
+  std::vector<IngestEvent> queued() {
+    auto st = lock_state();
+    return {st->events.begin(), st->events.end()};
+  }
+};
+
+TEST(FailReason, FirstMatchingRuleWins) {
+  struct Case {
+    const char* text;
+    const char* reason;
+  } cases[] = {{"Connect TIMEOUT", "timeout"},  {"模型未找到", "model_load"}, {"need_download", "model_load"},
+               {"LIMIT reached", "quota"},      {"额度不足", "quota"},         {"网络错误", "network"},
+               {"请求超时", "timeout"},          {"", "other"},                {"boom", "other"}};
+  for (const auto& c : cases) EXPECT_EQ(classify_fail_reason(c.text), c.reason) << c.text;
+}
+
+TEST_F(Reports, FeatureSummaryAveragesAndKeepsOnlyItsOwnKeys) {
+  for (int latency : {100, 200, 301}) {
+    track_feature_call(json{{"feature", "ocr"}, {"result", "success"}, {"latency_ms", latency}, {"input_px", 50},
+                            {"ocr_line_count", 4}, {"qr_code_count", 9}});
+  }
+  track_feature_call(json{{"feature", "ocr"}, {"result", "fail"}, {"latency_ms", -5}, {"fail_reason", "timeout"}});
+  track_feature_call(json{{"result", "success"}});  // no feature: ignored
+  build_summaries("https://127.0.0.1:9", true);
+  auto events = queued();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].name, "feature_call");
+  EXPECT_EQ(events[0].props, (json{{"feature", "ocr"}, {"kind", "feature_call_summary"}, {"calls", 4}, {"successes", 3},
+                                   {"avg_latency_ms", 150}, {"max_input_px", 50}, {"max_lines", 4},
+                                   {"fail_reasons", {"timeout"}}}));
+}
+
+TEST_F(Reports, SummariesComeEveryTwoHoursUnlessForced) {
+  track_feature_call(json{{"feature", "cutout"}, {"result", "success"}, {"cutout_model", "u2netp"}});
+  build_summaries("https://127.0.0.1:9", false);
+  EXPECT_TRUE(queued().empty()) << "the first call only starts the clock";
+  lock_state()->last_summary_time = std::chrono::steady_clock::now() - std::chrono::seconds(7199);
+  build_summaries("https://127.0.0.1:9", false);
+  EXPECT_TRUE(queued().empty());
+  lock_state()->last_summary_time = std::chrono::steady_clock::now() - std::chrono::seconds(7200);
+  build_summaries("https://127.0.0.1:9", false);
+  ASSERT_EQ(queued().size(), 1u);
+  EXPECT_EQ(queued()[0].props["cutout_model"], "u2netp");
+}
+
+TEST_F(Reports, CaptureSummaryOnlyAfterNewCaptures) {
+  lock_state()->saved_count = 2;
+  build_summaries("https://127.0.0.1:9", true);
+  EXPECT_TRUE(queued().empty()) << "saves without captures give no capture summary";
+  count_capture_success();
+  record_capture("fullscreen", "hotkey", "success", 1920, 1080);
+  record_capture("unknown", "tray-click", "fail", 0, 0);
+  lock_state()->pending_setting_changes["language"] = SettingChange{"language", "system", "de", false};
+  build_summaries("https://127.0.0.1:9", true);
+  auto events = queued();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].name, "media_capture");
+  EXPECT_EQ(events[0].props, (json{{"kind", "screenshot_summary"}, {"count", 1}, {"max_w", 1920}, {"max_h", 1080},
+                                   {"regions", {"fullscreen", "unknown"}}, {"sources", {"hotkey", "tray-click"}},
+                                   {"save_dir_kinds", json::array()}, {"failures", 1}, {"saved_count", 2}}));
+  EXPECT_EQ(events[1].name, "setting_changed");
+  EXPECT_EQ(events[1].props["setting_key"], "language");
+}
+
+TEST_F(Reports, ErrorReportIsScrubbedAndCut) {
+  std::string message = "打开 /home/alice/Pictures/a.png 失败 ";
+  for (int i = 0; i < 400; ++i) message += "错";
+  report_app_error(true, "capture_fail", "capture", "capture", message);
+  auto events = queued();
+  ASSERT_EQ(events.size(), 1u);
+  const std::string sent = events[0].props["message"];
+  EXPECT_EQ(sent.find("alice"), std::string::npos);
+  EXPECT_NE(sent.find("/home/<user>/Pictures"), std::string::npos);
+  EXPECT_EQ(events[0].props["kind"], "capture_fail");
+  // 300 characters, not bytes.
+  std::size_t chars = 0;
+  for (unsigned char c : sent) chars += (c & 0xC0) != 0x80;
+  EXPECT_EQ(chars, 300u);
+}
+
+TEST_F(Reports, PageReportsAcceptOnlyTheirTwoNames) {
+  vps_track("app_error", json{{"kind", "x"}});
+  vps_track("perf_sample", json::array());
+  EXPECT_TRUE(queued().empty());
+  vps_track("perf_sample", json{{"fps", 60}});
+  ASSERT_EQ(queued().size(), 1u);
+  EXPECT_EQ(queued()[0].name, "perf_sample");
+}
+
+}  // namespace

@@ -1,0 +1,68 @@
+#!/usr/bin/env python3
+"""A local HTTPS stand-in for the ingest and analytics endpoints, for the tests.
+
+Every request is appended to the journal as one JSON line: method, path, the headers in the
+order they came, and the body as text. The answer's status comes from the plan file: its
+first line is taken off for each request ("503", or "429 7" for a Retry-After of 7 seconds);
+an empty or missing plan answers 200.
+
+Usage: ingest_server.py CERT KEY PORT_FILE JOURNAL PLAN
+"""
+import json
+import os
+import ssl
+import sys
+import threading
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+CERT, KEY, PORT_FILE, JOURNAL, PLAN = sys.argv[1:6]
+lock = threading.Lock()
+
+
+def next_answer():
+    try:
+        with open(PLAN) as f:
+            lines = f.read().splitlines()
+    except FileNotFoundError:
+        return 200, None
+    if not lines:
+        return 200, None
+    with open(PLAN + ".tmp", "w") as f:
+        f.write("".join(line + "\n" for line in lines[1:]))
+    os.replace(PLAN + ".tmp", PLAN)
+    parts = lines[0].split()
+    return int(parts[0]), (parts[1] if len(parts) > 1 else None)
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def do_POST(self):
+        length = int(self.headers.get("Content-Length", "0"))
+        body = self.rfile.read(length)
+        with lock:
+            status, retry_after = next_answer()
+            with open(JOURNAL, "a") as f:
+                f.write(json.dumps({"method": "POST", "path": self.path, "headers": list(self.headers.items()),
+                                    "body": body.decode("utf-8", "replace"), "status": status}) + "\n")
+        reply = b"{}"
+        self.send_response(status)
+        if retry_after:
+            self.send_header("Retry-After", retry_after)
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Content-Length", str(len(reply)))
+        self.end_headers()
+        self.wfile.write(reply)
+
+    def log_message(self, *args):
+        pass
+
+
+server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+ctx.load_cert_chain(CERT, KEY)
+server.socket = ctx.wrap_socket(server.socket, server_side=True)
+with open(PORT_FILE + ".tmp", "w") as f:
+    f.write(str(server.server_address[1]))
+os.replace(PORT_FILE + ".tmp", PORT_FILE)
+server.serve_forever()
