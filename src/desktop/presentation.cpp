@@ -13,6 +13,7 @@
 #include "settings/settings_codec.h"
 #include "settings/settings_file.h"
 #include "tasks/await_blocking.h"
+#include "usage/counters.h"
 
 namespace desktop {
 namespace {
@@ -115,6 +116,7 @@ Status toggle_on(DesktopSettings& d, bool on) {
     return err;
   }
   spdlog::info("[演示模式] 切换为 {} preset={}", on ? "开启" : "关闭", preset_debug_text(s.desktop_preset));
+  if (on) usage::bump("feature.demo");
   emit_demo_changed();
   return kOk;
 }
