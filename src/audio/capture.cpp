@@ -92,7 +92,14 @@ Result<AudioCapture> start_capture(StreamOpener open, const std::filesystem::pat
     report->cv.wait_for(lock, start_wait, [&] { return report->value.has_value(); });
     got = report->value;
   }
-  if (got && *got) return AudioCapture{pcm_path, control, std::move(thread), **got};
+  if (got && *got) {
+    AudioCapture cap;
+    cap.pcm_path = pcm_path;
+    cap.control = control;
+    cap.thread = std::move(thread);
+    cap.format = **got;
+    return cap;
+  }
   control->stop = true;
   // A thread still opening its device is left to finish on its own rather than holding up
   // the recording; it sees the stop flag and ends without writing anything.
@@ -104,6 +111,12 @@ Result<AudioCapture> start_capture(StreamOpener open, const std::filesystem::pat
 
 Result<AudioCapture> start_capture(const std::string& device_id, bool loopback, const std::filesystem::path& pcm_path) {
   return start_capture([device_id, loopback] { return platform::open_audio_stream(device_id, loopback); }, pcm_path);
+}
+
+AudioCapture::~AudioCapture() {
+  if (!thread.joinable()) return;
+  control->stop = true;
+  thread.join();
 }
 
 StoppedCapture stop_capture(AudioCapture capture) {

@@ -28,6 +28,13 @@ struct AudioCapture {
   std::shared_ptr<CaptureControl> control;
   std::thread thread;
   platform::PcmFormat format;
+
+  AudioCapture() = default;
+  AudioCapture(AudioCapture&&) = default;
+  AudioCapture& operator=(AudioCapture&&) = default;
+  // A capture dropped without its stop (the program ending mid-recording) still ends its
+  // thread rather than leaving it running.
+  ~AudioCapture();
 };
 
 using StreamOpener = std::function<Result<std::unique_ptr<platform::AudioStream>>()>;

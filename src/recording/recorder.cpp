@@ -145,12 +145,12 @@ Status start_stretch(ActiveRecording& r) {
 
 // Asks the running encoder to finish its file ("q" on its input, then an interrupt, then a
 // kill), and forgets a stretch that holds nothing.
-void end_stretch(ActiveRecording& r) {
+void end_stretch(ActiveRecording& r, std::chrono::milliseconds finish_wait = kFinishWait) {
   if (!r.child) return;
   platform::LongChild& c = *r.child;
   c.send("q");
-  if (!c.wait_for(kFinishWait)) {
-    spdlog::warn("[录屏] ffmpeg 未在 {} 秒内结束，发送中断", std::chrono::seconds(kFinishWait).count());
+  if (!c.wait_for(finish_wait)) {
+    spdlog::warn("[录屏] ffmpeg 未在 {} 毫秒内结束，发送中断", finish_wait.count());
     c.interrupt();
     if (!c.wait_for(kInterruptWait)) c.kill();
   }
@@ -377,6 +377,24 @@ Status set_record_audio(std::optional<bool> mic, std::optional<bool> spk) {
   if (mic && r.mic) r.mic->control->muted = !*mic;
   if (spk && r.speaker) r.speaker->control->muted = !*spk;
   return kOk;
+}
+
+void end_at_exit() {
+  std::optional<ActiveRecording> taken;
+  {
+    Recorder& rec = recorder();
+    std::lock_guard lock(rec.mu);
+    taken = std::move(rec.active);
+    rec.active.reset();
+  }
+  if (!taken) return;
+  end_stretch(*taken, 5s);
+  std::vector<fs::path> kept;
+  for (const auto& s : taken->stretches) kept.push_back(s.video);
+  for (auto* cap : {&taken->mic, &taken->speaker}) {
+    if (*cap) kept.push_back(audio::stop_capture(std::move(**cap)).pcm_path);
+  }
+  spdlog::warn("[录屏] 程序退出时录制仍在进行，已结束编码器{}", kept_text(kept));
 }
 
 bool is_recording() {

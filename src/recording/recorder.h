@@ -29,6 +29,10 @@ Status set_record_paused(bool paused);
 // written) or on again; a source not captured since the start is left alone.
 Status set_record_audio(std::optional<bool> mic, std::optional<bool> spk);
 
+// At the program's exit: a recording still running has its encoder ended (briefly waited
+// for) and its captures stopped, so nothing of it runs on; its files are kept and logged.
+void end_at_exit();
+
 // Whether a recording is running (other areas' test of whether the program is busy).
 bool is_recording();
 

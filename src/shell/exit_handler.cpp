@@ -5,6 +5,7 @@
 #include <spdlog/spdlog.h>
 
 #include "events/events.h"
+#include "recording/recorder.h"
 #include "shell/background_threads.h"
 #include "shell/startup_steps.h"
 #include "tasks/tasks.h"
@@ -14,6 +15,7 @@ namespace shell {
 
 void run_exit_steps(std::chrono::steady_clock::time_point session_start) {
   spdlog::info("[退出] 开始退出处理");
+  recording::end_at_exit();
   // 1. Session end ("session_end", "clean_exit") through the ingest channel: with telemetry.
   // 2. Silent install of a downloaded update, returning at once when the installer starts:
   //    with the updates.

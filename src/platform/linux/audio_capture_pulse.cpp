@@ -132,6 +132,9 @@ Result<std::vector<AudioDeviceEntry>> list_audio_devices(std::chrono::millisecon
 }
 
 Result<std::unique_ptr<AudioStream>> open_audio_stream(const std::string& device_id, bool loopback) {
+  // Asked first without starting a server: the simple client would otherwise spawn a sound
+  // server of its own where none runs, which would outlive us.
+  if (auto devices = list_audio_devices(std::chrono::milliseconds(1500)); !devices) return Error{devices.error()};
   std::string source;
   if (loopback) source = device_id.empty() ? "@DEFAULT_MONITOR@" : device_id + ".monitor";
   else source = device_id.empty() ? "@DEFAULT_SOURCE@" : device_id;
