@@ -19,13 +19,13 @@ mkdir -p "$home/run" && chmod 700 "$home/run"
 export HOME="$home" XDG_RUNTIME_DIR="$home/run" PULSE_RUNTIME_PATH="$home/run/pulse"
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 pulseaudio --daemonize=no --exit-idle-time=-1 -n --load="module-null-sink sink_name=vxtone" \
-  --load="module-native-protocol-unix" 2>/dev/null &
+  --load="module-native-protocol-unix" >/dev/null 2>&1 &
 pids+=($!)
 source "$root/e2e/lib/waits.sh"
 until_true pactl info >/dev/null 2>&1
 ffmpeg -hide_banner -loglevel error -y -f lavfi -i "sine=frequency=440:duration=120" -ac 2 "$home/tone.wav"
-paplay --device=vxtone "$home/tone.wav" & pids+=($!)
+paplay --device=vxtone "$home/tone.wav" >/dev/null 2>&1 & pids+=($!)
 # Something that changes every frame over the whole screen, as a video playing would.
-SDL_AUDIODRIVER=dummy ffplay -hide_banner -loglevel error -fs -an -f lavfi -i "testsrc2=size=1920x1080:rate=30" & pids+=($!)
+SDL_AUDIODRIVER=dummy ffplay -hide_banner -loglevel error -fs -an -f lavfi -i "testsrc2=size=1920x1080:rate=30" >/dev/null 2>&1 & pids+=($!)
 until_true sh -c 'xwininfo -root -tree | grep -q "testsrc2\|ffplay\|lavfi"'
 for kind in mp4 gif; do "$build/bench/record_bench" "$kind" "$secs"; done

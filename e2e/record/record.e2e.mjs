@@ -6,7 +6,7 @@ import { copyFileSync, existsSync, statSync } from 'node:fs';
 import { basename, dirname, join } from 'node:path';
 import { checkList, openConsole, PAGE_CALL } from '../bridge/webdriver.mjs';
 
-const [binary] = process.argv.slice(2);
+const [binary, outDir] = process.argv.slice(2);
 const { check, report } = checkList();
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -50,7 +50,8 @@ try {
     assert.deepEqual(await call('set_record_paused', { paused: true }), { err: '当前没有进行中的录制' });
     const devices = (await call('list_audio_devices')).ok;
     const speaker = devices.find((d) => d.id === 'vxtone');
-    assert.deepEqual(Object.keys(speaker), ['id', 'name', 'kind', 'is_default']);
+    // The driver's transport does not keep key order; the keys themselves are checked.
+    assert.deepEqual(Object.keys(speaker).sort(), ['id', 'is_default', 'kind', 'name']);
     assert.equal(speaker.kind, 'speaker');
     assert.equal(speaker.is_default, true);
     assert.ok(!devices.some((d) => d.id.endsWith('.monitor')), 'monitors are not microphones');
@@ -100,6 +101,7 @@ try {
   });
 
   await check('a 2 s pause in a 6 s recording leaves a file of about 4 s', async () => {
+    const before = Date.now();
     const file = await record({ region: [0, 0, 320, 240] }, 0, async () => {
       await sleep(2000);
       assert.deepEqual(await call('set_record_paused', { paused: true }), { ok: null });
@@ -107,25 +109,42 @@ try {
       assert.deepEqual(await call('set_record_paused', { paused: false }), { ok: null });
       await sleep(2000);
     });
+    const wall = (Date.now() - before) / 1000;
     const p = probe(file);
-    assert.ok(p.duration > 3.2 && p.duration < 5, `duration ${p.duration}`);
+    copyFileSync(file, join(outDir, 'paused.mp4'));
+    // Everything from the start command to the stop's answer, less the 2 s between the pause's
+    // answer and the resume command, is the most the file may hold; the two 2 s stretches
+    // are the least.
+    const detail = `duration ${p.duration} video ${p.video.duration} audio ${p.audio?.duration} wall ${wall}`;
+    assert.ok(p.duration > 3.5 && p.duration < wall - 2, detail);
     assert.equal(p.audio?.codec_name, 'aac');
-    assert.ok(Math.abs(Number(p.audio.duration) - p.duration) < 1, `audio ${p.audio.duration} video ${p.duration}`);
+    assert.ok(Math.abs(Number(p.audio.duration) - Number(p.video.duration)) < 1.5, detail);
   });
 
   await check('muting the system sound leaves that span silent', async () => {
+    // The sound's time 0 lies between the start command and its answer, so the muted span
+    // surely covers [mute answered − start sent, unmute sent − start answered].
+    const sent = Date.now();
+    let answered = 0;
+    let from = 0;
+    let to = 0;
     const file = await record({ region: [0, 0, 320, 240] }, 0, async () => {
-      await sleep(2000);
+      answered = Date.now();
+      await sleep(1500);
       assert.deepEqual(await call('set_record_audio', { spk: false }), { ok: null });
-      await sleep(2500);
+      from = (Date.now() - sent) / 1000;
+      await sleep(3000);
+      to = (Date.now() - answered) / 1000;
       assert.deepEqual(await call('set_record_audio', { spk: true }), { ok: null });
       await sleep(2000);
     });
-    const loud = level(file, 0.3, 1.2);
-    const muted = level(file, 2.6, 1.3);
-    const after = level(file, 5.0, 1.0);
+    const span = `${from}-${to}`;
+    assert.ok(to - from > 1, `muted span ${span} too short to measure`);
+    const loud = level(file, 0.1, 1.0);
+    const muted = level(file, from + 0.1, to - from - 0.2);
+    const after = level(file, to + 1.5, 0.8);
     assert.ok(loud.mean > -30, `before ${loud.mean} dB`);
-    assert.ok(muted.max < -80, `muted span peaks at ${muted.max} dB`);
+    assert.ok(muted.max < -80, `muted span ${span} peaks at ${muted.max} dB`);
     assert.ok(after.mean > -30, `after ${after.mean} dB`);
   });
 

@@ -23,15 +23,16 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 # Never the user's sound server: this one lives in the private runtime folder only.
 pulseaudio --daemonize=no --exit-idle-time=-1 -n --log-target=stderr \
-  --load="module-null-sink sink_name=vxtone" --load="module-native-protocol-unix" 2>"$out/pulseaudio.log" &
+  --load="module-null-sink sink_name=vxtone" --load="module-native-protocol-unix" >/dev/null 2>"$out/pulseaudio.log" &
 pa_pid=$!
 source "$here/../lib/waits.sh"
 until_true pactl info >/dev/null 2>&1 || { echo "record e2e: PulseAudio did not start" >&2; cat "$out/pulseaudio.log" >&2; exit 1; }
 
 # A 440 Hz tone, long enough for the whole run, played into the null sink.
 ffmpeg -hide_banner -loglevel error -y -f lavfi -i "sine=frequency=440:duration=600" -ac 2 "$home/tone.wav"
-paplay --device=vxtone "$home/tone.wav" &
+paplay --device=vxtone "$home/tone.wav" >/dev/null 2>&1 &
 tone_pid=$!
 until_true sh -c 'pactl list short sink-inputs | grep -q .' || { echo "record e2e: the tone did not start" >&2; exit 1; }
 
-exec node "$here/record.e2e.mjs" "$binary" "$out"
+# Not exec: the servers above must be stopped when the checks end, however they end.
+node "$here/record.e2e.mjs" "$binary" "$out"

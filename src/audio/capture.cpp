@@ -81,9 +81,10 @@ void capture_thread(StreamOpener open, std::filesystem::path pcm_path, std::shar
 
 }  // namespace
 
-Result<AudioCapture> start_capture(StreamOpener open, const std::filesystem::path& pcm_path,
+Result<AudioCapture> start_capture(StreamOpener open, const std::filesystem::path& pcm_path, bool paused,
                                    std::chrono::milliseconds start_wait) {
   auto control = std::make_shared<CaptureControl>();
+  control->paused = paused;
   auto report = std::make_shared<Report>();
   std::thread thread(capture_thread, std::move(open), pcm_path, control, report);
   std::optional<Result<platform::PcmFormat>> got;
@@ -109,8 +110,10 @@ Result<AudioCapture> start_capture(StreamOpener open, const std::filesystem::pat
   return Error{"音频采集初始化超时"};
 }
 
-Result<AudioCapture> start_capture(const std::string& device_id, bool loopback, const std::filesystem::path& pcm_path) {
-  return start_capture([device_id, loopback] { return platform::open_audio_stream(device_id, loopback); }, pcm_path);
+Result<AudioCapture> start_capture(const std::string& device_id, bool loopback, const std::filesystem::path& pcm_path,
+                                   bool paused) {
+  return start_capture([device_id, loopback] { return platform::open_audio_stream(device_id, loopback); }, pcm_path,
+                       paused);
 }
 
 AudioCapture::~AudioCapture() {

@@ -43,11 +43,14 @@ inline constexpr std::chrono::milliseconds kStartWait{3000};
 
 // Starts the thread and waits for its report at most `start_wait`: the stream is open and
 // the PCM file created, or why not ("音频设备错误: {}", "音频采集初始化超时").
-Result<AudioCapture> start_capture(StreamOpener open, const std::filesystem::path& pcm_path,
+// A capture started paused drops what it hears until it is resumed (the recorder resumes it
+// when the video's first frame is in, so that picture and sound begin together).
+Result<AudioCapture> start_capture(StreamOpener open, const std::filesystem::path& pcm_path, bool paused = false,
                                    std::chrono::milliseconds start_wait = kStartWait);
 
 // The same on the system's sound devices.
-Result<AudioCapture> start_capture(const std::string& device_id, bool loopback, const std::filesystem::path& pcm_path);
+Result<AudioCapture> start_capture(const std::string& device_id, bool loopback, const std::filesystem::path& pcm_path,
+                                   bool paused = false);
 
 struct StoppedCapture {
   std::filesystem::path pcm_path;

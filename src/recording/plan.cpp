@@ -49,13 +49,15 @@ std::string video_encoder_name(const Plan& plan, std::string_view h264_encoder) 
 std::vector<std::string> encoder_args(const Plan& plan, std::string_view h264_encoder, std::string_view display,
                                       const std::string& out) {
   const QualityPreset q = quality_preset(plan.quality);
-  std::vector<std::string> a = {"-y", "-f", "x11grab", "-framerate", std::to_string(plan.rate)};
+  std::vector<std::string> a = {"-hide_banner", "-y", "-f", "x11grab", "-framerate", std::to_string(plan.rate)};
   std::string input(display);
   if (plan.area) {
     a.insert(a.end(), {"-video_size", fmt::format("{}x{}", plan.area->w, plan.area->h)});
     input += fmt::format("+{},{}", plan.area->x, plan.area->y);
   }
-  a.insert(a.end(), {"-i", input, "-vf", plan.scale_filter});
+  // A constant output rate gives every stretch of a paused recording the same time base, so
+  // the stretches join end to end; the encoder's report then counts dropped frames too.
+  a.insert(a.end(), {"-i", input, "-vf", plan.scale_filter, "-r", std::to_string(plan.rate)});
   if (plan.webm) {
     a.insert(a.end(), {"-c:v", "libvpx-vp9", "-pix_fmt", "yuv420p", "-b:v", "0", "-crf", std::to_string(q.vp9_crf),
                        "-deadline", "realtime", "-cpu-used", "6", "-row-mt", "1", "-g", "60", "-an"});

@@ -82,10 +82,11 @@ void remove_quietly(const fs::path& p) {
   fs::remove(p, ec);
 }
 
-std::string log_tail(const fs::path& log) {
+// The last lines of an encoder's log; all of it with `lines` 0.
+std::string log_tail(const fs::path& log, size_t lines = 4) {
   auto text = platform::read_file(log);
   if (!text) return {};
-  return last_lines(*text, 4);
+  return lines == 0 ? *text : last_lines(*text, lines);
 }
 
 // Claims the recording's names in the private folder: the video log is created exclusively,
@@ -116,6 +117,11 @@ Stretch stretch_names(const ActiveRecording& r, size_t k) {
           r.dir / fmt::format("Vantrix-rec-{}-video-{}.log", r.stem, k)};
 }
 
+void set_audio_paused(ActiveRecording& r, bool paused) {
+  if (r.mic) r.mic->control->paused = paused;
+  if (r.speaker) r.speaker->control->paused = paused;
+}
+
 // Starts the next stretch's encoder and waits for its first output. An encoder that ends
 // meanwhile is a failed start with its own last words.
 Status start_stretch(ActiveRecording& r) {
@@ -124,14 +130,20 @@ Status start_stretch(ActiveRecording& r) {
   platform::LongChildRun run{r.ffmpeg, encoder_args(r.plan, r.encoder, display_name(), s.video.string()), s.log};
   auto child = platform::LongChild::start(run);
   if (!child) return "启动 ffmpeg 失败: " + child.error();
+  // The grab's first frame is taken as the encoder opens the screen, well before the encoder
+  // reports its output: the sound starts with the encoder's start to match it.
+  set_audio_paused(r, false);
   const auto deadline = Clock::now() + kFirstFrameWait;
   for (;;) {
     if (auto code = child->poll()) {
       std::string why = log_tail(s.log);
       if (why.empty()) why = fmt::format("ffmpeg 退出码 {}", *code);
+      set_audio_paused(r, true);
       return "启动 ffmpeg 失败: " + why;
     }
-    if (size_of(s.video) > 0) break;
+    // The encoder names its output once its first frame has gone in; the file itself may
+    // still sit in the encoder's write buffer.
+    if (size_of(s.video) > 0 || log_tail(s.log, 0).find("Output #0") != std::string::npos) break;
     if (Clock::now() >= deadline) {
       spdlog::warn("[录屏] ffmpeg {} 秒内未写出首帧，仍按已启动处理", std::chrono::seconds(kFirstFrameWait).count());
       break;
@@ -159,11 +171,6 @@ void end_stretch(ActiveRecording& r, std::chrono::milliseconds finish_wait = kFi
     remove_quietly(r.stretches.back().video);
     r.stretches.pop_back();
   }
-}
-
-void set_audio_paused(ActiveRecording& r, bool paused) {
-  if (r.mic) r.mic->control->paused = paused;
-  if (r.speaker) r.speaker->control->paused = paused;
 }
 
 Result<bool> run_step(const fs::path& ffmpeg, std::vector<std::string> args, std::chrono::milliseconds limit,
@@ -290,20 +297,25 @@ Result<std::string> start_record(const StartRequest& request) {
   r.stem = *stem;
   r.out_path = r.dir / fmt::format("Vantrix-{}.{}", r.stem, r.plan.final_ext);
 
-  if (auto err = start_stretch(r)) {
-    spdlog::error("[录屏] ffmpeg启动失败: 错误={} 编码器={} 后端=x11grab fps={} 质量={} 格式={}", *err, r.encoder,
-                  r.plan.rate, r.plan.quality, r.plan.final_ext);
-    return Error{*err};
-  }
+  // The sound sources are opened first, deaf until the encoder starts, so that both begin
+  // together however long a device takes to open.
   if (r.plan.mic) {
-    auto cap = audio::start_capture(request.mic_id, false, r.dir / fmt::format("Vantrix-rec-{}-mic.pcm", r.stem));
+    auto cap = audio::start_capture(request.mic_id, false, r.dir / fmt::format("Vantrix-rec-{}-mic.pcm", r.stem), true);
     if (cap) r.mic = std::move(*cap);
     else spdlog::warn("[录屏] 麦克风采集启动失败: {}", cap.error());
   }
   if (r.plan.spk) {
-    auto cap = audio::start_capture(request.spk_id, true, r.dir / fmt::format("Vantrix-rec-{}-spk.pcm", r.stem));
+    auto cap = audio::start_capture(request.spk_id, true, r.dir / fmt::format("Vantrix-rec-{}-spk.pcm", r.stem), true);
     if (cap) r.speaker = std::move(*cap);
     else spdlog::warn("[录屏] 系统声音采集启动失败: {}", cap.error());
+  }
+  if (auto err = start_stretch(r)) {
+    spdlog::error("[录屏] ffmpeg启动失败: 错误={} 编码器={} 后端=x11grab fps={} 质量={} 格式={}", *err, r.encoder,
+                  r.plan.rate, r.plan.quality, r.plan.final_ext);
+    for (auto* cap : {&r.mic, &r.speaker}) {
+      if (*cap) remove_quietly(audio::stop_capture(std::move(**cap)).pcm_path);
+    }
+    return Error{*err};
   }
   r.started = Clock::now();
   spdlog::info("[录屏] 开始 → {} (backend=x11grab enc={} spk={} mic={} quality={} fmt={} gif={} fps={})",
@@ -324,7 +336,10 @@ Result<std::string> stop_record(bool discard) {
   }
   if (!taken) return Error{"当前没有进行中的录制"};
   ActiveRecording& r = *taken;
+  // The picture goes on until the encoder reads its "q", later on a busy machine: the sound
+  // ends when the encoder has.
   end_stretch(r);
+  set_audio_paused(r, true);
   const auto now = Clock::now();
   const auto paused = r.paused_total + (r.paused_since ? now - *r.paused_since : Clock::duration{});
   const auto duration = std::chrono::duration_cast<std::chrono::seconds>(now - r.started - paused);
@@ -352,8 +367,8 @@ Status set_record_paused(bool paused) {
   ActiveRecording& r = *rec.active;
   if (paused == r.paused_since.has_value()) return kOk;
   if (paused) {
-    set_audio_paused(r, true);
     end_stretch(r);
+    set_audio_paused(r, true);
     r.paused_since = Clock::now();
     spdlog::info("[录屏] 暂停");
     return kOk;
@@ -362,7 +377,6 @@ Status set_record_paused(bool paused) {
     spdlog::error("[录屏] 继续录制失败: {}", *err);
     return err;
   }
-  set_audio_paused(r, false);
   r.paused_total += Clock::now() - *r.paused_since;
   r.paused_since.reset();
   spdlog::info("[录屏] 继续");

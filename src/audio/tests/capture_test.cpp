@@ -85,7 +85,7 @@ TEST(Capture, AFailedDeviceIsReportedAndASilentOneTimesOut) {
   auto hung = start_capture([]() -> Result<std::unique_ptr<platform::AudioStream>> {
     std::this_thread::sleep_for(600ms);
     return Error{"late"};
-  }, home.root() / "late.pcm", 100ms);
+  }, home.root() / "late.pcm", false, 100ms);
   ASSERT_FALSE(hung);
   EXPECT_EQ(hung.error(), "音频采集初始化超时");
   std::this_thread::sleep_for(700ms);  // lets the abandoned opener end before the folder goes

@@ -81,6 +81,7 @@ TEST(EncoderArgs, GrabTheRegionOfTheDisplayAndEndWithTheFile) {
   EXPECT_EQ(after(a, "-c:v"), "libx264");
   EXPECT_EQ(after(a, "-crf"), "25");
   EXPECT_EQ(after(a, "-framerate"), "30");
+  EXPECT_EQ(after(a, "-r"), "30");
   EXPECT_EQ(a.back(), "/tmp/x.mp4");
   EXPECT_NE(std::find(a.begin(), a.end(), "-an"), a.end());
 }
