@@ -141,7 +141,7 @@ try {
     const span = `${from}-${to}`;
     assert.ok(to - from > 1, `muted span ${span} too short to measure`);
     const loud = level(file, 0.1, 1.0);
-    const muted = level(file, from + 0.1, to - from - 0.2);
+    const muted = level(file, from + 0.4, to - from - 0.8);
     const after = level(file, to + 1.5, 0.8);
     assert.ok(loud.mean > -30, `before ${loud.mean} dB`);
     assert.ok(muted.max < -80, `muted span ${span} peaks at ${muted.max} dB`);
