@@ -21,6 +21,7 @@ apt_packages=(
   fonts-noto-cjk fonts-dejavu-core imagemagick
   openbox webp-pixbuf-loader qrencode gsettings-desktop-schemas
   python3 openssl
+  ffmpeg pulseaudio pulseaudio-utils libpulse-dev
 )
 
 # Only the benchmarks compare against these; `setup.sh --bench` adds them.

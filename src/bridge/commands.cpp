@@ -15,6 +15,7 @@
 #include "bridge/link_commands.h"
 #include "bridge/log_commands.h"
 #include "admin/launch_mode.h"
+#include "audio/devices.h"
 #include "bridge/raw_body.h"
 #include "capture/commands.h"
 #include "clipboard/writer.h"
@@ -32,6 +33,9 @@
 #include "ocr/extract.h"
 #include "online_translate/commands.h"
 #include "pins/service.h"
+#include "recording/files.h"
+#include "recording/playable.h"
+#include "recording/recorder.h"
 #include "platform/pointer.h"
 #include "save_config/notify_saved.h"
 #include "save_config/save_config.h"
@@ -182,6 +186,36 @@ Reply ai_erase(const Invocation& in) {
   });
 }
 
+// The recording's long steps (encoder probe, first frame, sound start, joining, GIF pass,
+// mux, probes) run on the blocking pool, never on the event loop.
+template <class Work>
+Reply blocking_status(const char* failed_prefix, Work work) {
+  auto r = tasks::await_blocking<Status>(std::move(work));
+  if (!r) return Error{failed_prefix + r.error()};
+  return done(*r);
+}
+
+template <class Work>
+Reply blocking_json(const char* failed_prefix, Work work) {
+  auto r = tasks::await_blocking<Result<nlohmann::ordered_json>>(std::move(work));
+  if (!r) return Error{failed_prefix + r.error()};
+  return answer(std::move(*r));
+}
+
+Reply start_record(const Invocation& in) {
+  recording::StartRequest r;
+  r.mic = in.args.opt_flag("mic").value_or(false);
+  r.spk = in.args.opt_flag("spk").value_or(true);
+  r.mic_id = in.args.opt_text("micId").value_or("");
+  r.spk_id = in.args.opt_text("spkId").value_or("");
+  r.region = in.args.opt_i32_list("region");
+  r.quality = in.args.opt_text("quality");
+  r.format = in.args.opt_text("format");
+  r.gif = in.args.opt_flag("gif").value_or(false);
+  r.fps = in.args.opt_u32("fps");
+  return blocking_answer("录制任务异常: ", [r] { return recording::start_record(r); });
+}
+
 Reply download_cutout_model(const Invocation& in) {
   const std::string id = in.args.text("model");
   const cutout::CatalogueEntry* entry = cutout::find_entry(id);
@@ -330,20 +364,22 @@ std::vector<Command> build_table() {
       {"get_translate_stats", Sync, {}, [](const Invocation&) -> Reply { return Json(settings::get_translate_stats()); }},
 
       // Screen recording
-      {"start_record", Sync, {{"mic", OptFlag}, {"spk", OptFlag}, {"micId", OptText}, {"spkId", OptText}, {"region", OptI32List}, {"quality", OptText}, {"format", OptText}, {"gif", OptFlag}, {"fps", OptU32}}, later(Feature::Recording)},
-      {"stop_record", Sync, {{"discard", OptFlag}}, later(Feature::Recording)},
+      {"start_record", Async, {{"mic", OptFlag}, {"spk", OptFlag}, {"micId", OptText}, {"spkId", OptText}, {"region", OptI32List}, {"quality", OptText}, {"format", OptText}, {"gif", OptFlag}, {"fps", OptU32}}, start_record},
+      {"stop_record", Async, {{"discard", OptFlag}}, [](const Invocation& in) { return blocking_answer("录制任务异常: ", [d = in.args.opt_flag("discard").value_or(false)] { return recording::stop_record(d); }); }},
+      {"set_record_paused", Async, {{"paused", Flag}}, [](const Invocation& in) { return blocking_status("录制任务异常: ", [p = in.args.flag("paused")] { return recording::set_record_paused(p); }); }},
+      {"set_record_audio", Sync, {{"mic", OptFlag}, {"spk", OptFlag}}, [](const Invocation& in) { return done(recording::set_record_audio(in.args.opt_flag("mic"), in.args.opt_flag("spk"))); }},
       {"enter_record_overlay", Sync, {{"x", I32}, {"y", I32}, {"w", U32}, {"h", U32}}, later(Feature::Recording)},
       {"leave_record_overlay", Sync, {}, later(Feature::Recording)},
       {"pause_overlay_hit", Sync, {}, later(Feature::Recording)},
-      {"open_recording", Sync, {{"path", Text}}, later(Feature::Recording)},
-      {"save_recording_as", Sync, {{"src", Text}, {"dest", Text}}, later(Feature::Recording)},
-      {"save_recording_default", Sync, {{"src", Text}}, later(Feature::Recording)},
-      {"save_recording_copy", Sync, {{"src", Text}, {"dest", Text}}, later(Feature::Recording)},
-      {"rename_recording", Sync, {{"src", Text}, {"newStem", Text}}, later(Feature::Recording)},
-      {"reveal_in_folder", Sync, {{"path", Text}}, later(Feature::Reveal)},
-      {"delete_tmp_recording", Sync, {{"path", Text}}, later(Feature::Recording)},
-      {"probe_recording", Sync, {{"path", Text}}, later(Feature::Recording)},
-      {"list_audio_devices", Sync, {}, later(Feature::Recording)},
+      {"open_recording", Sync, {{"path", Text}}, [](const Invocation& in) { return done(recording::open_recording(in.args.text("path"))); }},
+      {"save_recording_as", Sync, {{"src", Text}, {"dest", Text}}, [](const Invocation& in) { return answer(recording::save_recording_as(in.args.text("src"), in.args.text("dest"))); }},
+      {"save_recording_default", Sync, {{"src", Text}}, [](const Invocation& in) { return answer(recording::save_recording_default(in.args.text("src"))); }},
+      {"save_recording_copy", Sync, {{"src", Text}, {"dest", Text}}, [](const Invocation& in) { return answer(recording::save_recording_copy(in.args.text("src"), in.args.text("dest"))); }},
+      {"rename_recording", Sync, {{"src", Text}, {"newStem", Text}}, [](const Invocation& in) { return answer(recording::rename_recording(in.args.text("src"), in.args.text("newStem"))); }},
+      {"reveal_in_folder", Async, {{"path", Text}}, [](const Invocation& in) { return done(recording::reveal_in_folder(in.args.text("path"))); }},
+      {"delete_tmp_recording", Sync, {{"path", Text}}, [](const Invocation& in) { return done(recording::delete_tmp_recording(in.args.text("path"))); }},
+      {"probe_recording", Async, {{"path", Text}}, [](const Invocation& in) { return blocking_json("录制任务异常: ", [p = in.args.text("path")] { return recording::probe_recording(p); }); }},
+      {"list_audio_devices", Async, {}, [](const Invocation&) { return answer(audio::list_audio_devices()); }},
 
       // Updates and distribution
       {"check_update", Async, {{"includeBeta", OptFlag}}, later(Feature::Updates)},

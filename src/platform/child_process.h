@@ -4,6 +4,8 @@
 // a time limit after which it is killed.
 #include <chrono>
 #include <filesystem>
+#include <optional>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -30,5 +32,48 @@ struct ChildOutcome {
 // is an outcome with its exit code. When the limit passes the whole process group of the
 // child is killed and reaped before this returns, so nothing of it is left running.
 Result<ChildOutcome> run_child(const ChildRun& run);
+
+}  // namespace platform
+
+namespace platform {
+
+// A helper program that runs beside us until we ask it to end (an encoder): its standard
+// input is a pipe we write to, its standard output goes nowhere and its standard error
+// into a file (or nowhere when `stderr_file` is empty or cannot be opened). It runs in a
+// process group of its own, so that ending it ends whatever it started.
+struct LongChildRun {
+  std::filesystem::path program;
+  std::vector<std::string> args;
+  std::filesystem::path stderr_file;
+};
+
+class LongChild {
+ public:
+  static Result<LongChild> start(const LongChildRun& run);
+  LongChild(LongChild&& other) noexcept;
+  LongChild& operator=(LongChild&& other) noexcept;
+  LongChild(const LongChild&) = delete;
+  LongChild& operator=(const LongChild&) = delete;
+  // Kills and reaps a child that is still running: none is ever left behind.
+  ~LongChild();
+
+  // Writes to the child's standard input; a child that has closed it is no error of ours.
+  void send(std::string_view bytes);
+  // The exit code once the child has ended (128 + signal for a killed one), else nothing.
+  std::optional<int> poll();
+  // Waits for the end at most `limit`; the exit code, or nothing when it still runs.
+  std::optional<int> wait_for(std::chrono::milliseconds limit);
+  // Asks the child to stop (SIGINT), the way a terminal's Ctrl+C would.
+  void interrupt();
+  // Kills the child's whole group and reaps it; its exit code.
+  int kill();
+  int pid() const { return pid_; }
+
+ private:
+  LongChild() = default;
+  int pid_ = -1;
+  int stdin_fd_ = -1;
+  std::optional<int> exit_code_;
+};
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <spdlog/spdlog.h>
 
 #include "events/events.h"
+#include "recording/recorder.h"
 #include "shell/background_threads.h"
 #include "shell/startup_steps.h"
 #include "shell/telemetry_threads.h"
@@ -15,6 +16,7 @@ namespace shell {
 
 void run_exit_steps(std::chrono::steady_clock::time_point session_start) {
   spdlog::info("[退出] 开始退出处理");
+  recording::end_at_exit();
   // 1. Summaries, the daily-active report and the session's clean end through the ingest
   //    channel; ".session" removed.
   end_telemetry_session();

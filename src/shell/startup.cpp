@@ -10,7 +10,9 @@
 #include "platform/folders.h"
 #include "settings/autostart.h"
 #include "settings/settings_file.h"
+#include "recording/probes.h"
 #include "shell/background_threads.h"
+#include "shell/idle_gate.h"
 #include "shell/capture_engine.h"
 #include "shell/settings_window.h"
 #include "shell/shell.h"
@@ -66,6 +68,11 @@ void setup() {
   // then the recording encoder (with recording).
   warm_up_overlay();
   start_settings_window_warmup();
+  start_background_thread("record-warmup", [] {
+    using namespace std::chrono_literals;
+    if (!wait_for_idle_gate("录屏编码器预热", 12s, 75s)) return;
+    recording::prewarm();
+  });
   if (auto err = startup_tray(hotkeys)) {
     // A program without its tray cannot be reached or quit: the start fails.
     spdlog::error("[托盘] 创建托盘失败，程序退出: {}", *err);

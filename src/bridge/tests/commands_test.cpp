@@ -34,7 +34,7 @@ std::string error_of(Call call) {
 
 TEST(CommandTable, HoldsEveryNameOnceWithItsMode) {
   const auto& table = command_table();
-  ASSERT_EQ(table.size(), 152u);
+  ASSERT_EQ(table.size(), 154u);
   std::set<std::string> names;
   size_t async = 0;
   for (const auto& c : table) {
@@ -43,7 +43,7 @@ TEST(CommandTable, HoldsEveryNameOnceWithItsMode) {
     if (c.mode == Mode::Async) ++async;
     EXPECT_EQ(find_command(c.name), &c);
   }
-  EXPECT_EQ(async, 39u);
+  EXPECT_EQ(async, 45u);
   // Commands no page calls are served all the same.
   for (const char* n : {"desktop_apply_theme", "get_admin_autostart", "trigger_feedback_prompt_for_test", "paste_pin",
                         "open_settings_window", "start_capture_copy", "set_telemetry", "resume_update_download"}) {
@@ -114,8 +114,13 @@ TEST(Dispatcher, ManyAsyncCallsEachGetTheirOwnReply) {
 }
 
 TEST(Dispatcher, LaterFeaturesAnswerNotAvailableAndRawChecksComeFirst) {
-  auto text = error_of(Call{"stop_record", Json::object(), {}, "annotator"});
+  auto text = error_of(Call{"leave_record_overlay", Json::object(), {}, "annotator"});
   EXPECT_EQ(text.rfind("NOT_AVAILABLE:", 0), 0u) << text;
+  // Recording itself answers from its engine.
+  EXPECT_EQ(error_of(Call{"stop_record", Json::object(), {}, "annotator"}), "当前没有进行中的录制");
+  EXPECT_EQ(error_of(Call{"set_record_paused", Json{{"paused", true}}, {}, "annotator"}), "当前没有进行中的录制");
+  EXPECT_EQ(error_of(Call{"rename_recording", Json{{"src", "/nowhere/x.mp4"}, {"newStem", "y"}}, {}, "annotator"}),
+            "源录像文件不存在（可能已被移动）");
   EXPECT_EQ(error_of(Call{"set_cursor_pos", Json{{"x", 1.5}, {"y", 2}}, {}, "annotator"}),
             "invalid args `x` for command `set_cursor_pos`: invalid type: floating point `1.5`, expected i32");
   EXPECT_EQ(error_of(Call{"set_clipboard_image_raw", Json::object(), {}, "pin-1"}),
@@ -162,8 +167,6 @@ TEST(Dispatcher, NotAvailableAnswersNameTheMissingFeature) {
       {"ui_element_from_point",
        Json{{"captureId", 1}, {"mouseX", 0}, {"mouseY", 0}, {"originX", 0}, {"originY", 0}},
        "(not available yet: UI element detection)"},
-      {"reveal_in_folder", Json{{"path", "/tmp"}}, "(not available yet: showing files in their folder)"},
-      {"list_audio_devices", Json::object(), "(not available yet: screen recording)"},
       {"submit_feedback", Json{{"score", 1}, {"text", ""}, {"email", ""}}, "(not available yet: feedback)"},
       {"guide_needed", Json::object(), "(not available yet: the first-run tour)"},
   };

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "platform/fs.h"
 
@@ -111,6 +112,141 @@ Result<ChildOutcome> run_child(const ChildRun& run) {
     result.exit_code = 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
   }
   return result;
+}
+
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+int exit_code_of(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+}
+
+}  // namespace
+
+Result<LongChild> LongChild::start(const LongChildRun& run) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return Error{errno_text(errno)};
+  Pipe in;
+  in.read = fds[0], in.write = fds[1];
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in.read, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  int err_fd = -1;
+  if (!run.stderr_file.empty()) {
+    err_fd = ::open(run.stderr_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+  }
+  if (err_fd >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, err_fd, 2);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  }
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attr, 0);
+
+  std::string program = run.program.string();
+  std::vector<std::string> args;
+  args.push_back(program);
+  args.insert(args.end(), run.args.begin(), run.args.end());
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  if (err_fd >= 0) ::close(err_fd);
+  if (spawned != 0) return Error{errno_text(spawned)};
+  LongChild child;
+  child.pid_ = pid;
+  child.stdin_fd_ = in.write;
+  in.write = -1;
+  return child;
+}
+
+LongChild::LongChild(LongChild&& other) noexcept
+    : pid_(std::exchange(other.pid_, -1)), stdin_fd_(std::exchange(other.stdin_fd_, -1)), exit_code_(other.exit_code_) {}
+
+LongChild& LongChild::operator=(LongChild&& other) noexcept {
+  if (this != &other) {
+    if (pid_ > 0 && !exit_code_) kill();
+    if (stdin_fd_ >= 0) ::close(stdin_fd_);
+    pid_ = std::exchange(other.pid_, -1);
+    stdin_fd_ = std::exchange(other.stdin_fd_, -1);
+    exit_code_ = other.exit_code_;
+  }
+  return *this;
+}
+
+LongChild::~LongChild() {
+  if (pid_ > 0 && !exit_code_) kill();
+  if (stdin_fd_ >= 0) ::close(stdin_fd_);
+}
+
+void LongChild::send(std::string_view bytes) {
+  if (stdin_fd_ < 0) return;
+  // A child that has closed its input would otherwise end us with SIGPIPE.
+  sigset_t block, old;
+  sigemptyset(&block);
+  sigaddset(&block, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &block, &old);
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(stdin_fd_, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  // Swallow a SIGPIPE raised meanwhile, then restore the mask.
+  timespec zero{0, 0};
+  while (sigtimedwait(&block, nullptr, &zero) > 0) {}
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+}
+
+std::optional<int> LongChild::poll() {
+  if (exit_code_ || pid_ <= 0) return exit_code_;
+  int status = 0;
+  pid_t r;
+  do {
+    r = waitpid(pid_, &status, WNOHANG);
+  } while (r < 0 && errno == EINTR);
+  if (r == pid_) exit_code_ = exit_code_of(status);
+  else if (r < 0) exit_code_ = -1;  // not ours to wait for any more
+  return exit_code_;
+}
+
+std::optional<int> LongChild::wait_for(std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    if (auto code = poll()) return code;
+    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+    ::usleep(20000);
+  }
+}
+
+void LongChild::interrupt() {
+  if (pid_ > 0 && !poll()) ::kill(pid_, SIGINT);
+}
+
+int LongChild::kill() {
+  if (pid_ <= 0) return -1;
+  if (!poll()) {
+    ::kill(-pid_, SIGKILL);
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    pid_t r;
+    do {
+      r = waitpid(pid_, &status, 0);
+    } while (r < 0 && errno == EINTR);
+    exit_code_ = r < 0 ? -1 : exit_code_of(status);
+  }
+  return *exit_code_;
 }
 
 }  // namespace platform

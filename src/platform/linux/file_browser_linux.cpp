@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gio/gio.h>
+
 #include <thread>
 
 #include "platform/fs.h"
@@ -44,9 +46,38 @@ Status open_folder(const std::filesystem::path& folder) {
   return spawn_opener(std::filesystem::absolute(folder).string());
 }
 
+Status open_file(const std::filesystem::path& file) { return spawn_opener(std::filesystem::absolute(file).string()); }
+
 Status open_link(const std::string& link) {
   if (link.empty() || link.front() == '-') return std::string("not a link");
   return spawn_opener(link);
+}
+
+Status reveal_file(const std::filesystem::path& file, std::chrono::milliseconds limit) {
+  GError* error = nullptr;
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+  if (bus) {
+    gchar* uri = g_filename_to_uri(file.c_str(), nullptr, &error);
+    if (uri) {
+      GVariantBuilder items;
+      g_variant_builder_init(&items, G_VARIANT_TYPE("as"));
+      g_variant_builder_add(&items, "s", uri);
+      GVariant* reply = g_dbus_connection_call_sync(
+          bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1",
+          "ShowItems", g_variant_new("(ass)", &items, ""), nullptr, G_DBUS_CALL_FLAGS_NONE,
+          static_cast<gint>(limit.count()), nullptr, &error);
+      g_free(uri);
+      if (reply) {
+        g_variant_unref(reply);
+        g_object_unref(bus);
+        return kOk;
+      }
+    }
+    g_object_unref(bus);
+  }
+  // No file manager that selects files: the folder is the nearest thing.
+  if (error) g_error_free(error);
+  return open_folder(file.parent_path());
 }
 
 }  // namespace platform

@@ -1,0 +1,63 @@
+#pragma once
+// One sound source of a recording, captured on a thread of its own into a raw PCM file
+// (no header, frames as the stream delivers them) from its start until its stop.
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "common/result.h"
+#include "platform/audio_capture.h"
+
+namespace audio {
+
+// What the recorder may change while a capture runs. Paused: what is captured is dropped,
+// so the file holds nothing of the pause. Muted: silence of the same length is written, so
+// the file keeps its timing and the muted span is silent.
+struct CaptureControl {
+  std::atomic<bool> stop{false};
+  std::atomic<bool> paused{false};
+  std::atomic<bool> muted{false};
+};
+
+struct AudioCapture {
+  std::filesystem::path pcm_path;
+  std::shared_ptr<CaptureControl> control;
+  std::thread thread;
+  platform::PcmFormat format;
+
+  AudioCapture() = default;
+  AudioCapture(AudioCapture&&) = default;
+  AudioCapture& operator=(AudioCapture&&) = default;
+  // A capture dropped without its stop (the program ending mid-recording) still ends its
+  // thread rather than leaving it running.
+  ~AudioCapture();
+};
+
+using StreamOpener = std::function<Result<std::unique_ptr<platform::AudioStream>>()>;
+
+inline constexpr std::chrono::milliseconds kStartWait{3000};
+
+// Starts the thread and waits for its report at most `start_wait`: the stream is open and
+// the PCM file created, or why not ("音频设备错误: {}", "音频采集初始化超时").
+// A capture started paused drops what it hears until it is resumed (the recorder resumes it
+// when the video's first frame is in, so that picture and sound begin together).
+Result<AudioCapture> start_capture(StreamOpener open, const std::filesystem::path& pcm_path, bool paused = false,
+                                   std::chrono::milliseconds start_wait = kStartWait);
+
+// The same on the system's sound devices.
+Result<AudioCapture> start_capture(const std::string& device_id, bool loopback, const std::filesystem::path& pcm_path,
+                                   bool paused = false);
+
+struct StoppedCapture {
+  std::filesystem::path pcm_path;
+  platform::PcmFormat format;
+};
+
+// Tells the thread to stop, waits for it to flush and end, and hands back the file.
+StoppedCapture stop_capture(AudioCapture capture);
+
+}  // namespace audio

@@ -1,0 +1,420 @@
+#include "recording/recorder.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include <fmt/format.h>
+#include <spdlog/spdlog.h>
+
+#include "audio/capture.h"
+#include "platform/child_process.h"
+#include "platform/folders.h"
+#include "platform/fs.h"
+#include "recording/finish_args.h"
+#include "recording/probes.h"
+#include "recording/programs.h"
+#include "recording/playable.h"
+
+namespace recording {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// How long an encoder may take to show its first frame before it counts as running anyway
+// (a loaded machine), and how long it may take to finish its file once asked to.
+constexpr auto kFirstFrameWait = 10s;
+constexpr auto kFinishWait = 60s;
+constexpr auto kInterruptWait = 10s;
+
+struct Stretch {
+  fs::path video;
+  fs::path log;
+};
+
+struct ActiveRecording {
+  Plan plan;
+  std::string encoder;
+  fs::path ffmpeg;
+  fs::path dir;
+  std::string stem;  // the number shared by all files of this recording
+  std::vector<Stretch> stretches;
+  std::optional<platform::LongChild> child;  // the running stretch's encoder; none while paused
+  fs::path out_path;
+  std::optional<audio::AudioCapture> mic;
+  std::optional<audio::AudioCapture> speaker;
+  Clock::time_point started;
+  Clock::duration paused_total{};
+  std::optional<Clock::time_point> paused_since;
+};
+
+struct Recorder {
+  std::mutex mu;
+  std::optional<ActiveRecording> active;
+};
+
+Recorder& recorder() {
+  static Recorder r;
+  return r;
+}
+
+std::string display_name() {
+  const char* d = std::getenv("DISPLAY");
+  return d && *d ? d : ":0";
+}
+
+uint64_t size_of(const fs::path& p) {
+  std::error_code ec;
+  const auto n = fs::file_size(p, ec);
+  return ec ? 0 : n;
+}
+
+void remove_quietly(const fs::path& p) {
+  std::error_code ec;
+  fs::remove(p, ec);
+}
+
+// The last lines of an encoder's log; all of it with `lines` 0.
+std::string log_tail(const fs::path& log, size_t lines = 4) {
+  auto text = platform::read_file(log);
+  if (!text) return {};
+  return lines == 0 ? *text : last_lines(*text, lines);
+}
+
+// Claims the recording's names in the private folder: the video log is created exclusively,
+// so two recordings (or two programs) never share a file.
+Result<std::string> reserve_stem(const fs::path& dir, const std::string& final_ext) {
+  const auto now = static_cast<long long>(std::max<std::time_t>(0, std::time(nullptr)));
+  for (int n = 0; n < 1000; ++n) {
+    const std::string stem = n == 0 ? std::to_string(now) : fmt::format("{}-{}", now, n);
+    std::error_code ec;
+    if (fs::exists(dir / fmt::format("Vantrix-{}.{}", stem, final_ext), ec)) continue;
+    const fs::path log = dir / fmt::format("Vantrix-rec-{}-video.log", stem);
+    const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0) {
+      ::close(fd);
+      return stem;
+    }
+    if (errno != EEXIST) return Error{platform::errno_text(errno)};
+  }
+  return Error{"临时文件名已用尽"};
+}
+
+Stretch stretch_names(const ActiveRecording& r, size_t k) {
+  if (k == 0) {
+    return {r.dir / fmt::format("Vantrix-rec-{}.{}", r.stem, r.plan.container),
+            r.dir / fmt::format("Vantrix-rec-{}-video.log", r.stem)};
+  }
+  return {r.dir / fmt::format("Vantrix-rec-{}-part{}.{}", r.stem, k, r.plan.container),
+          r.dir / fmt::format("Vantrix-rec-{}-video-{}.log", r.stem, k)};
+}
+
+void set_audio_paused(ActiveRecording& r, bool paused) {
+  if (r.mic) r.mic->control->paused = paused;
+  if (r.speaker) r.speaker->control->paused = paused;
+}
+
+// Starts the next stretch's encoder and waits for its first output. An encoder that ends
+// meanwhile is a failed start with its own last words.
+Status start_stretch(ActiveRecording& r) {
+  const Stretch s = stretch_names(r, r.stretches.size());
+  remove_quietly(s.video);
+  platform::LongChildRun run{r.ffmpeg, encoder_args(r.plan, r.encoder, display_name(), s.video.string()), s.log};
+  auto child = platform::LongChild::start(run);
+  if (!child) return "启动 ffmpeg 失败: " + child.error();
+  // The grab's first frame is taken as the encoder opens the screen, well before the encoder
+  // reports its output: the sound starts with the encoder's start to match it.
+  set_audio_paused(r, false);
+  const auto deadline = Clock::now() + kFirstFrameWait;
+  for (;;) {
+    if (auto code = child->poll()) {
+      std::string why = log_tail(s.log);
+      if (why.empty()) why = fmt::format("ffmpeg 退出码 {}", *code);
+      set_audio_paused(r, true);
+      return "启动 ffmpeg 失败: " + why;
+    }
+    // The encoder names its output once its first frame has gone in; the file itself may
+    // still sit in the encoder's write buffer.
+    if (size_of(s.video) > 0 || log_tail(s.log, 0).find("Output #0") != std::string::npos) break;
+    if (Clock::now() >= deadline) {
+      spdlog::warn("[录屏] ffmpeg {} 秒内未写出首帧，仍按已启动处理", std::chrono::seconds(kFirstFrameWait).count());
+      break;
+    }
+    ::usleep(10000);
+  }
+  r.stretches.push_back(s);
+  r.child = std::move(*child);
+  return kOk;
+}
+
+// Asks the running encoder to finish its file ("q" on its input, then an interrupt, then a
+// kill), and forgets a stretch that holds nothing.
+void end_stretch(ActiveRecording& r, std::chrono::milliseconds finish_wait = kFinishWait) {
+  if (!r.child) return;
+  platform::LongChild& c = *r.child;
+  c.send("q");
+  if (!c.wait_for(finish_wait)) {
+    spdlog::warn("[录屏] ffmpeg 未在 {} 毫秒内结束，发送中断", finish_wait.count());
+    c.interrupt();
+    if (!c.wait_for(kInterruptWait)) c.kill();
+  }
+  r.child.reset();
+  if (!r.stretches.empty() && size_of(r.stretches.back().video) == 0) {
+    remove_quietly(r.stretches.back().video);
+    r.stretches.pop_back();
+  }
+}
+
+Result<bool> run_step(const fs::path& ffmpeg, std::vector<std::string> args, std::chrono::milliseconds limit,
+                      std::string& err_lines) {
+  platform::ChildRun run;
+  run.program = ffmpeg;
+  run.args = std::move(args);
+  run.limit = limit;
+  auto r = platform::run_child(run);
+  if (!r) return Error{r.error()};
+  err_lines = r->timed_out ? fmt::format("超过 {} 秒未完成", limit.count() / 1000) : last_lines(r->err, 4);
+  return r->exit_code == 0 && !r->timed_out;
+}
+
+std::string kept_text(const std::vector<fs::path>& files) {
+  std::string out;
+  for (const auto& f : files) {
+    if (size_of(f) == 0) continue;
+    if (!out.empty()) out += ", ";
+    out += f.string();
+  }
+  return out.empty() ? "" : "；录制内容保留在: " + out;
+}
+
+Result<std::string> finish(ActiveRecording& r, std::chrono::seconds duration) {
+  std::vector<AudioTrack> tracks;
+  std::vector<fs::path> pcm_files;
+  for (auto* cap : {&r.mic, &r.speaker}) {
+    if (!*cap) continue;
+    auto stopped = audio::stop_capture(std::move(**cap));
+    cap->reset();
+    pcm_files.push_back(stopped.pcm_path);
+    if (size_of(stopped.pcm_path) > 0) tracks.push_back({stopped.pcm_path, stopped.format});
+  }
+  if (r.stretches.empty()) {
+    for (const auto& p : pcm_files) remove_quietly(p);
+    return Error{"录制失败: ffmpeg 未写出任何画面"};
+  }
+  const bool mp4 = r.plan.container == "mp4";
+  const auto step_limit = std::chrono::milliseconds(120s + duration * 10);
+
+  // One file of all stretches.
+  fs::path video = r.stretches.front().video;
+  if (r.stretches.size() > 1) {
+    std::vector<fs::path> parts;
+    for (const auto& s : r.stretches) parts.push_back(s.video);
+    const fs::path list = r.dir / fmt::format("Vantrix-rec-{}-parts.txt", r.stem);
+    const fs::path joined = r.dir / fmt::format("Vantrix-rec-{}-joined.{}", r.stem, r.plan.container);
+    std::string lines;
+    Result<bool> ok = Error{""};
+    if (auto err = platform::write_file_atomic(list, concat_list(parts))) ok = Error{*err};
+    else ok = run_step(r.ffmpeg, concat_args(list, joined, mp4), step_limit, lines);
+    remove_quietly(list);
+    if (!ok || !*ok) {
+      parts.insert(parts.end(), pcm_files.begin(), pcm_files.end());
+      return Error{"合成失败: " + (ok ? lines : ok.error()) + kept_text(parts)};
+    }
+    for (const auto& p : parts) remove_quietly(p);
+    video = joined;
+  }
+
+  if (r.plan.gif) {
+    for (const auto& p : pcm_files) remove_quietly(p);
+    std::string lines;
+    auto ok = run_step(r.ffmpeg, gif_args(video, r.plan.gif_fps, r.out_path), step_limit, lines);
+    if (!ok || !*ok) {
+      remove_quietly(r.out_path);
+      return Error{"GIF 转码失败: " + (ok ? lines : ok.error()) + kept_text({video})};
+    }
+    remove_quietly(video);
+  } else if (tracks.empty()) {
+    std::error_code ec;
+    fs::rename(video, r.out_path, ec);
+    if (ec) return Error{"录制保存失败: " + ec.message() + kept_text({video})};
+    for (const auto& p : pcm_files) remove_quietly(p);
+  } else {
+    std::string lines;
+    auto ok = run_step(r.ffmpeg, mux_args(video, tracks, mp4, r.out_path), step_limit, lines);
+    if (!ok) {
+      std::vector<fs::path> kept = {video};
+      kept.insert(kept.end(), pcm_files.begin(), pcm_files.end());
+      return Error{"合成失败: " + ok.error() + kept_text(kept)};
+    }
+    if (!*ok) {
+      // The picture is kept as a silent video; the captured sound stays beside it.
+      spdlog::warn("[录屏] 音视频合成失败，降级保存无声视频。ffmpeg: {} 音频保留在: {}", lines, kept_text(pcm_files));
+      remove_quietly(r.out_path);
+      std::error_code ec;
+      fs::rename(video, r.out_path, ec);
+      if (ec) {
+        std::vector<fs::path> kept = {video};
+        kept.insert(kept.end(), pcm_files.begin(), pcm_files.end());
+        return Error{"录制保存失败: " + ec.message() + "（音频合成亦失败）" + kept_text(kept)};
+      }
+    } else {
+      remove_quietly(video);
+      for (const auto& p : pcm_files) remove_quietly(p);
+    }
+  }
+  if (auto err = check_playable(r.out_path)) {
+    return Error{"录制文件无法播放: " + *err + kept_text({r.out_path})};
+  }
+  return r.out_path.string();
+}
+
+}  // namespace
+
+Result<std::string> start_record(const StartRequest& request) {
+  Recorder& rec = recorder();
+  std::lock_guard lock(rec.mu);
+  if (rec.active) return Error{"已有录制进行中"};
+  auto ff = ffmpeg_path();
+  if (!ff) return Error{"未找到内置 ffmpeg"};
+  auto dir = platform::private_temp_dir();
+  if (!dir) return Error{"启动 ffmpeg 失败: " + dir.error()};
+
+  ActiveRecording r;
+  r.plan = plan_recording(request);
+  r.ffmpeg = *ff;
+  r.dir = *dir;
+  r.encoder = r.plan.webm ? "libvpx-vp9" : encoder_choice(*ff);
+  auto stem = reserve_stem(r.dir, r.plan.final_ext);
+  if (!stem) return Error{"启动 ffmpeg 失败: " + stem.error()};
+  r.stem = *stem;
+  r.out_path = r.dir / fmt::format("Vantrix-{}.{}", r.stem, r.plan.final_ext);
+
+  // The sound sources are opened first, deaf until the encoder starts, so that both begin
+  // together however long a device takes to open.
+  if (r.plan.mic) {
+    auto cap = audio::start_capture(request.mic_id, false, r.dir / fmt::format("Vantrix-rec-{}-mic.pcm", r.stem), true);
+    if (cap) r.mic = std::move(*cap);
+    else spdlog::warn("[录屏] 麦克风采集启动失败: {}", cap.error());
+  }
+  if (r.plan.spk) {
+    auto cap = audio::start_capture(request.spk_id, true, r.dir / fmt::format("Vantrix-rec-{}-spk.pcm", r.stem), true);
+    if (cap) r.speaker = std::move(*cap);
+    else spdlog::warn("[录屏] 系统声音采集启动失败: {}", cap.error());
+  }
+  if (auto err = start_stretch(r)) {
+    spdlog::error("[录屏] ffmpeg启动失败: 错误={} 编码器={} 后端=x11grab fps={} 质量={} 格式={}", *err, r.encoder,
+                  r.plan.rate, r.plan.quality, r.plan.final_ext);
+    for (auto* cap : {&r.mic, &r.speaker}) {
+      if (*cap) remove_quietly(audio::stop_capture(std::move(**cap)).pcm_path);
+    }
+    return Error{*err};
+  }
+  r.started = Clock::now();
+  spdlog::info("[录屏] 开始 → {} (backend=x11grab enc={} spk={} mic={} quality={} fmt={} gif={} fps={})",
+               r.out_path.string(), video_encoder_name(r.plan, r.encoder), r.plan.spk, r.plan.mic, r.plan.quality,
+               r.plan.final_ext, r.plan.gif, r.plan.rate);
+  std::string answer = r.out_path.string();
+  rec.active = std::move(r);
+  return answer;
+}
+
+Result<std::string> stop_record(bool discard) {
+  std::optional<ActiveRecording> taken;
+  {
+    Recorder& rec = recorder();
+    std::lock_guard lock(rec.mu);
+    taken = std::move(rec.active);
+    rec.active.reset();
+  }
+  if (!taken) return Error{"当前没有进行中的录制"};
+  ActiveRecording& r = *taken;
+  // The picture goes on until the encoder reads its "q", later on a busy machine: the sound
+  // ends when the encoder has.
+  end_stretch(r);
+  set_audio_paused(r, true);
+  const auto now = Clock::now();
+  const auto paused = r.paused_total + (r.paused_since ? now - *r.paused_since : Clock::duration{});
+  const auto duration = std::chrono::duration_cast<std::chrono::seconds>(now - r.started - paused);
+  if (discard) {
+    for (auto* cap : {&r.mic, &r.speaker}) {
+      if (*cap) remove_quietly(audio::stop_capture(std::move(**cap)).pcm_path);
+    }
+    for (const auto& s : r.stretches) remove_quietly(s.video);
+    spdlog::debug("[录屏] 丢弃");
+    return std::string();
+  }
+  auto done = finish(r, duration);
+  if (!done) {
+    spdlog::error("[录屏] 停止失败: {}", done.error());
+    return done;
+  }
+  spdlog::info("[录屏] 停止 → {} 时长={}s", *done, duration.count());
+  return done;
+}
+
+Status set_record_paused(bool paused) {
+  Recorder& rec = recorder();
+  std::lock_guard lock(rec.mu);
+  if (!rec.active) return std::string("当前没有进行中的录制");
+  ActiveRecording& r = *rec.active;
+  if (paused == r.paused_since.has_value()) return kOk;
+  if (paused) {
+    end_stretch(r);
+    set_audio_paused(r, true);
+    r.paused_since = Clock::now();
+    spdlog::info("[录屏] 暂停");
+    return kOk;
+  }
+  if (auto err = start_stretch(r)) {
+    spdlog::error("[录屏] 继续录制失败: {}", *err);
+    return err;
+  }
+  r.paused_total += Clock::now() - *r.paused_since;
+  r.paused_since.reset();
+  spdlog::info("[录屏] 继续");
+  return kOk;
+}
+
+Status set_record_audio(std::optional<bool> mic, std::optional<bool> spk) {
+  Recorder& rec = recorder();
+  std::lock_guard lock(rec.mu);
+  if (!rec.active) return std::string("当前没有进行中的录制");
+  ActiveRecording& r = *rec.active;
+  if (mic && r.mic) r.mic->control->muted = !*mic;
+  if (spk && r.speaker) r.speaker->control->muted = !*spk;
+  return kOk;
+}
+
+void end_at_exit() {
+  std::optional<ActiveRecording> taken;
+  {
+    Recorder& rec = recorder();
+    std::lock_guard lock(rec.mu);
+    taken = std::move(rec.active);
+    rec.active.reset();
+  }
+  if (!taken) return;
+  end_stretch(*taken, 5s);
+  std::vector<fs::path> kept;
+  for (const auto& s : taken->stretches) kept.push_back(s.video);
+  for (auto* cap : {&taken->mic, &taken->speaker}) {
+    if (*cap) kept.push_back(audio::stop_capture(std::move(**cap)).pcm_path);
+  }
+  spdlog::warn("[录屏] 程序退出时录制仍在进行，已结束编码器{}", kept_text(kept));
+}
+
+bool is_recording() {
+  Recorder& rec = recorder();
+  std::lock_guard lock(rec.mu);
+  return rec.active.has_value();
+}
+
+}  // namespace recording
