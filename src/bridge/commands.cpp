@@ -29,6 +29,7 @@
 #include "ocr/extract.h"
 #include "online_translate/commands.h"
 #include "pins/service.h"
+#include "recording/overlay_hit.h"
 #include "platform/pointer.h"
 #include "save_config/notify_saved.h"
 #include "save_config/save_config.h"
@@ -110,6 +111,13 @@ Handler png_body_then(Feature f) {
     if (!png) return Error{png.error()};
     return Error{not_available::text(f)};
   };
+}
+
+// "frame" is the recorded region as [x, y, w, h]; anything else draws no frame.
+Reply enter_record_overlay(const Invocation& in) {
+  std::optional<geometry::Rect> frame;
+  if (auto f = in.args.opt_i32_list("frame"); f && f->size() == 4) frame = geometry::Rect{(*f)[0], (*f)[1], (*f)[2], (*f)[3]};
+  return done(recording::enter_record_overlay(in.args.i32("x"), in.args.i32("y"), in.args.u32("w"), in.args.u32("h"), frame));
 }
 
 Result<Json> ocr_answer(std::string png_base64) {
@@ -315,9 +323,11 @@ std::vector<Command> build_table() {
       // Screen recording
       {"start_record", Sync, {{"mic", OptFlag}, {"spk", OptFlag}, {"micId", OptText}, {"spkId", OptText}, {"region", OptI32List}, {"quality", OptText}, {"format", OptText}, {"gif", OptFlag}, {"fps", OptU32}}, later(Feature::Recording)},
       {"stop_record", Sync, {{"discard", OptFlag}}, later(Feature::Recording)},
-      {"enter_record_overlay", Sync, {{"x", I32}, {"y", I32}, {"w", U32}, {"h", U32}}, later(Feature::Recording)},
-      {"leave_record_overlay", Sync, {}, later(Feature::Recording)},
-      {"pause_overlay_hit", Sync, {}, later(Feature::Recording)},
+      {"set_record_paused", Async, {{"paused", Flag}}, later(Feature::Recording)},
+      {"set_record_audio", Sync, {{"mic", OptFlag}, {"spk", OptFlag}}, later(Feature::Recording)},
+      {"enter_record_overlay", Sync, {{"x", I32}, {"y", I32}, {"w", U32}, {"h", U32}, {"frame", OptI32List}}, enter_record_overlay},
+      {"leave_record_overlay", Sync, {}, [](const Invocation&) { return recording::leave_record_overlay(), Reply(Json(nullptr)); }},
+      {"pause_overlay_hit", Sync, {}, [](const Invocation&) { return recording::pause_overlay_hit(), Reply(Json(nullptr)); }},
       {"open_recording", Sync, {{"path", Text}}, later(Feature::Recording)},
       {"save_recording_as", Sync, {{"src", Text}, {"dest", Text}}, later(Feature::Recording)},
       {"save_recording_default", Sync, {{"src", Text}}, later(Feature::Recording)},

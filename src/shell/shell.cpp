@@ -19,6 +19,7 @@
 #include "shell/exit_handler.h"
 #include "shell/page_ops.h"
 #include "shell/pin_host.h"
+#include "shell/record_overlay_host.h"
 #include "shell/startup.h"
 #include "tasks/tasks.h"
 #include "shell/tray_hotkeys.h"
@@ -76,6 +77,7 @@ int run(int argc, char** argv) {
   instance::set_forward_handler(on_second_instance);
   install_hotkeys_and_tray();
   install_pins();
+  install_record_overlay();
   for (int sig : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(sig, on_exit_signal, nullptr);
 
   g_idle_add(on_loop_started, nullptr);

@@ -113,7 +113,9 @@ export interface CommandArgs {
   get_translate_stats: Record<string, never>;
   start_record: { mic?: boolean | null; spk?: boolean | null; micId?: string | null; spkId?: string | null; region?: number[] | null; quality?: string | null; format?: string | null; gif?: boolean | null; fps?: number | null };
   stop_record: { discard?: boolean | null };
-  enter_record_overlay: { x: number; y: number; w: number; h: number };
+  set_record_paused: { paused: boolean };
+  set_record_audio: { mic?: boolean | null; spk?: boolean | null };
+  enter_record_overlay: { x: number; y: number; w: number; h: number; frame?: number[] | null };
   leave_record_overlay: Record<string, never>;
   pause_overlay_hit: Record<string, never>;
   open_recording: { path: string };
@@ -270,6 +272,8 @@ export const commandNames: readonly CommandName[] = [
   'get_translate_stats',
   'start_record',
   'stop_record',
+  'set_record_paused',
+  'set_record_audio',
   'enter_record_overlay',
   'leave_record_overlay',
   'pause_overlay_hit',
