@@ -16,6 +16,9 @@ const [binary, outDir] = process.argv.slice(2);
 const { check, report } = checkList();
 const run = (cmd, args) => execFileSync(cmd, args, { encoding: 'utf8', maxBuffer: 64 << 20 });
 const shot = (name) => run('import', ['-window', 'root', join(outDir, `${name}.png`)]);
+// The colour of one screen pixel as "rrggbb".
+const pixel = (x, y) => run('convert', ['x:root', '-crop', `1x1+${x}+${y}`, '+repage', '-format', '%[hex:p{0,0}]', 'info:']).trim().toLowerCase().slice(0, 6);
+const reddish = (hex) => parseInt(hex.slice(0, 2), 16) > 200 && parseInt(hex.slice(2, 4), 16) < 100;
 const clicks = () => (readFileSync(join(outDir, 'clicks.log'), 'utf8').match(/ButtonPress/g) ?? []).length;
 const REGION = { x: 100, y: 120, w: 400, h: 300 };
 // Away from the region, on the test window (300 × 200 at 800, 450).
@@ -36,6 +39,8 @@ try {
     assert.deepEqual(region, REGION);
     // No sound sources on this machine: the recording is picture only.
     await inOverlay('s.micOn = false; s.spkOn = false; return true;');
+    // The screen shows the red frame just outside the region once the page has drawn it.
+    await waitUntil(() => reddish(pixel(REGION.x - 2, REGION.y + REGION.h / 2)), 'the red frame on the screen');
     shot('armed');
   });
 
@@ -49,6 +54,7 @@ try {
       run('xdotool', ['mousemove', String(TARGET.x), String(TARGET.y), 'click', '1']);
       return clicks() > before;
     }, 'a click to reach the window below the overlay');
+    await waitUntil(() => reddish(pixel(REGION.x - 2, REGION.y + REGION.h / 2)), 'the red frame while recording');
     shot('recording');
   });
 
