@@ -21,11 +21,23 @@ import settings from '../../icons/ui/settings.svg?raw';
 import shield from '../../icons/ui/shield.svg?raw';
 import spark from '../../icons/ui/spark.svg?raw';
 import warning from '../../icons/ui/warning.svg?raw';
+import pause from '../../icons/ui/pause.svg?raw';
+import play from '../../icons/ui/play.svg?raw';
+import stop from '../../icons/ui/stop.svg?raw';
+import micOn from '../../icons/ui/mic-on.svg?raw';
+import micOff from '../../icons/ui/mic-off.svg?raw';
+import spkOn from '../../icons/ui/spk-on.svg?raw';
+import spkOff from '../../icons/ui/spk-off.svg?raw';
+import trash from '../../icons/ui/trash.svg?raw';
+import folder from '../../icons/ui/folder.svg?raw';
+import grip from '../../icons/ui/grip.svg?raw';
+import video from '../../icons/ui/video.svg?raw';
+import record from '../../icons/ui/record.svg?raw';
 import './ui-icons.css';
 
 export const UI_ICONS = {
   caret, check, close, copy, save, capture, history, image, info, keyboard, lineNumbers, monitor, pin, refresh, selectAll, settings,
-  shield, spark, warning,
+  shield, spark, warning, pause, play, stop, micOn, micOff, spkOn, spkOff, trash, folder, grip, video, record,
 } as const;
 
 export type UiIconName = keyof typeof UI_ICONS;

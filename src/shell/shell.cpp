@@ -20,6 +20,7 @@
 #include "shell/page_ops.h"
 #include "shell/editor_host.h"
 #include "shell/pin_host.h"
+#include "shell/record_overlay_host.h"
 #include "shell/startup.h"
 #include "tasks/tasks.h"
 #include "shell/tray_hotkeys.h"
@@ -78,6 +79,7 @@ int run(int argc, char** argv) {
   install_hotkeys_and_tray();
   install_pins();
   install_editor();
+  install_record_overlay();
   for (int sig : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(sig, on_exit_signal, nullptr);
 
   g_idle_add(on_loop_started, nullptr);

@@ -194,6 +194,46 @@ Status set_window_click_through(const std::string& label, bool through) {
   });
 }
 
+namespace {
+
+// Screen rectangles (physical pixels) as a region of the window's own logical pixels.
+cairo_region_t* local_region(GtkWindow* window, const std::vector<geometry::Rect>& areas) {
+  GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(window));
+  int ox = 0, oy = 0, scale = 1;
+  if (gw) {
+    gdk_window_get_origin(gw, &ox, &oy);
+    scale = std::max(gdk_window_get_scale_factor(gw), 1);
+  }
+  cairo_region_t* region = cairo_region_create();
+  for (const geometry::Rect& a : areas) {
+    const geometry::Rect local = geometry::from_edges(
+        a.x / scale - ox, a.y / scale - oy, (a.right() + scale - 1) / scale - ox, (a.bottom() + scale - 1) / scale - oy);
+    if (geometry::empty(local)) continue;
+    const cairo_rectangle_int_t r{local.x, local.y, local.width, local.height};
+    cairo_region_union_rectangle(region, &r);
+  }
+  return region;
+}
+
+}  // namespace
+
+Status set_window_input_area(const std::string& label, std::optional<geometry::Rect> area) {
+  return with_window(label, [&](Entry& e) {
+    cairo_region_t* region = area ? local_region(e.window, {*area}) : nullptr;
+    gtk_widget_input_shape_combine_region(GTK_WIDGET(e.window), region);
+    if (region) cairo_region_destroy(region);
+  });
+}
+
+Status set_window_visible_areas(const std::string& label, std::optional<std::vector<geometry::Rect>> areas) {
+  return with_window(label, [&](Entry& e) {
+    if (gdk_screen_is_composited(gtk_widget_get_screen(GTK_WIDGET(e.window)))) return;
+    cairo_region_t* region = areas ? local_region(e.window, *areas) : nullptr;
+    gtk_widget_shape_combine_region(GTK_WIDGET(e.window), region);
+    if (region) cairo_region_destroy(region);
+  });
+}
+
 Status start_window_drag(const std::string& label) {
   Status result;
   auto st = with_window(label, [&](Entry& e) {

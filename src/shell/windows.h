@@ -69,6 +69,12 @@ Status set_window_position(const std::string& label, int x, int y);
 Status set_window_size(const std::string& label, int width, int height);
 // Lets the mouse through the window (true) or gives it back (false).
 Status set_window_click_through(const std::string& label, bool through);
+// Lets the mouse through the window everywhere except over `area` (absolute screen, physical
+// pixels); without an area the whole window takes the mouse again.
+Status set_window_input_area(const std::string& label, std::optional<geometry::Rect> area);
+// Where the screen cannot show see-through windows (no compositor), draws only `areas` of the
+// window (absolute screen, physical pixels); without areas, all of it. Elsewhere nothing to do.
+Status set_window_visible_areas(const std::string& label, std::optional<std::vector<geometry::Rect>> areas);
 // Starts a window-manager move with the last mouse press inside the window.
 Status start_window_drag(const std::string& label);
 Result<bool> window_visible(const std::string& label);

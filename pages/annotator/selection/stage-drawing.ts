@@ -11,11 +11,13 @@ import type { Rect } from './rect-rules';
 import type { SelectionDrawing } from './selection-phase';
 
 const BLUE = '#2080f0';
+const RECORD_RED = '#ff3b30';
 const STROKE = 3;
 const MARCH_STEP_MS = 40;
 
 export class StageSelectionDrawing implements SelectionDrawing {
   private readonly solid = makeBoxes(BLUE);
+  private readonly recordFrame = makeBoxes(RECORD_RED);
   private dashes: [Konva.Rect, Konva.Rect] | null = null;
   private march: Konva.Animation | null = null;
   // A rectangle has been drawn since the drawings were last cleared.
@@ -109,6 +111,28 @@ export class StageSelectionDrawing implements SelectionDrawing {
     eng.layers.shade?.visible(keepFullShade);
     this.hideOutline();
     this.drawn = false;
+    this.onChange();
+  }
+
+  // The armed or recorded region's frame, wholly outside the region so that no pixel of it
+  // is in the recording; null removes it.
+  armedFrame(r: Rect | null): void {
+    const layer = this.layer();
+    if (!r || !layer) {
+      hideBoxes(this.recordFrame);
+      return;
+    }
+    placeBefore(this.recordFrame, layer.getStage().content, layer.getNativeCanvasElement());
+    const half = STROKE / 2;
+    placeAlong(this.recordFrame, { x: r.x - half, y: r.y - half, w: r.w + STROKE, h: r.h + STROKE }, STROKE, 0, RECORD_RED);
+    this.onChange();
+  }
+
+  // The shade around an armed region, without the selection's outline.
+  shadeAround(r: Rect): void {
+    this.eng.layers.shade?.visible(true);
+    this.eng.setRegion(r);
+    this.hideOutline();
     this.onChange();
   }
 

@@ -20,8 +20,9 @@ import { invoke, op } from '../../shared/bridge';
 import { createOutputs, type Outputs } from '../../shared/outputs/outputs';
 import { shellOps } from '../../shared/shell-ops';
 import { readStored, STORAGE_KEYS, writeStored } from '../../shared/storage';
-import { annotatorStore, initialEscConfirm, initialRecSave, type AnnotatorStore, type CaptureTab } from '../../shared/store/annotator-store';
+import { annotatorStore, initialEscConfirm, type AnnotatorStore, type CaptureTab } from '../../shared/store/annotator-store';
 import { Loupe } from '../loupe/loupe';
+import { Recorder } from '../recording/recorder';
 import { mountPresenter, setDocumentVisible } from '../present/mount';
 import type { Presenter, Surface } from '../present/present';
 import type { SharedFrame } from '../present/shared-frames';
@@ -52,12 +53,13 @@ const rectOf = (v: unknown): Rect | null => {
 };
 const rectList = (v: unknown): Rect[] => (Array.isArray(v) ? v.map(rectOf).filter((r): r is Rect => !!r) : []);
 const toMonitor = (r: Rect): MonitorBox => ({ left: r.x, top: r.y, width: r.w, height: r.h });
-const TABS: CaptureTab[] = ['shot', 'rec', 'gif', 'long', 'qrcode'];
-// The capture tab the overlay comes back to: the one last used, kept in page storage.
-const storedTab = (): CaptureTab => {
-  const v = readStored(STORAGE_KEYS.lastTab);
-  return TABS.includes(v as CaptureTab) ? (v as CaptureTab) : 'shot';
-};
+// A page element's box in page pixels, when it is rendered.
+function elementRect(selector: string): Rect | null {
+  const el = document.querySelector(selector);
+  if (!el) return null;
+  const r = el.getBoundingClientRect();
+  return r.width > 0 && r.height > 0 ? { x: r.left, y: r.top, w: r.width, h: r.height } : null;
+}
 
 export function waitFrame(limitMs: number): Promise<{ waitMs: number; timedOut: boolean }> {
   const start = performance.now();
@@ -86,6 +88,7 @@ export class Overlay implements Surface {
   readonly outputs: Outputs;
   readonly ocr: TextExtraction;
   readonly qr: QrReading;
+  readonly recorder: Recorder;
   // The selection the QR reader reads (stage pixels).
   private qrRect: Rect | null = null;
   readonly translation: TranslationOverlay;
@@ -232,6 +235,38 @@ export class Overlay implements Surface {
       now: () => performance.now(),
       clock: () => new Date(),
     });
+    this.recorder = new Recorder({
+      store: this.store,
+      call: this.call,
+      t: translate,
+      log: (m, level) => this.log(m, level),
+      readStored,
+      writeStored: (key, value) => void writeStored(key, value),
+      now: () => performance.now(),
+      setTimer: (fn, ms) => setTimeout(fn, ms),
+      clearTimer: (t) => clearTimeout(t),
+      settle: (ms) => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, ms))),
+      origin: () => this.engine.origin,
+      scale: () => this.engine.pixelRatio,
+      viewport: () => ({ width: window.innerWidth, height: window.innerHeight }),
+      lastPointer: () => this.selection.lastPointer,
+      showArmedFrame: (r) => this.drawing.armedFrame(r),
+      shadeAround: (r) => this.drawing.shadeAround(r),
+      shadeAll: () => this.drawing.clear(true),
+      liveDesktop: (on) => this.liveDesktop(on),
+      clearSelection: () => {
+        this.selection.clearSelectionLayers();
+        this.store.sizeHint.show = false;
+      },
+      recBarRect: () => elementRect('[data-part="rec-bar"]'),
+      recCardRect: () => elementRect('[data-part="rec-save"]'),
+      messageDialog: (message, title, kind) => shellOps().messageDialog(message, title, kind).catch(() => undefined),
+      saveDialog: (path, filters) => shellOps().saveDialog(path, filters),
+      showToast: (text, kind) => this.showToast(text, kind),
+      finishCapture: () => this.finishCapture(),
+      clock: () => new Date(),
+    });
+    this.recorder.loadPrefs();
     const lineNos = readStored(STORAGE_KEYS.ocrLineNos);
     this.store.ocr.showLineNos = lineNos !== '0';
   }
@@ -263,6 +298,22 @@ export class Overlay implements Surface {
     eng.layers.regionFrame?.batchDraw();
     Object.assign(s, { showModeBar: false, showMenu: false, showToolbar: false, showSubbar: false, showTip: false });
     s.sizeHint.show = false;
+  }
+
+  // While recording the frozen picture and its shade give way to the live desktop.
+  liveDesktop(on: boolean): void {
+    const eng = this.engine;
+    if (!eng.stage) return;
+    const shown = eng.background.shown;
+    if (shown) shown.style.visibility = on ? 'hidden' : '';
+    eng.layers.background.visible(!on && !shown);
+    eng.layers.shade?.visible(!on);
+    eng.stage.batchDraw();
+    this.repaint();
+  }
+
+  chooseTab(tab: CaptureTab): void {
+    this.recorder.switchTab(tab);
   }
 
   toggleOcrLineNos(): void {
@@ -314,6 +365,8 @@ export class Overlay implements Surface {
       hoverAnimMs: (v) => { this.hoverMs = hoverAnimFrom(v); },
       ocrAction: (lite) => void this.ocr.run(lite ?? false),
       closeOcrResults: () => this.ocr.reset(),
+      closeRecordingSaveDialog: () => void this.recorder.closeCard(),
+      stopRecording: (discard) => void this.recorder.stop(discard),
     };
   }
 
@@ -484,11 +537,7 @@ export class Overlay implements Surface {
       this.qrRect = { ...selection };
       return void this.qr.scan();
     }
-    if (tab === 'rec' || tab === 'gif') {
-      // The recorder takes the selection once it exists.
-      this.log(`[截图] 选区已选定，${tab} 标签的后续处理尚未提供`, 'warn');
-      return;
-    }
+    if (tab === 'rec' || tab === 'gif') return this.recorder.arm(selection);
     this.enterAnnotatePhase(selection);
   }
 
@@ -506,6 +555,7 @@ export class Overlay implements Surface {
   // ---- the end of a capture ---------------------------------------------------------------
 
   finishCapture(): Promise<void> {
+    this.recorder.finished();
     return this.end.finishCapture();
   }
 
@@ -553,18 +603,13 @@ export class Overlay implements Surface {
     s.wheelHint.show = false;
     eng.stepCounter = s.stepStart;
     s.activeMonitor = null;
-    s.recording = false;
-    s.recPaused = false;
-    s.countdown = 0;
-    s.recPhase = 'idle';
-    s.recRegion = null;
-    s.recTime = '00:00:00';
-    s.recSave = initialRecSave();
+    this.liveDesktop(false);
+    this.drawing?.armedFrame(null);
     s.escConfirm = initialEscConfirm();
     this.ocr.reset();
     s.translate.processing = false;
     this.translation?.clear();
-    s.tab = storedTab();
+    this.recorder.reset();
     if (showModeBar) requestAnimationFrame(() => { s.showModeBar = true; });
     else s.showModeBar = false;
   }

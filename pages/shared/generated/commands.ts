@@ -115,7 +115,7 @@ export interface CommandArgs {
   stop_record: { discard?: boolean | null };
   set_record_paused: { paused: boolean };
   set_record_audio: { mic?: boolean | null; spk?: boolean | null };
-  enter_record_overlay: { x: number; y: number; w: number; h: number };
+  enter_record_overlay: { x: number; y: number; w: number; h: number; frame?: number[] | null };
   leave_record_overlay: Record<string, never>;
   pause_overlay_hit: Record<string, never>;
   open_recording: { path: string };
@@ -133,7 +133,7 @@ export interface CommandArgs {
   cancel_update_download: Record<string, never>;
   get_update_state: Record<string, never>;
   apply_update: Record<string, never>;
-  set_distribution_kind: { kind: 'deb' | 'tarball' | 'portable' };
+  set_distribution_kind: { kind: 'nsis' | 'msi' | 'portable' | 'store' };
   get_distribution_kind: Record<string, never>;
   open_store_page: Record<string, never>;
   get_eol_notice: Record<string, never>;

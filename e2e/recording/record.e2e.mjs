@@ -1,0 +1,104 @@
+// Recording from the overlay: a region armed on the video tab, the countdown, the overlay
+// letting real clicks through to the window below while only the bar takes them, a real
+// click on the bar's stop button, the result card's facts, the file in the recordings folder,
+// and frames of the file holding only the recorded desktop (no bar, no frame). Screenshots of
+// the armed state, the running bar and the card go to the output folder.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, readdirSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+
+import { checkList } from '../bridge/webdriver.mjs';
+import { waitUntil } from '../lib/waits.mjs';
+import { captureRegion, clickOn, O, start, stop } from '../ocr/overlay-driver.mjs';
+
+const [binary, outDir] = process.argv.slice(2);
+const { check, report } = checkList();
+const run = (cmd, args) => execFileSync(cmd, args, { encoding: 'utf8', maxBuffer: 64 << 20 });
+const shot = (name) => run('import', ['-window', 'root', join(outDir, `${name}.png`)]);
+// The colour of one screen pixel as "rrggbb".
+const pixel = (x, y) => run('convert', ['x:root', '-crop', `1x1+${x}+${y}`, '+repage', '-format', '%[hex:p{0,0}]', 'info:']).trim().toLowerCase().slice(0, 6);
+const reddish = (hex) => parseInt(hex.slice(0, 2), 16) > 200 && parseInt(hex.slice(2, 4), 16) < 100;
+const clicks = () => (readFileSync(join(outDir, 'clicks.log'), 'utf8').match(/ButtonPress/g) ?? []).length;
+const REGION = { x: 100, y: 120, w: 400, h: 300 };
+// Away from the region, on the test window (300 × 200 at 800, 450).
+const TARGET = { x: 950, y: 560 };
+
+const app = await start();
+let overlay;
+const inOverlay = async (body) => {
+  await app.session.switchTo(overlay);
+  return app.session.run(O(body));
+};
+try {
+  await check('a region selected on the video tab is armed with its configuration bar', async () => {
+    run('xdotool', ['mousemove', String(TARGET.x), String(TARGET.y)]);
+    overlay = await captureRegion(app, REGION, 'rec');
+    await app.session.waitFor(O(`return s.recPhase === 'armed' && !!document.querySelector('[data-part="rec-config-bar"]');`), 'the armed region');
+    const region = await inOverlay('return s.recRegion;');
+    assert.deepEqual(region, REGION);
+    // No sound sources on this machine: the recording is picture only.
+    await inOverlay('s.micOn = false; s.spkOn = false; return true;');
+    // The screen shows the red frame just outside the region once the page has drawn it.
+    await waitUntil(() => reddish(pixel(REGION.x - 2, REGION.y + REGION.h / 2)), 'the red frame on the screen');
+    shot('armed');
+  });
+
+  await check('start counts down, records, and the overlay lets clicks through outside the bar', async () => {
+    await clickOn(app.session, '[data-action="rec-start"]');
+    await app.session.waitFor(O('return s.countdown > 0;'), 'the countdown');
+    await app.session.waitFor(O(`return s.recording && s.countdown === 0 && s.recTime !== '00:00:00';`), 'the recording to run', 60000);
+    // Real clicks at the test window until one reaches it: the overlay's input is the bar only.
+    const before = clicks();
+    await waitUntil(() => {
+      run('xdotool', ['mousemove', String(TARGET.x), String(TARGET.y), 'click', '1']);
+      return clicks() > before;
+    }, 'a click to reach the window below the overlay');
+    await waitUntil(() => reddish(pixel(REGION.x - 2, REGION.y + REGION.h / 2)), 'the red frame while recording');
+    shot('recording');
+  });
+
+  await check('a real click on the bar\'s stop button stops and shows the card', async () => {
+    await app.session.waitFor(O(`return s.recTime >= '00:00:02';`), 'two seconds of recording', 60000);
+    const [x, y] = await inOverlay(`const b = document.querySelector('[data-action="rec-stop"]').getBoundingClientRect();
+      return [Math.round(b.left + b.width / 2), Math.round(b.top + b.height / 2)];`);
+    const before = clicks();
+    run('xdotool', ['mousemove', String(x), String(y), 'click', '1']);
+    await app.session.waitFor(O('return s.recSave.show && s.recSave.width > 0;'), 'the card with the probed facts', 90000);
+    assert.equal(clicks(), before, 'the bar took the click');
+    const card = await inOverlay(`return { saved: s.recSave.saved, path: s.recSave.path,
+      res: document.querySelector('[data-part="rec-resolution"]').textContent,
+      dur: document.querySelector('[data-part="rec-duration"]').textContent, ms: s.recSave.durationMs };`);
+    assert.equal(card.saved, true);
+    assert.equal(card.res, `${REGION.w}×${REGION.h}`);
+    assert.ok(card.ms >= 1500, `duration ${card.ms} ms`);
+    assert.match(card.dur, /^0:0[1-9]$/);
+    assert.ok(card.path.startsWith(join(process.env.HOME, 'Videos') + '/'), card.path);
+    assert.ok(readdirSync(join(process.env.HOME, 'Videos')).length === 1);
+    shot('card');
+
+    // Every frame holds the grey desktop only: neither the red frame nor the bar.
+    const frames = join(outDir, 'frames');
+    mkdirSync(frames, { recursive: true });
+    run('ffmpeg', ['-v', 'error', '-y', '-i', card.path, '-vf', 'fps=4', join(frames, 'f%03d.png')]);
+    const files = readdirSync(frames).filter((f) => f.endsWith('.png'));
+    assert.ok(files.length >= 4, `${files.length} frames`);
+    for (const f of files) {
+      const off = run('convert', [join(frames, f), '-fuzz', '12%', '-fill', 'black', '-opaque', '#808080', '-fill', 'white',
+        '+opaque', 'black', '-format', '%[fx:int(mean*w*h)]', 'info:']).trim();
+      assert.equal(Number(off), 0, `${f}: ${off} pixels that are not the desktop`);
+    }
+  });
+
+  await check('closing the card ends the capture and keeps the saved file', async () => {
+    const path = await inOverlay('return s.recSave.path;');
+    await app.session.switchTo(overlay);
+    await clickOn(app.session, '[data-action="rec-card-close"]');
+    await app.session.waitFor(O('return !s.recSave.show;'), 'the card to close');
+    assert.ok(readdirSync(join(process.env.HOME, 'Videos')).includes(path.split('/').pop()));
+  });
+} finally {
+  await stop(app);
+}
+report();
+process.exit(0);

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Recording from the overlay under openbox with a private home, a grey desktop and a test
+# window (xev) that reports the clicks it gets.
+#   run.sh <vantrix binary> <output folder>
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+binary="$1"; out="$2"
+source "$here/../lib/private_home.sh"
+mkdir -p "$out" "$HOME/Videos"
+printf 'XDG_VIDEOS_DIR="$HOME/Videos"\n' >"$XDG_CONFIG_HOME/user-dirs.dirs"
+export NO_COLOR=1
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+cat >"$XDG_CONFIG_HOME/com.vantrix.app/settings.json" <<JSON
+{"capture_done_mode":"annotate","esc_confirm_disabled":true,"log_level":"verbose","language":"${VANTRIX_E2E_LANG:-en}"}
+JSON
+openbox --sm-disable >"$out/openbox.log" 2>&1 &
+for _ in $(seq 100); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  sleep 0.05
+done
+xsetroot -solid '#808080'
+# The window below the overlay, away from the recorded region and the bar.
+xev -geometry 300x200+800+450 -name click-target -event button >"$out/clicks.log" 2>&1 &
+node "$here/record.e2e.mjs" "$binary" "$out"
