@@ -12,6 +12,7 @@
 #include "settings/settings_file.h"
 #include "shell/background_threads.h"
 #include "shell/capture_engine.h"
+#include "shell/notices.h"
 #include "shell/settings_window.h"
 #include "shell/shell.h"
 #include "shell/startup_steps.h"
@@ -49,13 +50,11 @@ void setup() {
   start_capture_engine();
   apply_menu_theme();
   // UI-element worker ("uia-worker"): starts here with the capture overlay's element detection.
-  // Application identity for notifications and their logo: with the notifications.
+  install_notices();
   consume_reinstall_marker(platform::executable_path().parent_path());
-  // Guide opener, welcome card, update timer, start-up update check, idle auto-upgrade:
-  // with the notices and updates.
+  // Update timer, start-up update check, idle auto-upgrade: with the updates.
   run_feedback_version_step();
   run_active_day_step();
-  // Feedback invitation thread: with the feedback invitation.
   // Auto-start alignment: with the auto-start entry.
   settings::align_autostart_with_setting();
   const hotkeys::StartupHotkeys hotkeys = startup_hotkeys();
@@ -68,7 +67,9 @@ void setup() {
     spdlog::error("[托盘] 创建托盘失败，程序退出: {}", *err);
     request_exit();
   }
-  // Tray hint, start-up analytics, usage counters, session record: with telemetry.
+  // The tray hint, welcome card and tour; the feedback invitation.
+  start_notice_threads();
+  // Start-up analytics, usage counters, session record: with telemetry.
   signal_post_update_ready();
   // Post-update marker and its toast: with the updates.
   logging::bootstrap_log("setup() 完成");

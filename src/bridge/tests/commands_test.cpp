@@ -149,8 +149,7 @@ TEST(Dispatcher, NotAvailableAnswersNameTheMissingFeature) {
        "(not available yet: UI element detection)"},
       {"desktop_get_state", Json::object(), "(not available yet: presentation mode)"},
       {"list_audio_devices", Json::object(), "(not available yet: screen recording)"},
-      {"submit_feedback", Json{{"score", 1}, {"text", ""}, {"email", ""}}, "(not available yet: feedback)"},
-      {"guide_needed", Json::object(), "(not available yet: the first-run tour)"},
+      {"track_event_cmd", Json{{"name", "x"}}, "(not available yet: usage statistics)"},
       {"open_editor_window", Json::object(), "(not available yet: the image editor)"},
   };
   for (const Case& c : cases) {
@@ -158,6 +157,16 @@ TEST(Dispatcher, NotAvailableAnswersNameTheMissingFeature) {
     EXPECT_EQ(text.rfind("NOT_AVAILABLE:", 0), 0u) << c.command << ": " << text;
     EXPECT_NE(text.find(c.names), std::string::npos) << c.command << ": " << text;
   }
+}
+
+// Feedback and the tour answer from their own parts: without the statistics sender no
+// feedback is taken, and a new profile still needs its tour.
+TEST(Dispatcher, FeedbackAndTourAnswerFromTheirParts) {
+  TempHome home;
+  EXPECT_EQ(error_of(Call{"submit_feedback", Json{{"score", 1}, {"text", "x"}, {"email", ""}}, {}, "settings"}),
+            "埋点管道未启用");
+  EXPECT_EQ(error_of(Call{"guide_needed", Json::object(), {}, "guide"}), "<ok true>");
+  EXPECT_EQ(error_of(Call{"disclaimer_needed", Json::object(), {}, "disclaimer"}), "<ok false>");
 }
 
 // The AI commands reach their own work: the catalogue answers, unknown models are named, and
