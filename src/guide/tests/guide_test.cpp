@@ -1,13 +1,13 @@
 #include "guide/guide.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <set>
 
 #include "notify/host.h"
 #include "settings/settings_file.h"
 #include "support/temp_home.h"
+#include "support/write_failure.h"
 
 namespace {
 
@@ -74,12 +74,13 @@ TEST(Guide, AFailedSaveIsAnsweredAndLeavesTheTourOpen) {
   FakeWindows w;
   w.install();
   w.open = {"guide"};
-  std::filesystem::create_directories(home.config());
-  ::chmod(home.config().c_str(), 0500);
-  auto err = guide::finish_guide();
-  ::chmod(home.config().c_str(), 0700);
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes anyway";
+  Status err;
+  {
+    FailingWrites failing;
+    err = guide::finish_guide();
+  }
   EXPECT_TRUE(err);
+  EXPECT_FALSE(settings::load_settings().guide_shown);
   EXPECT_EQ(w.open, (std::set<std::string>{"guide"}));
 }
 
