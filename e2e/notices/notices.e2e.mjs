@@ -164,7 +164,8 @@ try {
     desktop.invoke(n.id, 'welcome-more');
     const settings = await findWindow(p, 'settings');
     await p.session.switchTo(settings);
-    await p.session.waitFor(`() => !!document.querySelector('[data-testid="pane-about"]')`, 'the about pane');
+    await p.session.waitFor(`() => !!document.querySelector('[data-pane="about"].active') && !!document.querySelector('[data-testid="pane-about"]')?.offsetParent`, 'the about pane');
+    await sleep(500);  // its first frame reaches the driver's screenshot
     shot('welcome-about-pane.png', await p.session.screenshot());
   });
 
