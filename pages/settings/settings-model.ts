@@ -77,6 +77,8 @@ export interface Missing {
   presentation: boolean;
   updates: boolean;
   feedback: boolean;
+  // The feedback form is not built yet: its submission needs the usage-statistics sender.
+  feedbackForm: boolean;
 }
 
 export function createSettingsState() {
@@ -125,11 +127,12 @@ export function createSettingsState() {
     autoDir: '',
     // privacy
     telemetry: true,
+    feedbackInvite: true,
     logLevel: 'standard' as string,
     // about and update
     about: null as About | null,
     updateBadge: '',
-    missing: { cutout: false, translate: false, presentation: false, updates: false, feedback: false } as Missing,
+    missing: { cutout: false, translate: false, presentation: false, updates: false, feedback: false, feedbackForm: true } as Missing,
   });
 }
 
@@ -266,7 +269,9 @@ export async function firstLoad(state: SettingsState, call: CommandCall): Promis
     presentation: !desktop.ok && isNotAvailable(desktop.err),
     updates: !updates.ok && isNotAvailable(updates.err),
     feedback: !feedback.ok && isNotAvailable(feedback.err),
+    feedbackForm: true,
   };
+  if (feedback.ok) state.feedbackInvite = (feedback.value as { opt_out?: unknown } | null)?.opt_out !== true;
   state.loading = false;
   return failure;
 }

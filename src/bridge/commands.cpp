@@ -27,9 +27,13 @@
 #include "editor/pending.h"
 #include "editor/window.h"
 #include "erase/inpaint.h"
+#include "feedback/submit.h"
+#include "feedback_prompt/invite.h"
+#include "guide/guide.h"
 #include "hotkeys/app_actions.h"
 #include "hotkeys/commands.h"
 #include "i18n/commands.h"
+#include "notify/after_capture.h"
 #include "ocr/extract.h"
 #include "online_translate/commands.h"
 #include "pins/service.h"
@@ -138,6 +142,12 @@ Reply enter_record_overlay(const Invocation& in) {
   std::optional<geometry::Rect> frame;
   if (auto f = in.args.opt_i32_list("frame"); f && f->size() == 4) frame = geometry::Rect{(*f)[0], (*f)[1], (*f)[2], (*f)[3]};
   return done(recording::enter_record_overlay(in.args.i32("x"), in.args.i32("y"), in.args.u32("w"), in.args.u32("h"), frame));
+}
+
+Reply submit_feedback(const Invocation& in) {
+  feedback::Submission sub{in.args.f64("score"), in.args.text("text"), in.args.text("email"),
+                           in.args.opt_text_list("source"), in.args.opt_text("sourceDetail")};
+  return answer(feedback::submit(sub));
 }
 
 Result<Json> ocr_answer(std::string png_base64) {
@@ -425,18 +435,21 @@ std::vector<Command> build_table() {
          usage::bump(in.args.text("key"));
          return Json(nullptr);
        }},
-      {"submit_feedback", Sync, {{"score", F64}, {"text", Text}, {"email", Text}, {"source", OptTextList}, {"sourceDetail", OptText}}, later(Feature::Feedback)},
-      {"get_feedback_prompt_status", Sync, {}, later(Feature::Feedback)},
-      {"set_feedback_opt_out", Sync, {{"optOut", Flag}}, later(Feature::Feedback)},
-      {"trigger_feedback_prompt_for_test", Sync, {}, later(Feature::Feedback)},
+      {"submit_feedback", Sync, {{"score", F64}, {"text", Text}, {"email", Text}, {"source", OptTextList}, {"sourceDetail", OptText}}, submit_feedback},
+      {"get_feedback_prompt_status", Sync, {}, [](const Invocation&) -> Reply { return feedback_prompt::status(); }},
+      {"set_feedback_opt_out", Sync, {{"optOut", Flag}}, flag_setter(feedback_prompt::set_opt_out, "optOut")},
+      {"trigger_feedback_prompt_for_test", Sync, {}, [](const Invocation&) -> Reply { feedback_prompt::show_invite(true); return Json(nullptr); }},
       // The disclaimer is never asked for.
       {"disclaimer_needed", Sync, {}, [](const Invocation&) -> Reply { return Json(false); }},
-      {"accept_disclaimer", Sync, {}, later(Feature::Notices)},
-      {"guide_needed", Sync, {}, later(Feature::Guide)},
-      {"finish_guide", Sync, {}, later(Feature::Guide)},
-      {"open_guide", Async, {}, later(Feature::Guide)},
-      {"notify_edit_capture", Async, {{"path", Text}, {"title", Text}, {"body", Text}, {"button", Text}}, later(Feature::Notices)},
-      {"open_notification_settings", Sync, {}, later(Feature::Notices)},
+      {"accept_disclaimer", Sync, {}, [](const Invocation&) { return done(guide::accept_disclaimer()); }},
+      {"guide_needed", Sync, {}, [](const Invocation&) -> Reply { return Json(guide::guide_needed()); }},
+      {"finish_guide", Sync, {}, [](const Invocation&) { return done(guide::finish_guide()); }},
+      {"open_guide", Async, {}, [](const Invocation&) { return done(guide::open()); }},
+      {"notify_edit_capture", Async, {{"path", Text}, {"title", Text}, {"body", Text}, {"button", Text}}, [](const Invocation& in) -> Reply {
+         notify::notify_edit_capture({in.args.text("path"), in.args.text("title"), in.args.text("body"), in.args.text("button")});
+         return Json(nullptr);
+       }},
+      {"open_notification_settings", Sync, {}, [](const Invocation&) { return done(notify::open_notification_settings()); }},
   };
 }
 

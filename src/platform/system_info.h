@@ -46,7 +46,24 @@ std::optional<std::vector<GpuInfo>> gpu_list();
 // One enumeration of the monitors of the display this process talks to.
 MonitorSummary monitor_summary();
 MachineModel machine_model();
+// The SMBIOS chassis type number ("/sys/class/dmi/id/chassis_type"); nothing when unreadable.
+std::optional<unsigned> chassis_type();
 OsVersion os_version();
+
+struct Distribution {
+  std::string id;          // os-release ID ("debian")
+  std::string version_id;  // os-release VERSION_ID ("12")
+};
+Distribution distribution();
+// The zone name ("Asia/Shanghai") from TZ, /etc/timezone or /etc/localtime; empty when unknown.
+std::string timezone_name();
+// Bytes free for an unprivileged user on the file system of `path`.
+std::optional<uint64_t> disk_free_bytes(const std::string& path);
+// Whether the session is reached over the network (SSH, XRDP, a remote X display).
+bool remote_session();
+// Whether an autostart entry for all users names the program (either name, any case);
+// nothing when the folder cannot be read.
+std::optional<bool> system_autostart_names(const std::string& name, const std::string& former_name);
 
 // "linux" and the machine's architecture name ("x86_64").
 std::string os_name();

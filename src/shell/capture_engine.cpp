@@ -372,6 +372,11 @@ capture::CaptureService* capture_engine() { return engine().service.get(); }
 
 }  // namespace
 
+bool capture_session_open() {
+  auto* service = capture_engine();
+  return service && service->gate().session().phase != capture::CapturePhase::Idle;
+}
+
 void start_capture_engine() {
   Engine& e = engine();
   e.screen = platform::open_screen_capture();

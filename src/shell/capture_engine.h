@@ -6,4 +6,7 @@ namespace shell {
 void start_capture_engine();
 void warm_up_overlay();
 
+// Whether a capture session is starting or shown; false before the engine started.
+bool capture_session_open();
+
 }  // namespace shell

@@ -14,6 +14,7 @@
 #include "shell/background_threads.h"
 #include "shell/idle_gate.h"
 #include "shell/capture_engine.h"
+#include "shell/notices.h"
 #include "shell/settings_window.h"
 #include "shell/shell.h"
 #include "shell/startup_steps.h"
@@ -54,13 +55,11 @@ void setup() {
   start_capture_engine();
   apply_menu_theme();
   // UI-element worker ("uia-worker"): starts here with the capture overlay's element detection.
-  // Application identity for notifications and their logo: with the notifications.
+  install_notices();
   consume_reinstall_marker(platform::executable_path().parent_path());
-  // Guide opener, welcome card, update timer, start-up update check, idle auto-upgrade:
-  // with the notices and updates.
+  // Update timer, start-up update check, idle auto-upgrade: with the updates.
   run_feedback_version_step();
   run_active_day_step();
-  // Feedback invitation thread: with the feedback invitation.
   // Auto-start alignment: with the auto-start entry.
   settings::align_autostart_with_setting();
   const hotkeys::StartupHotkeys hotkeys = startup_hotkeys();
@@ -78,7 +77,9 @@ void setup() {
     spdlog::error("[托盘] 创建托盘失败，程序退出: {}", *err);
     request_exit();
   }
-  // Tray hint: with the notices. Then start-up analytics, usage counters, session record.
+  // The tray hint, welcome card and tour; the feedback invitation.
+  start_notice_threads();
+  // Start-up analytics, usage counters, session record.
   start_telemetry_threads();
   signal_post_update_ready();
   // Post-update marker and its toast: with the updates.

@@ -70,13 +70,32 @@ std::optional<WindowKind> window_kind(std::string_view label) {
     o.always_on_top = true;
     return WindowKind{"custom-shot.html", o};
   }
-  if (label == "guide") return WindowKind{"guide.html", sized(760, 560)};
-  if (label == "notify-guide") {
-    WindowOptions o = sized(480, 360);
+  if (label == "guide") {
+    // The tour draws its own frame, close button and drag regions at a fixed size.
+    WindowOptions o = sized(840, 630);
+    o.decorated = false;
+    o.resizable = false;
     o.always_on_top = true;
+    o.centered = true;
+    return WindowKind{"guide.html", o};
+  }
+  if (label == "notify-guide") {
+    // A card of its own at the bottom right: placed first, then shown, never taking the keys.
+    WindowOptions o = sized(396, 168);
+    o.visible = false;
+    o.decorated = false;
+    o.resizable = false;
+    o.always_on_top = true;
+    o.skip_taskbar = true;
+    o.transparent = true;
+    o.focus_on_show = false;
     return WindowKind{"notify-guide.html", o};
   }
-  if (label == "disclaimer") return WindowKind{"disclaimer.html", sized(560, 420)};
+  if (label == "disclaimer") {
+    WindowOptions o = sized(560, 420, "使用须知");
+    o.centered = true;
+    return WindowKind{"disclaimer.html", o};
+  }
   return std::nullopt;
 }
 

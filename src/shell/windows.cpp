@@ -421,6 +421,20 @@ std::optional<geometry::Point> pointer_position() {
   return geometry::scale(geometry::Point{x, y}, root_scale());
 }
 
+std::optional<geometry::Rect> pointer_work_area() {
+  GdkDisplay* display = tasks::on_main_thread() ? gdk_display_get_default() : nullptr;
+  GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
+  GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+  if (!pointer) return std::nullopt;
+  int x = 0, y = 0;
+  gdk_device_get_position(pointer, nullptr, &x, &y);
+  GdkMonitor* m = gdk_display_get_monitor_at_point(display, x, y);
+  if (!m) return std::nullopt;
+  GdkRectangle g{};
+  gdk_monitor_get_workarea(m, &g);
+  return geometry::scale(geometry::Rect{g.x, g.y, g.width, g.height}, root_scale());
+}
+
 void on_window_destroyed(std::function<void(const std::string& label)> observer) {
   observers().push_back(std::move(observer));
 }

@@ -104,6 +104,8 @@ Status set_window_physical_size(const std::string& label, int width, int height)
 std::vector<geometry::Rect> monitor_rects();
 std::optional<geometry::Rect> primary_monitor_rect();
 std::optional<geometry::Point> pointer_position();
+// The work area (less panels) of the monitor under the pointer.
+std::optional<geometry::Rect> pointer_work_area();
 
 // Called on the main thread after a window has gone, with its label.
 void on_window_destroyed(std::function<void(const std::string& label)> observer);

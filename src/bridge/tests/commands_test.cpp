@@ -167,8 +167,6 @@ TEST(Dispatcher, NotAvailableAnswersNameTheMissingFeature) {
       {"ui_element_from_point",
        Json{{"captureId", 1}, {"mouseX", 0}, {"mouseY", 0}, {"originX", 0}, {"originY", 0}},
        "(not available yet: UI element detection)"},
-      {"submit_feedback", Json{{"score", 1}, {"text", ""}, {"email", ""}}, "(not available yet: feedback)"},
-      {"guide_needed", Json::object(), "(not available yet: the first-run tour)"},
   };
   for (const Case& c : cases) {
     const std::string text = error_of(Call{c.command, c.args, {}, "annotator"});
@@ -192,6 +190,16 @@ TEST(Dispatcher, PresetChangesAreReadAsTheSettingsFileReadsThem) {
   auto demo = call_and_wait(Call{"desktop_get_demo", Json::object(), {}, "settings"});
   ASSERT_TRUE(demo);
   EXPECT_EQ(demo->dump(), R"({"on":false,"preset":{"icons_hidden":true,"theme":"dark","wallpaper":true,"taskbar_autohide":false,"hide_taskbar_badges":false,"new_virtual_desktop":true}})");
+}
+
+// Feedback and the tour answer from their own parts: without the statistics sender no
+// feedback is taken, and a new profile still needs its tour.
+TEST(Dispatcher, FeedbackAndTourAnswerFromTheirParts) {
+  TempHome home;
+  EXPECT_EQ(error_of(Call{"submit_feedback", Json{{"score", 1}, {"text", "x"}, {"email", ""}}, {}, "settings"}),
+            "埋点管道未启用");
+  EXPECT_EQ(error_of(Call{"guide_needed", Json::object(), {}, "guide"}), "<ok true>");
+  EXPECT_EQ(error_of(Call{"disclaimer_needed", Json::object(), {}, "disclaimer"}), "<ok false>");
 }
 
 // The AI commands reach their own work: the catalogue answers, unknown models are named, and

@@ -1,6 +1,7 @@
 #include "platform/linux/system_info_linux.h"
 
 #include <sys/utsname.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -239,12 +240,64 @@ std::optional<std::vector<GpuInfo>> gpu_list() {
 
 MachineModel machine_model() { return detail::machine_model_from("/sys/class/dmi/id"); }
 
+std::optional<unsigned> chassis_type() {
+  const std::string text(detail::trim(detail::read_text("/sys/class/dmi/id/chassis_type")));
+  if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  return static_cast<unsigned>(std::stoul(text));
+}
+
 OsVersion os_version() {
   std::string text = detail::read_text("/etc/os-release");
   if (text.empty()) text = detail::read_text("/usr/lib/os-release");
   utsname u{};
   std::string kernel = uname(&u) == 0 ? std::string(u.release) : std::string();
   return detail::os_version_from(text, kernel);
+}
+
+Distribution distribution() {
+  Distribution d;
+  detail::each_line(detail::read_text("/etc/os-release"), [&](std::string_view line) {
+    auto [k, v] = detail::split_kv(line, '=');
+    if (k == "ID") d.id = detail::unquote(v);
+    if (k == "VERSION_ID") d.version_id = detail::unquote(v);
+  });
+  return d;
+}
+
+std::string timezone_name() {
+  if (const char* tz = std::getenv("TZ"); tz && *tz) return *tz == ':' ? tz + 1 : tz;
+  const std::string file(detail::trim(detail::read_text("/etc/timezone")));
+  if (!file.empty()) return file;
+  std::error_code ec;
+  const auto target = fs::read_symlink("/etc/localtime", ec).string();
+  const auto at = target.find("zoneinfo/");
+  return ec || at == std::string::npos ? std::string() : target.substr(at + 9);
+}
+
+std::optional<uint64_t> disk_free_bytes(const std::string& path) {
+  struct statvfs st {};
+  if (::statvfs(path.c_str(), &st) != 0) return std::nullopt;
+  return static_cast<uint64_t>(st.f_bavail) * st.f_frsize;
+}
+
+bool remote_session() {
+  for (const char* var : {"SSH_CONNECTION", "SSH_CLIENT", "XRDP_SESSION"}) {
+    if (const char* v = std::getenv(var); v && *v) return true;
+  }
+  const char* display = std::getenv("DISPLAY");
+  return display && *display && *display != ':';  // "host:0" is a display over the network
+}
+
+std::optional<bool> system_autostart_names(const std::string& name, const std::string& former_name) {
+  std::error_code ec;
+  fs::directory_iterator it("/etc/xdg/autostart", ec);
+  if (ec) return std::nullopt;
+  for (const auto& e : it) {
+    std::string file = e.path().filename().string();
+    std::transform(file.begin(), file.end(), file.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (file.find(name) != std::string::npos || file.find(former_name) != std::string::npos) return true;
+  }
+  return false;
 }
 
 std::string os_name() { return "linux"; }

@@ -133,7 +133,13 @@ void FakeDesktop::on_method(GDBusConnection* bus, const gchar* sender, const gch
     gint32 timeout = 0;
     GVariant *actions = nullptr, *hints = nullptr;
     g_variant_get(params, "(&su&s&s&s@as@a{sv}i)", &app, &replaces, &icon, &summary, &body, &actions, &hints, &timeout);
-    Notification n{app, summary, body, false};
+    Notification n{app, summary, body, false, {}};
+    {
+      GVariantIter it;
+      g_variant_iter_init(&it, actions);
+      const gchar* a = nullptr;
+      while (g_variant_iter_next(&it, "&s", &a)) n.actions.emplace_back(a);
+    }
     for (const char* key : {"image-data", "image_data", "icon_data"}) {
       if (GVariant* v = g_variant_lookup_value(hints, key, nullptr)) {
         n.has_image = true;
@@ -149,7 +155,9 @@ void FakeDesktop::on_method(GDBusConnection* bus, const gchar* sender, const gch
       id = static_cast<guint32>(self->notes_.size());
     }
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", id));
-    self->emit("notify " + nlohmann::json({{"app_name", n.app_name},
+    self->emit("notify " + nlohmann::json({{"id", id},
+                                           {"actions", n.actions},
+                                           {"app_name", n.app_name},
                                            {"summary", n.summary},
                                            {"body", n.body},
                                            {"has_image", n.has_image}})
@@ -159,6 +167,7 @@ void FakeDesktop::on_method(GDBusConnection* bus, const gchar* sender, const gch
     g_variant_builder_init(&b, G_VARIANT_TYPE("as"));
     g_variant_builder_add(&b, "s", "body");
     if (self->options_.markup) g_variant_builder_add(&b, "s", "body-markup");
+    if (self->options_.actions) g_variant_builder_add(&b, "s", "actions");
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(as)", &b));
   } else if (m == "GetServerInformation") {
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(ssss)", "fake-desktop", "vantrix", "1", "1.2"));
@@ -187,6 +196,13 @@ void FakeDesktop::emit(const std::string& line) {
     f = listener_;
   }
   if (f) f(line);
+}
+
+void FakeDesktop::invoke_action(uint32_t id, const std::string& action) {
+  if (!bus_) return;
+  g_dbus_connection_emit_signal(bus_, nullptr, "/org/freedesktop/Notifications", "org.freedesktop.Notifications",
+                                "ActionInvoked", g_variant_new("(us)", id, action.c_str()), nullptr);
+  g_dbus_connection_flush_sync(bus_, nullptr, nullptr);
 }
 
 std::vector<std::string> FakeDesktop::registered_items() {

@@ -20,6 +20,7 @@ struct Notification {
   std::string summary;
   std::string body;
   bool has_image = false;
+  std::vector<std::string> actions;  // as sent: id, label, id, label ...
 };
 
 class FakeDesktop {
@@ -28,6 +29,7 @@ class FakeDesktop {
     bool watcher = true;
     bool notifications = true;
     bool markup = false;  // whether the server claims "body-markup"
+    bool actions = false;  // whether the server claims "actions" (buttons and clicks)
   };
 
   FakeDesktop();
@@ -41,6 +43,10 @@ class FakeDesktop {
 
   std::vector<std::string> registered_items();  // "<unique sender> <service>"
   std::vector<Notification> notifications();
+
+  // Reports a click on notification `id` (numbered from 1 in the order received) as the
+  // service would: the ActionInvoked signal with `action` ("default" for the body).
+  void invoke_action(uint32_t id, const std::string& action);
 
   // Called with each event line ("registered ...", "notify {...}") on the serving thread.
   void on_event(std::function<void(const std::string&)> f);

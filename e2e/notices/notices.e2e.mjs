@@ -1,0 +1,239 @@
+// The notices in the real program. First start with a notification server that offers
+// buttons: the tray's running hint, the tour (its steps and the notice looked at in English
+// and Chinese, Escape ends it for good), the welcome card, whose "Learn more" opens the
+// settings window on its about pane, and the capture notice whose editor button answers
+// that the editor is missing. Next start: none of them. Then without a notification
+// server: the capture notice becomes the card at the bottom right of the pointer's monitor.
+// Screenshots go to the output folder.
+import assert from 'node:assert/strict';
+import { execFileSync, spawn } from 'node:child_process';
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { checkList, openConsole, PAGE_CALL, PAGE_OP } from '../bridge/webdriver.mjs';
+import { sleep, waitUntil } from '../lib/waits.mjs';
+
+const [binary, fakeDesktop, outDir] = process.argv.slice(2);
+const { check, report } = checkList();
+const configDir = join(process.env.XDG_CONFIG_HOME, 'com.vantrix.app');
+const settingsFile = join(configDir, 'settings.json');
+const readSettings = () => JSON.parse(readFileSync(settingsFile, 'utf8'));
+const run = (cmd, args) => execFileSync(cmd, args, { encoding: 'utf8' });
+const shot = (name, png) => writeFileSync(join(outDir, name), png);
+
+// The fake panel and notification server, with the notifications it received.
+function startDesktop(args) {
+  const proc = spawn(fakeDesktop, args, { stdio: ['pipe', 'pipe', 'inherit'] });
+  const notes = [];
+  let ready = false;
+  let buf = '';
+  proc.stdout.on('data', (d) => {
+    buf += d;
+    for (let i = buf.indexOf('\n'); i >= 0; i = buf.indexOf('\n')) {
+      const line = buf.slice(0, i);
+      buf = buf.slice(i + 1);
+      if (line === 'ready') ready = true;
+      if (line.startsWith('notify ')) notes.push(JSON.parse(line.slice(7)));
+    }
+  });
+  return {
+    proc,
+    notes,
+    ready: () => waitUntil(() => ready, 'the fake desktop'),
+    invoke: (id, action) => proc.stdin.write(`invoke ${id} ${action}\n`),
+    find: (summary) => notes.find((n) => n.summary === summary),
+  };
+}
+
+async function startProgram() {
+  const { driver, session } = await openConsole(binary);
+  return { driver, session, main: await session.current() };
+}
+
+async function stopProgram({ driver, session }) {
+  await session.end();
+  await waitUntil(() => {
+    try {
+      run('pgrep', ['-P', String(driver.pid)]);
+      return false;
+    } catch {
+      return true;
+    }
+  }, 'the program to end', 60000);
+  driver.kill();
+}
+
+// The handle of the window whose page has `label`, once it exists.
+async function findWindow(p, label, ms = 30000) {
+  return waitUntil(async () => {
+    for (const h of await p.session.handles()) {
+      await p.session.switchTo(h);
+      if ((await p.session.run(PAGE_OP, 'window.label')) === label) return h;
+    }
+    return null;
+  }, `the ${label} window`, ms);
+}
+
+// The settings page's way of changing the language: store it, then tell every page.
+async function setLanguage(p, lang) {
+  assert.deepEqual(await p.session.run(PAGE_CALL, 'set_language', { lang }), { ok: null });
+  await p.session.run(PAGE_OP, 'event.emit', { event: 'language-changed', payload: lang });
+}
+
+// The windows besides the console and the warm capture overlay.
+async function otherWindows(p) {
+  const labels = [];
+  for (const h of await p.session.handles()) {
+    await p.session.switchTo(h);
+    // A page still loading has no bridge yet; it has a window all the same.
+    const label = await p.session.run(`() => window.__vantrixBridge ? window.__vantrixBridge.op('window.label') : 'loading'`);
+    if (!['main', 'annotator', 'loading'].includes(label)) labels.push(label);
+  }
+  await p.session.switchTo(p.main);
+  return labels;
+}
+
+mkdirSync(configDir, { recursive: true });
+writeFileSync(settingsFile, JSON.stringify({ language: 'en' }), { mode: 0o600 });
+
+let desktop = startDesktop(['--actions']);
+await desktop.ready();
+let p = await startProgram();
+try {
+  await check('the tray hint shows on the first start', async () => {
+    const n = await waitUntil(() => desktop.find('Vantrix is running'), 'the tray hint', 60000);
+    assert.equal(n.body, "It's running in the system tray. Use the tray icon to capture or quit.");
+    assert.equal(n.has_image, true);
+    assert.equal(readSettings().tray_tip_shown, true);
+  });
+
+  await check('the tour opens at its size; every step in English and Chinese', async () => {
+    const guide = await findWindow(p, 'guide');
+    await p.session.switchTo(guide);
+    assert.deepEqual(await p.session.run('() => [innerWidth, innerHeight]'), [840, 630]);
+    for (const lang of ['en', 'zh-CN']) {
+      await p.session.switchTo(p.main);
+      await setLanguage(p, lang);
+      await p.session.switchTo(guide);
+      await p.session.run(`() => { document.querySelectorAll('.dot')[0].click(); return true; }`);
+      const want = lang === 'en' ? 'Welcome to Vantrix' : '欢迎使用 Vantrix';
+      await p.session.waitFor(`() => (document.querySelector('[data-testid="guide-title"]') || {}).textContent === ${JSON.stringify(want)}`, `the ${lang} tour`);
+      for (let i = 0; i < 8; i++) {
+        await p.session.waitFor(`() => document.querySelectorAll('.dot')[${i}].classList.contains('current')`, `step ${i + 1}`);
+        await sleep(250);  // the picture's fonts settle
+        shot(`guide-${lang}-${i + 1}.png`, await p.session.screenshot());
+        if (i < 7) await p.session.run(`() => { document.querySelector('[data-testid="guide-primary"]').click(); return true; }`);
+      }
+      const label = await p.session.run(`() => document.querySelector('[data-testid="guide-primary"]').textContent.trim()`);
+      assert.equal(label, lang === 'en' ? 'Finish' : '完成');
+    }
+  });
+
+  await check('Escape ends the tour for good', async () => {
+    await p.session.run(`() => { setTimeout(() => window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' })), 0); return true; }`);
+    // The driver is not left on a window that goes away.
+    await p.session.switchTo(p.main);
+    await waitUntil(() => readSettings().guide_shown === true, 'guide_shown');
+    await waitUntil(async () => !(await otherWindows(p)).includes('guide'), 'the tour window to close');
+    assert.deepEqual(await p.session.run(PAGE_CALL, 'guide_needed'), { ok: false });
+  });
+
+  await check('the notice in Chinese and English', async () => {
+    await p.session.switchTo(p.main);
+    await p.session.run(PAGE_OP, 'window.setSize', { width: 560, height: 420 });
+    for (const lang of ['zh-CN', 'en']) {
+      await setLanguage(p, lang);
+      await p.session.navigate('app://localhost/disclaimer.html');
+      const want = lang === 'en' ? 'I understand, continue' : '我已了解，继续使用';
+      await p.session.waitFor(`() => (document.querySelector('[data-testid="disclaimer-accept"]') || {}).textContent?.trim() === ${JSON.stringify(want)}`, `the ${lang} notice`);
+      shot(`disclaimer-${lang}.png`, await p.session.screenshot());
+    }
+    await p.session.navigate('app://localhost/index.html');
+    await p.session.waitFor('() => !!window.__vantrixBridge', 'the console page again');
+  });
+
+  await check('the welcome card, and its "Learn more" opens the about pane', async () => {
+    // In the language of the moment it shows: the tour's check switches languages meanwhile.
+    const n = await waitUntil(() => desktop.notes.find((m) => m.actions.includes('welcome-more')), 'the welcome card', 120000);
+    const en = n.summary === 'Welcome to Vantrix';
+    if (!en) assert.equal(n.summary, '欢迎使用 Vantrix');
+    assert.equal(n.body, en ? 'More than a screenshot—annotate, cut out, extract text, and record in seconds. Click to explore.'
+      : '不只是截图——标注、抠图、提取文字、录屏，一气呵成。点击开始探索。');
+    assert.equal(n.has_image, true);
+    assert.deepEqual(n.actions, ['default', n.summary, 'welcome-more', en ? 'Learn more' : '了解更多', 'welcome-later', en ? 'Later' : '稍后']);
+    assert.equal(readSettings().welcome_shown, true);
+    desktop.invoke(n.id, 'welcome-more');
+    const settings = await findWindow(p, 'settings');
+    await p.session.switchTo(settings);
+    await p.session.waitFor(`() => !!document.querySelector('[data-pane="about"].active') && !!document.querySelector('[data-testid="pane-about"]')?.offsetParent`, 'the about pane');
+    await sleep(500);  // its first frame reaches the driver's screenshot
+    shot('welcome-about-pane.png', await p.session.screenshot());
+  });
+
+  await check('the capture notice offers the editor, which answers that it is missing', async () => {
+    await p.session.switchTo(p.main);
+    const path = join(process.env.XDG_RUNTIME_DIR, 'vantrix', 'pending-capture.png');
+    writeFileSync(path, readFileSync(new URL('../../icons/tray/tray-default.png', import.meta.url)));
+    const r = await p.session.run(PAGE_CALL, 'notify_edit_capture', { path, title: 'Capture ready', body: 'Click to open in the editor', button: 'Open in editor' });
+    assert.deepEqual(r, { ok: null });
+    const n = await waitUntil(() => desktop.find('Capture ready'), 'the capture notice');
+    assert.equal(n.has_image, true);
+    assert.deepEqual(n.actions.slice(2), ['open-editor', 'Open in editor']);
+    desktop.invoke(n.id, 'open-editor');
+    const told = await waitUntil(() => desktop.notes.find((m) => m.body.includes('image editor')), 'the missing editor told');
+    assert.ok(!told.body.startsWith('NOT_AVAILABLE'), told.body);
+  });
+} finally {
+  await stopProgram(p);
+}
+
+await check('the next start shows neither the tray hint, the welcome card nor the tour', async () => {
+  const before = desktop.notes.length;
+  p = await startProgram();
+  try {
+    // The welcome card would come 30 s after the start: watch a little past it.
+    const until = Date.now() + 40000;
+    while (Date.now() < until) {
+      assert.equal(desktop.notes.length, before, JSON.stringify(desktop.notes.slice(before)));
+      assert.ok(!(await otherWindows(p)).includes('guide'), 'no tour');
+      await sleep(500);
+    }
+  } finally {
+    await stopProgram(p);
+  }
+});
+desktop.proc.kill();
+
+await check('without a notification server the capture notice is the card at the bottom right', async () => {
+  desktop = startDesktop(['--no-notifications']);
+  await desktop.ready();
+  p = await startProgram();
+  try {
+    run('xdotool', ['mousemove', '700', '400']);
+    const path = join(process.env.XDG_RUNTIME_DIR, 'vantrix', 'pending-capture.png');
+    const r = await p.session.run(PAGE_CALL, 'notify_edit_capture', { path, title: 'Capture ready', body: 'b', button: 'Open in editor' });
+    assert.deepEqual(r, { ok: null });
+    const card = await findWindow(p, 'notify-guide');
+    await p.session.switchTo(card);
+    await p.session.waitFor(`() => !!document.querySelector('[data-testid="notify-guide"]')`, 'the card page');
+    const id = await waitUntil(() => run('xdotool', ['search', '--onlyvisible', '--name', '^Vantrix$']).trim().split('\n').find((w) => {
+      const g = run('xdotool', ['getwindowgeometry', '--shell', w]);
+      return /WIDTH=396/.test(g) && /HEIGHT=168/.test(g);
+    }), 'the card on the X server');
+    const g = Object.fromEntries(run('xdotool', ['getwindowgeometry', '--shell', id]).trim().split('\n').map((l) => l.split('=')).map(([k, v]) => [k, Number(v)]));
+    assert.deepEqual([g.X, g.Y], [1280 - 396 - 12, 800 - 168 - 12]);
+    // The card's first frame reaches the screen a little after its page is ready.
+    const file = join(outDir, 'notify-guide-card.png');
+    const x = g.X + 40, y = g.Y + 40;
+    await waitUntil(() => {
+      run('import', ['-window', 'root', file]);
+      const px = run('convert', [file, '-crop', `1x1+${x}+${y}`, '-format', '%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]', 'info:']);
+      return px.trim() !== '255,255,255';
+    }, 'the card painted on the screen');
+  } finally {
+    await stopProgram(p);
+    desktop.proc.kill();
+  }
+});
+
+report();
+process.exit(0);
