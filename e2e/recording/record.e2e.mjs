@@ -48,6 +48,11 @@ try {
     await clickOn(app.session, '[data-action="rec-start"]');
     await app.session.waitFor(O('return s.countdown > 0;'), 'the countdown');
     await app.session.waitFor(O(`return s.recording && s.countdown === 0 && s.recTime !== '00:00:00';`), 'the recording to run', 60000);
+    shot('recording-started');
+    if (process.env.VANTRIX_E2E_DEBUG) {
+      console.log(run('xdotool', ['mousemove', String(TARGET.x), String(TARGET.y), 'getmouselocation', '--shell']));
+      console.log(run('sh', ['-c', 'xwininfo -root -tree | head -30']));
+    }
     // Real clicks at the test window until one reaches it: the overlay's input is the bar only.
     const before = clicks();
     await waitUntil(() => {

@@ -11,7 +11,7 @@ printf 'XDG_VIDEOS_DIR="$HOME/Videos"\n' >"$XDG_CONFIG_HOME/user-dirs.dirs"
 export NO_COLOR=1
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 cat >"$XDG_CONFIG_HOME/com.vantrix.app/settings.json" <<JSON
-{"capture_done_mode":"annotate","esc_confirm_disabled":true,"log_level":"verbose","language":"${VANTRIX_E2E_LANG:-en}"}
+{"capture_done_mode":"annotate","esc_confirm_disabled":true,"guide_shown":true,"log_level":"verbose","language":"${VANTRIX_E2E_LANG:-en}"}
 JSON
 openbox --sm-disable >"$out/openbox.log" 2>&1 &
 for _ in $(seq 100); do
@@ -20,5 +20,6 @@ for _ in $(seq 100); do
 done
 xsetroot -solid '#808080'
 # The window below the overlay, away from the recorded region and the bar.
-xev -geometry 300x200+800+450 -name click-target -event button >"$out/clicks.log" 2>&1 &
+# Line-buffered, so that each click is in the log as it happens.
+stdbuf -oL xev -geometry 300x200+800+450 -name click-target -event button >"$out/clicks.log" 2>&1 &
 node "$here/record.e2e.mjs" "$binary" "$out"

@@ -78,6 +78,7 @@ void setup() {
     request_exit();
   }
   // The tray hint, welcome card and tour; the feedback invitation.
+  install_feedback_channel();
   start_notice_threads();
   // Start-up analytics, usage counters, session record.
   start_telemetry_threads();

@@ -2,11 +2,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "feedback/submit.h"
 #include "settings/settings_file.h"
 #include "shell/background_threads.h"
 #include "telemetry/analytics.h"
 #include "telemetry/startup_events.h"
 #include "telemetry_vps/config.h"
+#include "telemetry_vps/events.h"
+#include "telemetry_vps/payload.h"
 #include "telemetry_vps/reports.h"
 #include "telemetry_vps/sender.h"
 #include "telemetry_vps/session.h"
@@ -15,6 +18,21 @@
 namespace shell {
 
 void load_telemetry_consent() { telemetry_vps::set_consent(settings::load_settings().telemetry_enabled); }
+
+// Feedback goes out through the ingest channel as one request of its own, so that a
+// submission is taken off the disk only once the endpoint has it; like every sender it needs
+// the user's consent.
+void install_feedback_channel() {
+  feedback::install_channel(feedback::Channel{
+      [] { return telemetry_vps::ingest_base_url().has_value() && telemetry_vps::consent_given(); },
+      [](const nlohmann::json& props) -> Status {
+        const auto base = telemetry_vps::ingest_base_url();
+        if (!base || !telemetry_vps::consent_given()) return std::string("埋点管道未启用");
+        telemetry_vps::IngestPayload payload = telemetry_vps::event_envelope();
+        payload.events.push_back(telemetry_vps::new_event("feedback_submit", props));
+        return telemetry_vps::send_ingest(*base, payload);
+      }});
+}
 
 void start_telemetry_threads() {
   start_background_thread("app-started", telemetry::app_started_thread);

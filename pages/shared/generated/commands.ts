@@ -133,7 +133,7 @@ export interface CommandArgs {
   cancel_update_download: Record<string, never>;
   get_update_state: Record<string, never>;
   apply_update: Record<string, never>;
-  set_distribution_kind: { kind: 'nsis' | 'msi' | 'portable' | 'store' };
+  set_distribution_kind: { kind: 'deb' | 'tarball' | 'portable' };
   get_distribution_kind: Record<string, never>;
   open_store_page: Record<string, never>;
   get_eol_notice: Record<string, never>;
