@@ -11,7 +11,10 @@
 #include "settings/autostart.h"
 #include "settings/settings_file.h"
 #include "shell/background_threads.h"
+#include "platform/accessibility.h"
 #include "shell/capture_engine.h"
+#include "ui_automation/worker.h"
+#include "shell/custom_shot_host.h"
 #include "shell/settings_window.h"
 #include "shell/shell.h"
 #include "shell/startup_steps.h"
@@ -47,8 +50,9 @@ void setup() {
   logging::bootstrap_log("setup() 开始");
   // Before the first window: the engine registers its scheme and the web-process extension.
   start_capture_engine();
+  start_custom_shot();
   apply_menu_theme();
-  // UI-element worker ("uia-worker"): starts here with the capture overlay's element detection.
+  ui_automation::start_worker([] { return platform::open_accessibility_tree(ui_automation::kCallLimit); });
   // Application identity for notifications and their logo: with the notifications.
   consume_reinstall_marker(platform::executable_path().parent_path());
   // Guide opener, welcome card, update timer, start-up update check, idle auto-upgrade:

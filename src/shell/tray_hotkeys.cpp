@@ -20,6 +20,7 @@
 #include "settings/settings_file.h"
 #include "shell/background_threads.h"
 #include "shell/settings_window.h"
+#include "shell/custom_shot_host.h"
 #include "shell/shell.h"
 #include "tasks/tasks.h"
 #include "shell/windows.h"
@@ -100,7 +101,8 @@ void install_hotkeys_and_tray() {
   a.paste = pins::paste;
   a.toggle_hide_all_pins = pins::toggle_hide_all_pins;
   a.toggle_pin_passthrough = pins::toggle_pin_passthrough;
-  // Custom shot, editor, presentation mode and the error record keep their defaults until
+  a.open_custom_shot = open_custom_shot_in_background;
+  // Editor, presentation mode and the error record keep their defaults until
   // those parts are built: they answer, log and notify that the feature is not available.
   hotkeys::actions::install(std::move(a));
 
