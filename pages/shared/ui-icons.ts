@@ -19,12 +19,13 @@ import refresh from '../../icons/ui/refresh.svg?raw';
 import settings from '../../icons/ui/settings.svg?raw';
 import shield from '../../icons/ui/shield.svg?raw';
 import spark from '../../icons/ui/spark.svg?raw';
+import swap from '../../icons/ui/swap.svg?raw';
 import warning from '../../icons/ui/warning.svg?raw';
 import './ui-icons.css';
 
 export const UI_ICONS = {
   caret, check, close, copy, save, capture, history, info, keyboard, lineNumbers, monitor, pin, refresh, selectAll, settings,
-  shield, spark, warning,
+  shield, spark, swap, warning,
 } as const;
 
 export type UiIconName = keyof typeof UI_ICONS;

@@ -76,7 +76,9 @@ void Service::open_in_background() {
 }
 
 void Service::ready() {
-  if (host_.window_exists()) show_and_focus();
+  if (!host_.window_exists()) return;
+  spdlog::debug("[自定义截图] 页面已绘制，显示窗口");
+  show_and_focus();
 }
 
 void Service::cancel(const settings::CustomShotPrefs& prefs) {

@@ -59,7 +59,7 @@ class Channel {
 struct Service {
   std::mutex mu;
   std::shared_ptr<Channel> channel;
-  std::thread thread;  // kept only so that tests can end it
+  std::shared_future<void> ended;  // for tests that end the worker
 };
 
 Service& service() {
@@ -117,7 +117,13 @@ void start_worker(TreeFactory make_tree) {
   std::lock_guard lock(s.mu);
   if (s.channel) return;
   auto channel = std::make_shared<Channel>();
-  s.thread = std::thread([channel, make_tree = std::move(make_tree)] { worker_loop(channel, make_tree); });
+  auto done = std::make_shared<std::promise<void>>();
+  s.ended = done->get_future().share();
+  // Not joined: the worker lives as long as the process.
+  std::thread([channel, done, make_tree = std::move(make_tree)] {
+    worker_loop(channel, make_tree);
+    done->set_value();
+  }).detach();
   s.channel = std::move(channel);
 }
 
@@ -142,15 +148,15 @@ UiElementQueryResult query_element(const Query& q, std::chrono::milliseconds wai
 
 void stop_worker_for_tests() {
   Service& s = service();
-  std::thread t;
+  std::shared_future<void> ended;
   {
     std::lock_guard lock(s.mu);
     if (!s.channel) return;
     s.channel->close();
     s.channel.reset();
-    t = std::move(s.thread);
+    ended = s.ended;
   }
-  if (t.joinable()) t.join();
+  ended.wait();
 }
 
 }  // namespace ui_automation

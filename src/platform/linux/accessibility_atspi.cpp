@@ -94,14 +94,16 @@ class AtspiTree final : public AccessibilityTree {
     static GMainContext* context = g_main_context_new();
     if (g_main_context_get_thread_default() != context) g_main_context_push_thread_default(context);
     atspi_set_main_context(context);
-    const int ms = static_cast<int>(limit_.count());
-    atspi_set_timeout(ms, ms);
     if (int rc = atspi_init(); rc != 0 && rc != 1) return "atspi_init 失败: " + std::to_string(rc);
     desktop_ = atspi_get_desktop(0);
     if (!desktop_) return std::string("取得 AT-SPI 桌面失败");
     GError* err = nullptr;
     atspi_accessible_get_child_count(desktop_, &err);
     if (err) return take_error(err, "读取 AT-SPI 桌面失败");
+    // The registry may first have to be started; only then are the calls held to the limit,
+    // a program that has just started included.
+    const int ms = static_cast<int>(limit_.count());
+    atspi_set_timeout(ms, 0);
     return kOk;
   }
 
