@@ -111,7 +111,7 @@ ok=1
 for _ in $(seq 1 50); do
   import -window root "$work/custom-shot-overlay.png"
   blue "$work/custom-shot-overlay.png" 1120 700 && blue "$work/custom-shot-overlay.png" 1919 700 &&
-    blue "$work/custom-shot-overlay.png" 1400 480 && blue "$work/custom-shot-overlay.png" 1400 1079 && ok=0 && break
+    blue "$work/custom-shot-overlay.png" 1140 480 && blue "$work/custom-shot-overlay.png" 1400 1079 && ok=0 && break
   sleep 0.1
 done
 check "the overlay outlines the preset region 1120,480 800×600" test "$ok" = 0

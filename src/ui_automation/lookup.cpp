@@ -22,6 +22,10 @@ uint64_t whole_ms(Clock::duration d) {
 
 }  // namespace
 
+void ElementLookup::note_timeout(uint32_t pid) {
+  if (++timeouts_[pid] >= 2) unresponsive_.insert(pid);
+}
+
 ElementLookup::ElementLookup(platform::AccessibilityTree& tree, std::function<Clock::time_point()> now)
     : tree_(tree), now_(std::move(now)) {}
 
@@ -46,6 +50,7 @@ void ElementLookup::prepare(const Prepare& p) {
   last_chain_.clear();
   last_target_.reset();
   unresponsive_.clear();
+  timeouts_.clear();
   tree_.forget_programs();
 
   const auto start = now_();
@@ -69,7 +74,7 @@ bool ElementLookup::prepare_window(size_t index) {
   rec.root_fetched = true;
   auto ans = tree_.window_element(rec.pid, rec.rect);
   if (ans.error) {
-    if (ans.timed_out) unresponsive_.insert(rec.pid);
+    if (ans.timed_out) note_timeout(rec.pid);
     spdlog::warn("[UIA] z={} hwnd=0x{:x} pid={} class=\"{}\" title=\"{}\" 根获取失败，退化整窗: {}", index, rec.handle,
                  rec.pid, rec.class_name, rec.title, *ans.error);
   } else {
@@ -90,7 +95,8 @@ ElementLookup::Descent ElementLookup::descend_from(const platform::Element& star
     if (unresponsive_.count(pid)) break;
     auto ans = tree_.child_at(*current, p);
     if (ans.error) {
-      if (ans.timed_out) unresponsive_.insert(pid);
+      if (ans.timed_out) note_timeout(pid);
+      out.deadline_hit = now_() >= deadline;
       spdlog::debug("[UIA] 子元素查询失败 pid={} timed_out={}: {}", pid, ans.timed_out, *ans.error);
       break;
     }

@@ -4,6 +4,7 @@
 // worker thread only.
 #include <chrono>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -57,7 +58,10 @@ class ElementLookup {
   std::vector<WindowRecord> windows_;
   std::vector<platform::Element> last_chain_;  // deepest first, ending with the window's element
   std::optional<uint64_t> last_target_;
-  // Programs that let a call run into its limit: not asked again in this capture.
+  // Programs that let calls run into their limit twice are not asked again in this capture:
+  // once may be a program building its accessibility objects, twice is one that hangs.
+  void note_timeout(uint32_t pid);
+  std::map<uint32_t, int> timeouts_;
   std::set<uint32_t> unresponsive_;
   ProbeStats stats_;
 };

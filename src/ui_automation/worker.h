@@ -13,7 +13,7 @@ namespace ui_automation {
 
 // Every call to another program is bounded by this limit; a program that runs into it is
 // not asked again in that capture.
-inline constexpr std::chrono::milliseconds kCallLimit{100};
+inline constexpr std::chrono::milliseconds kCallLimit{250};
 // How long the query command waits for the worker before answering the empty record.
 inline constexpr std::chrono::milliseconds kQueryWait{1000};
 inline constexpr const char* kWorkerUnavailable = "UIA 工作线程不可用";

@@ -44,11 +44,12 @@ int main(int argc, char** argv) {
   GtkWidget* button = gtk_button_new_with_label("Press");
   gtk_widget_set_size_request(button, 120, 40);
   gtk_fixed_put(GTK_FIXED(fixed), button, 100, 100);
-  // The grid: 20 per row of 40 × 24 buttons below the known one.
+  // The grid below the known button: 16 buttons a row, 52 × 36 px apart (a button's own
+  // padding keeps it at least 50 × 34).
   for (int i = 0; i < grid; ++i) {
     GtkWidget* b = gtk_button_new_with_label(std::to_string(i).c_str());
-    gtk_widget_set_size_request(b, 40, 24);
-    gtk_fixed_put(GTK_FIXED(fixed), b, 20 + (i % 20) * 42, 200 + (i / 20) * 26);
+    gtk_widget_set_size_request(b, 50, 34);
+    gtk_fixed_put(GTK_FIXED(fixed), b, 20 + (i % 16) * 52, 200 + (i / 16) * 36);
   }
   gtk_container_add(GTK_CONTAINER(win), fixed);
   g_signal_connect(win, "map-event", G_CALLBACK(+[](GtkWidget* w, GdkEvent*, gpointer d) -> gboolean {

@@ -84,6 +84,25 @@ TEST(ElementLookup, ReusesTheChainWithinTheSameWindow) {
 
 TEST(ElementLookup, ProgramThatStopsAnsweringIsNotAskedAgainThisCapture) {
   Desk d;
+  Prepare p;  // the warm-up fetches the window's element while the program answers
+  p.windows = {window(7, 0x70, {100, 50, 400, 300})};
+  p.capture_id = 3;
+  p.cursor = {130, 80};
+  d.lookup.prepare(p);
+  d.tree.hung = {7};
+  d.tree.on_call = [&] { d.clock += std::chrono::milliseconds(250); };
+  auto first = d.at(130, 80);
+  ASSERT_EQ(first.rects.size(), 1u);  // the whole window, to be asked again
+  EXPECT_TRUE(first.retryable);
+  auto second = d.at(131, 80);  // the second call that runs into the limit
+  ASSERT_EQ(second.rects.size(), 1u);
+  const int calls = d.tree.calls;
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(d.at(130 + i, 80).rects.size(), 1u);
+  EXPECT_EQ(d.tree.calls, calls);
+}
+
+TEST(ElementLookup, ProgramWhoseWindowElementTimesOutIsAnsweredWhole) {
+  Desk d;
   d.tree.hung = {7};
   LogCapture log;
   auto first = d.at(130, 80);
