@@ -18,6 +18,7 @@ apt_packages=(
   chromium fonts-noto-color-emoji
   libopencv-dev libpolyclipping-dev libpng-dev
   libxcb-keysyms1-dev libxcb-xkb-dev libdbusmenu-glib-dev libnotify-dev libxss-dev libglib2.0-bin
+  libatspi2.0-dev at-spi2-core
   fonts-noto-cjk fonts-dejavu-core imagemagick
   openbox webp-pixbuf-loader qrencode gsettings-desktop-schemas
   python3 openssl

@@ -20,6 +20,7 @@ import refresh from '../../icons/ui/refresh.svg?raw';
 import settings from '../../icons/ui/settings.svg?raw';
 import shield from '../../icons/ui/shield.svg?raw';
 import spark from '../../icons/ui/spark.svg?raw';
+import swap from '../../icons/ui/swap.svg?raw';
 import warning from '../../icons/ui/warning.svg?raw';
 import pause from '../../icons/ui/pause.svg?raw';
 import play from '../../icons/ui/play.svg?raw';
@@ -37,7 +38,7 @@ import './ui-icons.css';
 
 export const UI_ICONS = {
   caret, check, close, copy, save, capture, history, image, info, keyboard, lineNumbers, monitor, pin, refresh, selectAll, settings,
-  shield, spark, warning, pause, play, stop, micOn, micOff, spkOn, spkOff, trash, folder, grip, video, record,
+  shield, spark, swap, warning, pause, play, stop, micOn, micOff, spkOn, spkOff, trash, folder, grip, video, record,
 } as const;
 
 export type UiIconName = keyof typeof UI_ICONS;

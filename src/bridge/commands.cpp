@@ -19,6 +19,7 @@
 #include "bridge/raw_body.h"
 #include "capture/commands.h"
 #include "clipboard/writer.h"
+#include "custom_shot/commands.h"
 #include "cutout/catalogue.h"
 #include "cutout/download.h"
 #include "desktop/presentation.h"
@@ -56,6 +57,7 @@
 #include "telemetry/saves.h"
 #include "telemetry_vps/reports.h"
 #include "usage/counters.h"
+#include "ui_automation/commands.h"
 
 namespace bridge {
 namespace {
@@ -314,14 +316,21 @@ std::vector<Command> build_table() {
       {"hide_annotator", Async, {{"captureId", OptU64}},
        [](const Invocation& in) { return done(capture::hide_annotator_command(in.args.opt_u64("captureId"))); }},
       {"set_cursor_pos", Sync, {{"x", I32}, {"y", I32}}, [](const Invocation& in) -> Reply { return set_cursor_pos(in.args.i32("x"), in.args.i32("y")); }},
-      {"ui_element_from_point", Async, {{"captureId", U64}, {"mouseX", I32}, {"mouseY", I32}, {"originX", I32}, {"originY", I32}}, later(Feature::UiElements)},
-      {"open_custom_shot", Async, {}, later(Feature::CustomShot)},
-      {"custom_shot_ready", Async, {}, later(Feature::CustomShot)},
-      {"custom_shot_screen_bounds", Sync, {}, later(Feature::CustomShot)},
-      {"get_custom_shot_prefs", Sync, {}, later(Feature::CustomShot)},
-      {"set_custom_shot_prefs", Sync, {settings_record<settings::CustomShotPrefs>("prefs", "CustomShotPrefs")}, later(Feature::CustomShot)},
-      {"custom_shot_capture", Async, {settings_record<settings::CustomShotPrefs>("prefs", "CustomShotPrefs")}, later(Feature::CustomShot)},
-      {"custom_shot_cancel", Async, {settings_record<settings::CustomShotPrefs>("prefs", "CustomShotPrefs")}, later(Feature::CustomShot)},
+      {"ui_element_from_point", Async, {{"captureId", U64}, {"mouseX", I32}, {"mouseY", I32}, {"originX", I32}, {"originY", I32}},
+       [](const Invocation& in) -> Reply {
+         return ui_automation::ui_element_from_point(in.args.u64("captureId"), in.args.i32("mouseX"), in.args.i32("mouseY"),
+                                                     in.args.i32("originX"), in.args.i32("originY"));
+       }},
+      {"open_custom_shot", Async, {}, [](const Invocation&) { return done(custom_shot::open_custom_shot()); }},
+      {"custom_shot_ready", Async, {}, [](const Invocation&) { return done(custom_shot::custom_shot_ready()); }},
+      {"custom_shot_screen_bounds", Sync, {}, [](const Invocation&) { return answer(custom_shot::custom_shot_screen_bounds()); }},
+      {"get_custom_shot_prefs", Sync, {}, [](const Invocation&) { return answer(custom_shot::get_custom_shot_prefs()); }},
+      {"set_custom_shot_prefs", Sync, {settings_record<settings::CustomShotPrefs>("prefs", "CustomShotPrefs")},
+       [](const Invocation& in) { return done(custom_shot::set_custom_shot_prefs(in.args.value("prefs"))); }},
+      {"custom_shot_capture", Async, {settings_record<settings::CustomShotPrefs>("prefs", "CustomShotPrefs")},
+       [](const Invocation& in) { return done(custom_shot::custom_shot_capture(in.args.value("prefs"))); }},
+      {"custom_shot_cancel", Async, {settings_record<settings::CustomShotPrefs>("prefs", "CustomShotPrefs")},
+       [](const Invocation& in) { return done(custom_shot::custom_shot_cancel(in.args.value("prefs"))); }},
 
       // Annotation engine and image editor
       {"open_editor_window", Async, {{"filePath", OptText}}, [](const Invocation& in) { return done(editor::show_editor(in.args.opt_text("filePath"))); }},

@@ -26,6 +26,7 @@
 #include "shell/overlay_window.h"
 #include "shell/schemes.h"
 #include "tasks/tasks.h"
+#include "ui_automation/worker.h"
 #include "shell/window_handles.h"
 #include "shell/windows.h"
 #include "telemetry_vps/ingest_state.h"
@@ -322,8 +323,10 @@ class ShellCaptureHost final : public capture::CaptureHost {
 
   bool detect_ui_element() override { return settings::load_settings().detect_ui_element; }
 
-  capture::UiaSend send_uia_prepare(std::vector<platform::WindowInfo>, uint64_t, geometry::Point, bool) override {
-    return capture::UiaSend::Absent;  // element detection is not built yet
+  capture::UiaSend send_uia_prepare(std::vector<platform::WindowInfo> windows, uint64_t capture_id,
+                                   geometry::Point cursor, bool detect) override {
+    ui_automation::Prepare p{std::move(windows), capture_id, cursor, detect};
+    return ui_automation::send(std::move(p)) ? capture::UiaSend::Refused : capture::UiaSend::Taken;
   }
 
   void count_feature_call(const std::string& mode, const std::string& source, const std::string& result,

@@ -15,6 +15,9 @@
 #include "shell/idle_gate.h"
 #include "shell/capture_engine.h"
 #include "shell/notices.h"
+#include "platform/accessibility.h"
+#include "ui_automation/worker.h"
+#include "shell/custom_shot_host.h"
 #include "shell/settings_window.h"
 #include "shell/shell.h"
 #include "shell/startup_steps.h"
@@ -53,8 +56,9 @@ void setup() {
   load_telemetry_consent();
   // Before the first window: the engine registers its scheme and the web-process extension.
   start_capture_engine();
+  start_custom_shot();
   apply_menu_theme();
-  // UI-element worker ("uia-worker"): starts here with the capture overlay's element detection.
+  ui_automation::start_worker([] { return platform::open_accessibility_tree(ui_automation::kCallLimit); });
   install_notices();
   consume_reinstall_marker(platform::executable_path().parent_path());
   // Update timer, start-up update check, idle auto-upgrade: with the updates.

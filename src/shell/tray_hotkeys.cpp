@@ -22,6 +22,7 @@
 #include "settings/settings_file.h"
 #include "shell/background_threads.h"
 #include "shell/settings_window.h"
+#include "shell/custom_shot_host.h"
 #include "shell/shell.h"
 #include "tasks/tasks.h"
 #include "shell/windows.h"
@@ -105,10 +106,9 @@ void install_hotkeys_and_tray() {
   a.toggle_pin_passthrough = pins::toggle_pin_passthrough;
   a.toggle_demo = desktop::toggle_demo;
   a.open_editor = editor::open_from_tray;
+  a.open_custom_shot = open_custom_shot_in_background;
   a.report_app_error = [](const std::string& kind, const std::string& module, const std::string& stage,
                           const std::string& message) { telemetry_vps::report_app_error(true, kind, module, stage, message); };
-  // Custom shot keeps its default until it is built: it answers, logs and notifies that the
-  // feature is not available.
   hotkeys::actions::install(std::move(a));
   desktop::add_demo_listener(tray::on_demo_changed);
 

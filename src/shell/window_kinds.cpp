@@ -66,8 +66,14 @@ std::optional<WindowKind> window_kind(std::string_view label) {
     return WindowKind{"settings.html", o};
   }
   if (label == "custom-shot") {
-    WindowOptions o = sized(420, 560);
+    // The page draws its own title bar; it shows the window once it has drawn.
+    WindowOptions o = sized(468, 344);
+    o.visible = false;
+    o.decorated = false;
+    o.resizable = false;
     o.always_on_top = true;
+    o.skip_taskbar = true;
+    o.centered = true;
     return WindowKind{"custom-shot.html", o};
   }
   if (label == "guide") {

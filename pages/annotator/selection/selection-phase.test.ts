@@ -167,6 +167,16 @@ describe('selection phase: windows', () => {
     expect(s.phase.shownRect).toEqual(WIN);
   });
 
+  it('a preset region is handed over at once and the presentation does not reselect', () => {
+    const s = setup();
+    s.phase.applyPreset(R(560, 240, 400, 300));
+    expect(s.handed).toEqual([R(560, 240, 400, 300)]);
+    s.phase.presented({ x: 120, y: 115 });
+    s.runFrames();
+    expect(s.drawn.at(-1)).toEqual(R(560, 240, 400, 300));
+    expect(s.phase.shownRect).toBeNull();
+  });
+
   it('pointer moves while the capture is presented are not followed', () => {
     const s = setup();
     s.phase.firstFrame({ x: 10, y: 10 });

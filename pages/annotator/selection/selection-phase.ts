@@ -162,6 +162,8 @@ export class SelectionPhase {
 
   // After the window has been shown the highlight follows the real pointer.
   presented(firstPoint: Point | null): void {
+    // A preset region has already been handed over: the pointer no longer selects.
+    if (this.selection || !this.selecting) return;
     const p = this.lastPointer ?? firstPoint;
     if (p) this.pointerMoved(p);
   }

@@ -160,13 +160,9 @@ TEST(Dispatcher, NotAvailableAnswersNameTheMissingFeature) {
     const char* names;
   };
   const Case cases[] = {
-      {"open_custom_shot", Json::object(), "(not available yet: custom capture)"},
-      {"custom_shot_ready", Json::object(), "(not available yet: custom capture)"},
-      {"custom_shot_screen_bounds", Json::object(), "(not available yet: custom capture)"},
-      {"get_custom_shot_prefs", Json::object(), "(not available yet: custom capture)"},
-      {"ui_element_from_point",
-       Json{{"captureId", 1}, {"mouseX", 0}, {"mouseY", 0}, {"originX", 0}, {"originY", 0}},
-       "(not available yet: UI element detection)"},
+      {"check_update", Json::object(), "(not available yet: updates)"},
+      {"start_update_download", Json::object(), "(not available yet: updates)"},
+      {"get_update_state", Json::object(), "(not available yet: updates)"},
   };
   for (const Case& c : cases) {
     const std::string text = error_of(Call{c.command, c.args, {}, "annotator"});
@@ -249,6 +245,28 @@ TEST(Dispatcher, CustomShotRecordsAreReadByTheSettingsReader) {
   EXPECT_NE(error_of(Call{"set_custom_shot_prefs", Json{{"prefs", Json{{"w", "wide"}}}}, {}, "custom-shot"})
                 .find("invalid args `prefs` for command `set_custom_shot_prefs`: "),
             std::string::npos);
+}
+
+TEST(Dispatcher, CustomShotPrefsAreStoredNormalisedAndAnswered) {
+  TempHome home;
+  EXPECT_EQ(error_of(Call{"set_custom_shot_prefs", Json{{"prefs", Json{{"w", 50000}, {"delay_sec", -3}}}}, {}, "custom-shot"}),
+            "<ok null>");
+  auto prefs = call_and_wait(Call{"get_custom_shot_prefs", Json::object(), {}, "custom-shot"});
+  ASSERT_TRUE(prefs) << prefs.error();
+  EXPECT_EQ((*prefs)["w"], 40000);
+  EXPECT_EQ((*prefs)["delay_sec"], 0.0);
+  EXPECT_EQ(prefs->begin().key(), "pos_on");
+  // Without the shell's window service the window commands say so, never pretending.
+  EXPECT_EQ(error_of(Call{"open_custom_shot", Json::object(), {}, "main"}), "自定义截图服务尚未启动");
+  EXPECT_EQ(error_of(Call{"custom_shot_ready", Json::object(), {}, "custom-shot"}), "<ok null>");
+}
+
+// Without the worker the element query answers the empty record for the page's capture.
+TEST(Dispatcher, ElementQueryWithoutWorkerAnswersEmpty) {
+  EXPECT_EQ(error_of(Call{"ui_element_from_point",
+                          Json{{"captureId", 4}, {"mouseX", -10}, {"mouseY", 0}, {"originX", -1920}, {"originY", 0}}, {},
+                          "annotator"}),
+            R"(<ok {"capture_id":4,"rects":[],"retryable":false}>)");
 }
 
 TEST(Dispatcher, SettingsCommandsChangeTheFile) {
