@@ -34,6 +34,9 @@ export DISPLAY=":$display"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-suppressions=$(cd "$(dirname "$0")/.." && pwd)/e2e/hotkeys/ubsan.supp:print_stacktrace=1}"
 unset WAYLAND_DISPLAY
+# The first-run tour and notices cover windows and add notifications; runs that test them
+# unset this (a test build honours it, a release ignores it).
+export VANTRIX_TEST_NO_FIRST_RUN_NOTICES="${VANTRIX_TEST_NO_FIRST_RUN_NOTICES-1}"
 set +e
 "$@"
 status=$?

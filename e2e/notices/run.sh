@@ -17,6 +17,8 @@ chmod 700 "$home/run"
 export HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache"
 export XDG_RUNTIME_DIR="$home/run"
 export NO_COLOR=1
+# This run is about the first-run notices themselves.
+unset VANTRIX_TEST_NO_FIRST_RUN_NOTICES
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 openbox --sm-disable >"$out/openbox.log" 2>&1 &

@@ -1,10 +1,12 @@
 #include "shell/notices.h"
 
 #include <chrono>
+#include <cstdlib>
 
 #include <spdlog/spdlog.h>
 
 #include "events/events.h"
+#include "editor/window.h"
 #include "feedback/submit.h"
 #include "feedback_prompt/invite.h"
 #include "guide/guide.h"
@@ -62,7 +64,7 @@ void install_notices() {
   };
   h.show_settings_window = show_settings_window;
   h.emit_all = [](const std::string& event, const nlohmann::json& payload) { events::emit_all(event, payload); };
-  // The editor keeps its "not available" answer until the editor installs its opener.
+  h.open_editor = [](const std::string& path) { return editor::show_editor(path); };
   notify::install_host(std::move(h));
 
   feedback_prompt::install_probes({capture_session_open, platform::user_idle_ms});
@@ -70,8 +72,27 @@ void install_notices() {
   notify::ensure_toast_identity();
 }
 
+namespace {
+
+bool first_run_notices_off() {
+#if VANTRIX_NOTICE_TEST_OVERRIDES
+  return std::getenv("VANTRIX_TEST_NO_FIRST_RUN_NOTICES") != nullptr;
+#else
+  return false;
+#endif
+}
+
+}  // namespace
+
 void start_notice_threads() {
   const auto running = notify::running_texts(i18n::effective_language());
+  // Test runs of other features start without the first-run notices, which would cover
+  // their windows and add to their notification logs.
+  if (first_run_notices_off()) {
+    start_background_thread("feedback-invite", feedback_prompt::invite_thread);
+    start_background_thread("feedback-pending", [] { (void)feedback::deliver_pending(); });
+    return;
+  }
   start_delayed_thread("tray-hint", 4s, [title = std::string(running.title), body = std::string(running.body)] {
     notify::tray_hint(title, body);
   });

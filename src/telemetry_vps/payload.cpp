@@ -1,6 +1,6 @@
 #include "telemetry_vps/payload.h"
 
-#include "updater/device_id.h"
+#include "device_id/device_id.h"
 
 #include <ctime>
 
@@ -55,7 +55,7 @@ Result<std::string> encode_body(const IngestPayload& p) {
 }
 
 std::string device_id() {
-  static const std::string id = updater::device_id();
+  static const std::string id = ::device_id::device_id();
   return id;
 }
 

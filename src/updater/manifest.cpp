@@ -5,7 +5,8 @@
 #include "common/unicode_space.h"
 #include "i18n/language.h"
 #include "settings/settings_file.h"
-#include "updater/device_id.h"
+#include "device_id/device_id.h"
+#include "updater/rollout.h"
 
 namespace updater {
 
@@ -43,7 +44,7 @@ bool parse_manifest_version(const Version& running, std::string_view text) {
 }
 
 RolloutContext current_rollout_context() {
-  return {std::string(i18n::language_code(i18n::effective_language())), &device_id};
+  return {std::string(i18n::language_code(i18n::effective_language())), &::device_id::device_id};
 }
 
 void rollout_covers(UpdateInfo& info, const UpdateManifest& m, const Version& running, const RolloutContext& context) {

@@ -114,8 +114,12 @@ TEST(Dispatcher, ManyAsyncCallsEachGetTheirOwnReply) {
 }
 
 TEST(Dispatcher, LaterFeaturesAnswerNotAvailableAndRawChecksComeFirst) {
-  auto text = error_of(Call{"leave_record_overlay", Json::object(), {}, "annotator"});
+  auto text = error_of(Call{"apply_update", Json::object(), {}, "settings"});
   EXPECT_EQ(text.rfind("NOT_AVAILABLE:", 0), 0u) << text;
+  // Without an overlay window the recording overlay cannot be entered; leaving always works.
+  EXPECT_EQ(error_of(Call{"enter_record_overlay", Json{{"x", 0}, {"y", 0}, {"w", 10}, {"h", 10}}, {}, "annotator"}),
+            "标注窗口不存在");
+  EXPECT_EQ(error_of(Call{"leave_record_overlay", Json::object(), {}, "annotator"}), "<ok null>");
   // Recording itself answers from its engine.
   EXPECT_EQ(error_of(Call{"stop_record", Json::object(), {}, "annotator"}), "当前没有进行中的录制");
   EXPECT_EQ(error_of(Call{"set_record_paused", Json{{"paused", true}}, {}, "annotator"}), "当前没有进行中的录制");

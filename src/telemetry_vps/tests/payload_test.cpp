@@ -5,7 +5,7 @@
 
 #include "telemetry_vps/events.h"
 #include "telemetry_vps/payload.h"
-#include "updater/device_id.h"
+#include "device_id/device_id.h"
 
 using namespace telemetry_vps;
 
@@ -43,7 +43,7 @@ TEST(IngestBody, EnvelopeCarriesTheProgramAndNothingToSend) {
 
 TEST(DeviceId, IsTheRolloutsDeviceId) {
   // One id for the machine: what telemetry sends is what the staged rollout buckets.
-  EXPECT_EQ(device_id(), updater::device_id());
+  EXPECT_EQ(device_id(), ::device_id::device_id());
 }
 
 TEST(UtcOffset, WholeMinutesTruncatedTowardZero) {

@@ -5,7 +5,8 @@
 #include "settings/settings_file.h"
 #include "support/log_capture.h"
 #include "support/temp_home.h"
-#include "updater/device_id.h"
+#include "device_id/device_id.h"
+#include "updater/rollout.h"
 #include "updater/manifest.h"
 
 using namespace updater;
@@ -32,18 +33,18 @@ uint32_t expected_bucket(const std::string& id) {
 
 TEST(DeviceId, MatchesAnIndependentDerivation) {
   for (const std::string machine : {"4f3c2b1a0e9d8c7b6a5f4e3d2c1b0a99\n", "  0123456789abcdef0123456789abcdef  "}) {
-    const std::string id = device_id_from(machine);
+    const std::string id = ::device_id::device_id_from(machine);
     EXPECT_EQ(id, expected_id(machine));
     EXPECT_EQ(id.size(), 43u);
     EXPECT_EQ(id.find_first_of("+/="), std::string::npos);
     EXPECT_EQ(rollout_bucket(id), expected_bucket(id));
   }
-  EXPECT_EQ(device_id_from(" \n"), "");
+  EXPECT_EQ(::device_id::device_id_from(" \n"), "");
   EXPECT_EQ(rollout_bucket(""), 0u);
-  EXPECT_EQ(device_id(), device_id());  // this machine's, stable between calls
+  EXPECT_EQ(::device_id::device_id(), ::device_id::device_id());  // this machine's, stable between calls
 }
 
-std::string fixed_id() { return device_id_from("4f3c2b1a0e9d8c7b6a5f4e3d2c1b0a99"); }
+std::string fixed_id() { return ::device_id::device_id_from("4f3c2b1a0e9d8c7b6a5f4e3d2c1b0a99"); }
 
 // The gate lets a device through only when its bucket lies below the percentage.
 TEST(Rollout, APercentageJustBelowTheBucketAndAtItHoldBackJustAboveLetsThrough) {

@@ -20,7 +20,8 @@
 #include "support/log_capture.h"
 #include "support/temp_home.h"
 #include "settings/settings_file.h"
-#include "updater/device_id.h"
+#include "device_id/device_id.h"
+#include "updater/rollout.h"
 #include "updater/feed.h"
 
 extern char** environ;

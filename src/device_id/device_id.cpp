@@ -1,4 +1,4 @@
-#include "updater/device_id.h"
+#include "device_id/device_id.h"
 
 #include <openssl/sha.h>
 
@@ -6,7 +6,7 @@
 #include "common/unicode_space.h"
 #include "platform/machine_id.h"
 
-namespace updater {
+namespace device_id {
 namespace {
 
 std::string sha256(std::string_view bytes) {
@@ -27,11 +27,4 @@ std::string device_id_from(std::string_view machine_id) {
 
 std::string device_id() { return device_id_from(platform::machine_guid()); }
 
-uint32_t rollout_bucket(std::string_view id) {
-  if (id.empty()) return 0;
-  const std::string d = sha256(id);
-  const uint32_t n = (uint32_t(static_cast<unsigned char>(d[0])) << 8) | static_cast<unsigned char>(d[1]);
-  return n % 100;
-}
-
-}  // namespace updater
+}  // namespace device_id

@@ -1,10 +1,9 @@
 #pragma once
-// The anonymous device id (also sent by usage statistics) and the staged-rollout bucket.
-#include <cstdint>
+// The anonymous device id: the staged rollout buckets by it and usage statistics send it.
 #include <string>
 #include <string_view>
 
-namespace updater {
+namespace device_id {
 
 // Fixed for every build and every release: changing it changes every device id and bucket.
 inline constexpr std::string_view kMachineIdPrefix = "vantrix-device-v1:";
@@ -17,8 +16,4 @@ std::string device_id_from(std::string_view machine_id);
 // The same for this machine, read afresh at each call.
 std::string device_id();
 
-// The first two bytes of SHA-256(device id) as a big-endian number, modulo 100; 0 for an
-// empty id.
-uint32_t rollout_bucket(std::string_view device_id);
-
-}  // namespace updater
+}  // namespace device_id
