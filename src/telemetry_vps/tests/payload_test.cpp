@@ -43,7 +43,7 @@ TEST(IngestBody, EnvelopeCarriesTheProgramAndNothingToSend) {
 
 TEST(DeviceId, IsTheRolloutsDeviceId) {
   // One id for the machine: what telemetry sends is what the staged rollout buckets.
-  EXPECT_EQ(device_id(), ::device_id::device_id());
+  EXPECT_EQ(telemetry_vps::device_id(), ::device_id::device_id());
 }
 
 TEST(UtcOffset, WholeMinutesTruncatedTowardZero) {
