@@ -68,7 +68,7 @@ try {
       ['set_cursor_pos', { x: '1', y: 0 }, 'invalid args `x` for command `set_cursor_pos`: invalid type: string "1", expected i32'],
       ['set_cursor_pos', { x: 2147483648, y: 0 }, 'invalid args `x` for command `set_cursor_pos`: invalid value: integer `2147483648`, expected i32'],
       ['set_max_restorable_pins', { count: -1 }, 'invalid args `count` for command `set_max_restorable_pins`: invalid value: integer `-1`, expected u32'],
-      ['set_distribution_kind', { kind: 'zip' }, 'invalid args `kind` for command `set_distribution_kind`: unknown variant `zip`, expected one of `nsis`, `msi`, `portable`, `store`'],
+      ['set_distribution_kind', { kind: 'zip' }, 'invalid args `kind` for command `set_distribution_kind`: unknown variant `zip`, expected one of `deb`, `tarball`, `portable`'],
       ['dbg_log', [1, 2], 'invalid args `msg` for command `dbg_log`: command dbg_log expected a value for key msg but the IPC call used a bytes payload'],
       ['set_admin_autostart', {}, 'invalid args `enabled` for command `set_admin_autostart`: command set_admin_autostart missing required key enabled'],
     ];

@@ -93,8 +93,13 @@ class AtspiTree final : public AccessibilityTree {
     // The library keeps its context for the life of the process; so does this.
     static GMainContext* context = g_main_context_new();
     if (g_main_context_get_thread_default() != context) g_main_context_push_thread_default(context);
+    // The library connects once per process and never again: a bus that went away between
+    // the check above and its own connect leaves it without one for good, and handing its
+    // missing connection a main context aborts the process. So it connects first, and the
+    // context is set only on a connection it has.
+    static const int init_rc = atspi_init();
+    if (init_rc != 0 && init_rc != 1) return "无障碍总线不可用 (atspi_init " + std::to_string(init_rc) + ")";
     atspi_set_main_context(context);
-    if (int rc = atspi_init(); rc != 0 && rc != 1) return "atspi_init 失败: " + std::to_string(rc);
     desktop_ = atspi_get_desktop(0);
     if (!desktop_) return std::string("取得 AT-SPI 桌面失败");
     GError* err = nullptr;
