@@ -169,7 +169,7 @@ try {
     shot('welcome-about-pane.png', await p.session.screenshot());
   });
 
-  await check('the capture notice offers the editor, which answers that it is missing', async () => {
+  await check('the capture notice offers the editor, which opens with the capture', async () => {
     await p.session.switchTo(p.main);
     const path = join(process.env.XDG_RUNTIME_DIR, 'vantrix', 'pending-capture.png');
     writeFileSync(path, readFileSync(new URL('../../icons/tray/tray-default.png', import.meta.url)));
@@ -179,8 +179,10 @@ try {
     assert.equal(n.has_image, true);
     assert.deepEqual(n.actions.slice(2), ['open-editor', 'Open in editor']);
     desktop.invoke(n.id, 'open-editor');
-    const told = await waitUntil(() => desktop.notes.find((m) => m.body.includes('image editor')), 'the missing editor told');
-    assert.ok(!told.body.startsWith('NOT_AVAILABLE'), told.body);
+    const editor = await findWindow(p, 'editor');
+    await p.session.switchTo(editor);
+    await waitUntil(async () => (await p.session.run(PAGE_OP, 'window.isVisible')) === true, 'the editor window shown');
+    await p.session.switchTo(p.main);
   });
 } finally {
   await stopProgram(p);

@@ -5,7 +5,7 @@
 // the armed state, the running bar and the card go to the output folder.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, readdirSync, readFileSync } from 'node:fs';
+import { mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
 import { checkList } from '../bridge/webdriver.mjs';
@@ -39,6 +39,8 @@ try {
     assert.deepEqual(region, REGION);
     // No sound sources on this machine: the recording is picture only.
     await inOverlay('s.micOn = false; s.spkOn = false; return true;');
+    // What the page itself shows, beside what reaches the screen.
+    writeFileSync(join(outDir, 'armed-page.png'), await app.session.screenshot());
     // The screen shows the red frame just outside the region once the page has drawn it.
     await waitUntil(() => reddish(pixel(REGION.x - 2, REGION.y + REGION.h / 2)), 'the red frame on the screen');
     shot('armed');
@@ -49,10 +51,6 @@ try {
     await app.session.waitFor(O('return s.countdown > 0;'), 'the countdown');
     await app.session.waitFor(O(`return s.recording && s.countdown === 0 && s.recTime !== '00:00:00';`), 'the recording to run', 60000);
     shot('recording-started');
-    if (process.env.VANTRIX_E2E_DEBUG) {
-      console.log(run('xdotool', ['mousemove', String(TARGET.x), String(TARGET.y), 'getmouselocation', '--shell']));
-      console.log(run('sh', ['-c', 'xwininfo -root -tree | head -30']));
-    }
     // Real clicks at the test window until one reaches it: the overlay's input is the bar only.
     const before = clicks();
     await waitUntil(() => {

@@ -170,8 +170,17 @@ def consent_on(base, server):
     check(".installed marks the first start", home.read(".installed") == b"unknown")
 
     home.relaunch()
-    expected = b'{\n  "counters": {\n    "feature.capture": 1\n  }\n}'
-    wait_until("usage.json holds the counted capture", lambda: home.read("usage.json") == expected)
+
+    # The overlay counts its tab at each reset besides the capture; the file holds every
+    # counter in its exact form.
+    def counted_capture():
+        raw = home.read("usage.json")
+        try:
+            counters = json.loads(raw)["counters"] if raw else {}
+        except ValueError:
+            return False
+        return counters.get("feature.capture") == 1 and raw == json.dumps({"counters": counters}, indent=2).encode()
+    wait_until("usage.json holds the counted capture", counted_capture)
 
     # Killed: the session file stays. Its start time is set back so the estimate is known.
     home.stop(signal.SIGKILL)
@@ -200,7 +209,7 @@ def consent_on(base, server):
     check("the exit sends the clean end", len(ends) == 1 and ends[0]["props"].get("end_reason") == "clean_exit", ends)
     usage = [u for b in bodies for u in b.get("usage", [])]
     check("the restored counter goes out at exit",
-          len(usage) == 1 and usage[0]["key"] == "feature.capture" and usage[0]["count"] == 1, usage)
+          [u["count"] for u in usage if u["key"] == "feature.capture"] == [1], usage)
     check("usage.json is emptied", home.read("usage.json") == b'{\n  "counters": {}\n}', home.read("usage.json"))
     check(".session is removed at a clean exit", home.read(".session") is None)
     analytics = [e["name"] for r in server.requests() if r["path"] == "/analytics" for e in json.loads(r["body"])["events"]]

@@ -1,6 +1,8 @@
 // The overlay page's engine: the annotation stage (kept from capture to capture), the
 // presenting road, the selection phase with its loupe and keys, the GPU renderer, and the
 // end of a capture (Esc with its confirmation, finishing and the reset).
+import { watch } from 'vue';
+
 import { annotationEngine } from '../../shared/annotation/annotate-phase';
 import { setBackgroundStrips, showBackgroundCanvas } from '../../shared/annotation/engine/background';
 import type { AnnotationEngine, EngineActions } from '../../shared/annotation/engine/engine';
@@ -53,6 +55,12 @@ const rectOf = (v: unknown): Rect | null => {
 };
 const rectList = (v: unknown): Rect[] => (Array.isArray(v) ? v.map(rectOf).filter((r): r is Rect => !!r) : []);
 const toMonitor = (r: Rect): MonitorBox => ({ left: r.x, top: r.y, width: r.w, height: r.h });
+// What the recording controls show: the phase, the bars, the countdown and the card.
+const recordingView = (s: AnnotatorStore) => ({
+  phase: s.recPhase, recording: s.recording, paused: s.recPaused, time: s.recTime, countdown: s.countdown,
+  bar: s.recConfigBarPos, tab: s.tab, mic: s.micOn, spk: s.spkOn, card: s.recSave, hint: s.sizeHint.show,
+});
+
 // A page element's box in page pixels, when it is rendered.
 function elementRect(selector: string): Rect | null {
   const el = document.querySelector(selector);
@@ -267,6 +275,13 @@ export class Overlay implements Surface {
       clock: () => new Date(),
     });
     this.recorder.loadPrefs();
+    // The recording controls change the page outside the stage; the window is composed again
+    // after each change, as after the stage's own.
+    watch(
+      () => recordingView(this.store),
+      () => requestAnimationFrame(() => this.repaint()),
+      { deep: true },
+    );
     const lineNos = readStored(STORAGE_KEYS.ocrLineNos);
     this.store.ocr.showLineNos = lineNos !== '0';
   }
