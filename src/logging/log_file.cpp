@@ -30,7 +30,8 @@ std::unique_ptr<RotatingLogFile> RotatingLogFile::create(const fs::path& folder,
                                                          uint64_t part_bytes) {
   int fd = open((folder / (base + ".log")).c_str(), kFlags | O_CREAT | O_EXCL, 0600);
   if (fd < 0 && errno == EEXIST) {
-    base += "_" + std::to_string(getpid());
+    // Appended piecewise: GCC 12 warns falsely (-Wrestrict) on a joined temporary here.
+    base.append("_").append(std::to_string(getpid()));
     fd = open((folder / (base + ".log")).c_str(), kFlags | O_CREAT | O_EXCL, 0600);
   }
   if (fd < 0) return nullptr;

@@ -37,7 +37,9 @@ class Channel {
     std::unique_lock lock(mu_);
     cv_.wait(lock, [&] { return closed_ || !queue_.empty(); });
     if (queue_.empty()) return std::nullopt;
-    Request r = std::move(queue_.front());
+    // Built in place in the answer: GCC 12 warns falsely (-Wmaybe-uninitialized) when a
+    // moved-from variant is returned through a local.
+    std::optional<Request> r(std::in_place, std::move(queue_.front()));
     queue_.pop_front();
     return r;
   }
