@@ -138,17 +138,17 @@ Result<std::unique_ptr<AudioStream>> open_audio_stream(const std::string& device
   std::string source;
   if (loopback) source = device_id.empty() ? "@DEFAULT_MONITOR@" : device_id + ".monitor";
   else source = device_id.empty() ? "@DEFAULT_SOURCE@" : device_id;
-  pa_sample_spec spec{};
-  spec.format = PA_SAMPLE_FLOAT32LE;
-  spec.rate = kFormat.sample_rate;
-  spec.channels = static_cast<uint8_t>(kFormat.channels);
+  pa_sample_spec sample_format{};
+  sample_format.format = PA_SAMPLE_FLOAT32LE;
+  sample_format.rate = kFormat.sample_rate;
+  sample_format.channels = static_cast<uint8_t>(kFormat.channels);
   // Fragments of 10 ms: a stop is seen within one of them.
   pa_buffer_attr attr{};
   attr.maxlength = static_cast<uint32_t>(-1);
   attr.fragsize = kFormat.sample_rate / 100 * kFormat.frame_bytes();
   int error = 0;
   pa_simple* s = pa_simple_new(nullptr, kClientName, PA_STREAM_RECORD, source.c_str(),
-                               loopback ? "system sound" : "microphone", &spec, nullptr, &attr, &error);
+                               loopback ? "system sound" : "microphone", &sample_format, nullptr, &attr, &error);
   if (!s) return Error{std::string(pa_strerror(error))};
   return std::unique_ptr<AudioStream>(std::make_unique<PulseStream>(s));
 }

@@ -63,12 +63,12 @@ void prepare_notifications() {
 
 std::optional<NotificationService> notification_service() {
   if (!ensure_init()) return std::nullopt;
-  char *name = nullptr, *vendor = nullptr, *version = nullptr, *spec = nullptr;
-  if (!notify_get_server_info(&name, &vendor, &version, &spec)) return std::nullopt;
+  char *name = nullptr, *vendor = nullptr, *version = nullptr, *protocol_version = nullptr;
+  if (!notify_get_server_info(&name, &vendor, &version, &protocol_version)) return std::nullopt;
   g_free(name);
   g_free(vendor);
   g_free(version);
-  g_free(spec);
+  g_free(protocol_version);
   const auto caps = server_caps();
   return NotificationService{has_cap(caps, "actions"), has_cap(caps, "body-images")};
 }
