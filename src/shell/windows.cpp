@@ -186,14 +186,6 @@ Status set_window_size(const std::string& label, int width, int height) {
   return with_window(label, [&](Entry& e) { resize(e, width, height); });
 }
 
-Status set_window_click_through(const std::string& label, bool through) {
-  return with_window(label, [&](Entry& e) {
-    cairo_region_t* empty = through ? cairo_region_create() : nullptr;
-    gtk_widget_input_shape_combine_region(GTK_WIDGET(e.window), empty);
-    if (empty) cairo_region_destroy(empty);
-  });
-}
-
 namespace {
 
 // Screen rectangles (physical pixels) as a region of the window's own logical pixels.
@@ -223,6 +215,11 @@ Status set_window_input_area(const std::string& label, std::optional<geometry::R
     gtk_widget_input_shape_combine_region(GTK_WIDGET(e.window), region);
     if (region) cairo_region_destroy(region);
   });
+}
+
+Status set_window_click_through(const std::string& label, bool through) {
+  // An empty area lets every click through; none gives the whole window back.
+  return set_window_input_area(label, through ? std::optional<geometry::Rect>(geometry::Rect{}) : std::nullopt);
 }
 
 Status set_window_visible_areas(const std::string& label, std::optional<std::vector<geometry::Rect>> areas) {

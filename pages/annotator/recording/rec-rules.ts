@@ -1,7 +1,8 @@
 // The recording controls' rules that need no page: texts of times, sizes and names, the
 // rename check, where the bars go, and the audio device choice.
 import type { AudioDevice, CaptureTab } from '../../shared/store/annotator-store';
-import type { MonitorBox, Point, Rect } from '../selection/rect-rules';
+import { monitorFor } from '../../shared/annotation/bar-layout';
+import type { MonitorBox, Rect } from '../selection/rect-rules';
 
 export const QUALITIES = ['sd', 'hd', 'uhd', '4k'] as const;
 export const FORMATS = ['mp4', 'webm'] as const;
@@ -12,7 +13,7 @@ export type VideoFormat = (typeof FORMATS)[number];
 
 const TABS: readonly CaptureTab[] = ['shot', 'rec', 'gif', 'long', 'qrcode'];
 
-export const validTab = (v: string | null): v is CaptureTab => TABS.includes(v as CaptureTab);
+const validTab = (v: string | null): v is CaptureTab => TABS.includes(v as CaptureTab);
 // A remembered "gif" opens the video tab: the GIF rate is not remembered, the toggle is one click.
 export function restoredTab(stored: string | null): CaptureTab {
   if (stored === 'gif') return 'rec';
@@ -100,19 +101,6 @@ export function customizedName(path: string, ext: string): boolean {
 
 export const saveFilterName = (ext: string) => (ext === 'gif' ? 'GIF 动图' : `${ext.toUpperCase()} 视频`);
 
-// The monitor holding the point, else the one whose centre is nearest.
-export function monitorFor(p: Point, monitors: readonly MonitorBox[]): MonitorBox | null {
-  const inside = monitors.find((m) => p.x >= m.left && p.x < m.left + m.width && p.y >= m.top && p.y < m.top + m.height);
-  if (inside) return inside;
-  let best: MonitorBox | null = null;
-  let bestD = Infinity;
-  for (const m of monitors) {
-    const d = (m.left + m.width / 2 - p.x) ** 2 + (m.top + m.height / 2 - p.y) ** 2;
-    if (d < bestD) [best, bestD] = [m, d];
-  }
-  return best;
-}
-
 const MARGIN = 4;
 export function clampInto(pos: { left: number; top: number }, size: { w: number; h: number }, box: MonitorBox) {
   const left = Math.max(box.left + MARGIN, Math.min(pos.left, box.left + box.width - MARGIN - size.w));
@@ -127,7 +115,7 @@ export const configBarWidth = (tab: CaptureTab) => (tab === 'gif' ? 440 : 500);
 // Right-aligned under the region; above it when it would leave the monitor; kept inside it.
 export function configBarPos(region: Rect, size: { w: number; h: number }, monitors: readonly MonitorBox[], win: MonitorBox) {
   const corner = { x: region.x + region.w, y: region.y + region.h };
-  const box = monitorFor(corner, monitors) ?? win;
+  const box = monitorFor(corner.x, corner.y, monitors, win);
   let top = region.y + region.h + CONFIG_GAP;
   if (top + size.h > box.top + box.height - MARGIN) top = region.y - size.h - CONFIG_GAP;
   return clampInto({ left: region.x + region.w - size.w, top }, size, box);

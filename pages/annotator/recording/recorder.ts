@@ -7,11 +7,12 @@ import { physicalRect } from '../../shared/outputs/pin-rect';
 import type { DialogFilter } from '../../shared/shell-ops';
 import { STORAGE_KEYS, type StorageKey } from '../../shared/storage';
 import { initialRecSave, type AnnotatorStore, type AudioDevice, type CaptureTab } from '../../shared/store/annotator-store';
-import type { MonitorBox, Point, Rect } from '../selection/rect-rules';
+import { monitorFor } from '../../shared/annotation/bar-layout';
+import { monitorAt, type MonitorBox, type Point, type Rect } from '../selection/rect-rules';
 import {
   checkRename, chooseDevice, configBarPos, configBarWidth, CONFIG_BAR_H, customizedName, defaultSaveName, extensionOf,
-  fileNameOf, monitorFor, recBarHitRect, recBarPos, REC_BAR_DEFAULT, restoredTab, saveFilterName, stemOf, timerText,
-  validFormat, validQuality, validTab, validVideoFps, type Quality, type VideoFormat,
+  fileNameOf, recBarHitRect, recBarPos, REC_BAR_DEFAULT, restoredTab, saveFilterName, stemOf, timerText,
+  validFormat, validQuality, validVideoFps, type Quality, type VideoFormat,
 } from './rec-rules';
 
 type Level = 'debug' | 'info' | 'warn' | 'error';
@@ -127,25 +128,23 @@ export class Recorder {
   switchTab(tab: CaptureTab): void {
     const s = this.s;
     if (s.recPhase === 'armed' && s.tab !== tab) this.disarm();
-    s.tab = tab;
-    if (validTab(tab)) {
-      this.h.writeStored(STORAGE_KEYS.lastTab, tab);
-      this.bump(`tab.${tab}`);
-    }
     if (tab === 'rec') {
       s.showMenu = false;
       s.loupe.show = false;
-      void this.refreshDevices();
-      this.startDevicePoll();
-    } else {
-      this.stopDevicePoll();
     }
+    this.enterTab(tab);
   }
 
   // The MP4 / GIF toggle of the configuration bar.
   toggleGif(gif: boolean): void {
     const tab: CaptureTab = gif ? 'gif' : 'rec';
     if (this.s.tab === tab) return;
+    this.enterTab(tab);
+    this.placeConfigBar();
+  }
+
+  // The tab is remembered and counted; only the video tab keeps the device list fresh.
+  private enterTab(tab: CaptureTab): void {
     this.s.tab = tab;
     this.h.writeStored(STORAGE_KEYS.lastTab, tab);
     this.bump(`tab.${tab}`);
@@ -155,7 +154,6 @@ export class Recorder {
     } else {
       this.stopDevicePoll();
     }
-    this.placeConfigBar();
   }
 
   // ---- audio devices ---------------------------------------------------------------------
@@ -347,7 +345,8 @@ export class Recorder {
   // Where the bar goes when the recording starts (its rendered size once known).
   recBarPlace(size: { w: number; h: number } = REC_BAR_DEFAULT): { left: number; top: number } {
     const s = this.s;
-    const m = (s.activeMonitor as MonitorBox | null) ?? (s.recRegion ? monitorFor({ x: s.recRegion.x, y: s.recRegion.y }, this.monitors()) : null) ?? this.windowBox();
+    const win = this.windowBox();
+    const m = (s.activeMonitor as MonitorBox | null) ?? (s.recRegion ? monitorFor(s.recRegion.x, s.recRegion.y, this.monitors(), win) : win);
     return recBarPos(s.recRegion, size, m);
   }
 
@@ -458,8 +457,7 @@ export class Recorder {
   private cardCentre(): { x: number; y: number } {
     const s = this.s;
     const p = this.h.lastPointer();
-    const m = (p && this.monitors().find((b) => p.x >= b.left && p.x < b.left + b.width && p.y >= b.top && p.y < b.top + b.height))
-      ?? (s.activeMonitor as MonitorBox | null) ?? this.windowBox();
+    const m = (p && monitorAt(p, this.monitors())) ?? (s.activeMonitor as MonitorBox | null) ?? this.windowBox();
     return { x: m.left + m.width / 2, y: m.top + m.height / 2 };
   }
 
