@@ -5,6 +5,7 @@
 
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -56,16 +57,44 @@ void capture_thread(StreamOpener open, std::filesystem::path pcm_path, std::shar
   const platform::PcmFormat format = (*stream)->format();
   report->send(format);
   // 10 ms per read, so a stop, pause or mute takes effect within one of them.
-  std::vector<std::byte> chunk(static_cast<size_t>(format.sample_rate / 100) * format.frame_bytes());
+  const size_t chunk_frames = format.sample_rate / 100;
+  std::vector<std::byte> chunk(chunk_frames * format.frame_bytes());
   std::vector<std::byte> pending;
   pending.reserve(8192 + chunk.size());
+  // A pause or mute is asked for now, but a loaded machine can leave this thread seconds
+  // behind the device: what is read next was heard earlier. The change is therefore placed
+  // where the sound of this moment will arrive in the stream, so the file keeps step with
+  // the picture and a muted span holds nothing heard before or after it.
+  struct Switch {
+    uint64_t at;  // stream position (frames) from which it holds
+    bool paused;
+    bool muted;
+  };
+  std::deque<Switch> switches;
+  bool asked_paused = control->paused.load();
+  bool asked_muted = control->muted.load();
+  bool paused = asked_paused;
+  bool muted = asked_muted;
+  uint64_t position = 0;  // frames read from the stream so far
   while (!control->stop.load()) {
+    if (const bool p = control->paused.load(), m = control->muted.load(); p != asked_paused || m != asked_muted) {
+      asked_paused = p;
+      asked_muted = m;
+      const auto behind = static_cast<uint64_t>((*stream)->backlog().count()) * format.sample_rate / 1000000;
+      switches.push_back({position + behind, p, m});
+    }
     if (auto err = (*stream)->read(chunk)) {
       spdlog::warn("[录屏音频] 采集中断: {}", *err);
       break;
     }
-    if (control->paused.load()) continue;
-    if (control->muted.load()) {
+    while (!switches.empty() && switches.front().at <= position) {
+      paused = switches.front().paused;
+      muted = switches.front().muted;
+      switches.pop_front();
+    }
+    position += chunk_frames;
+    if (paused) continue;
+    if (muted) {
       pending.insert(pending.end(), chunk.size(), std::byte{0});
     } else {
       pending.insert(pending.end(), chunk.begin(), chunk.end());

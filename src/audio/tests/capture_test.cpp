@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -72,6 +73,60 @@ TEST(Capture, PausedChunksAreDroppedAndMutedOnesWrittenAsSilence) {
   EXPECT_GE(silence, 4u);
   EXPECT_EQ(bytes[bytes.size() - 1], 0);
   EXPECT_LT(sound + silence, static_cast<size_t>(reads->load() - 18));
+}
+
+// Numbers its chunks (byte 1 + index), says it holds five of them back, and runs a hook on
+// each read once the test opens its gate, so the test knows which chunk a change met.
+class BehindStream : public platform::AudioStream {
+ public:
+  struct Shared {
+    std::atomic<bool> gate{false};
+    std::atomic<int> reads{0};
+    std::function<void(int)> on_read;  // set before the gate opens
+  };
+  explicit BehindStream(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
+  platform::PcmFormat format() const override { return kFormat; }
+  Status read(std::span<std::byte> buf) override {
+    while (!shared_->gate.load()) std::this_thread::sleep_for(1ms);
+    const int index = shared_->reads.load();
+    shared_->on_read(index);
+    std::fill(buf.begin(), buf.end(), std::byte(1 + index % 200));
+    ++shared_->reads;
+    return kOk;
+  }
+  std::chrono::microseconds backlog() override { return 50ms; }
+
+ private:
+  std::shared_ptr<Shared> shared_;
+};
+
+TEST(Capture, AChangeMeetsTheSoundOfItsMomentNotWhatWasStillHeldBack) {
+  TempHome home;
+  auto shared = std::make_shared<BehindStream::Shared>();
+  auto cap = start_capture([shared]() -> Result<std::unique_ptr<platform::AudioStream>> {
+    return std::unique_ptr<platform::AudioStream>(std::make_unique<BehindStream>(shared));
+  }, home.root() / "spk.pcm");
+  ASSERT_TRUE(cap) << cap.error();
+  auto control = cap->control;
+  // Asked during chunk 9, seen before chunk 10 is read, five chunks behind: from chunk 15.
+  shared->on_read = [control](int index) {
+    if (index == 9) control->muted = true;
+    if (index == 29) control->muted = false;
+    if (index == 39) control->paused = true;
+    if (index == 44) control->paused = false;
+  };
+  shared->gate = true;
+  wait_reads(shared->reads, 60);
+  const std::string bytes = read_all(stop_capture(std::move(*cap)).pcm_path);
+  ASSERT_EQ(bytes.size() % kChunk, 0u);
+  std::vector<int> chunks;
+  for (size_t i = 0; i < bytes.size(); i += kChunk) chunks.push_back(static_cast<unsigned char>(bytes[i]));
+  ASSERT_GE(chunks.size(), 52u);
+  for (int i = 0; i < 15; ++i) EXPECT_EQ(chunks[i], 1 + i) << i;
+  for (int i = 15; i < 35; ++i) EXPECT_EQ(chunks[i], 0) << i;
+  for (int i = 35; i < 45; ++i) EXPECT_EQ(chunks[i], 1 + i) << i;
+  // Chunks 45 to 49 fell in the pause and are left out.
+  EXPECT_EQ(chunks[45], 51);
 }
 
 TEST(Capture, AFailedDeviceIsReportedAndASilentOneTimesOut) {
