@@ -22,9 +22,14 @@ uint64_t whole_ms(Clock::duration d) {
 
 }  // namespace
 
+// Only overruns in a row give a program up for the capture: a toolkit that hesitates now and
+// then (a busy main loop, a tree being rebuilt) answers the next question in time, and
+// giving up on it would cost the user element snapping for the rest of the capture.
 void ElementLookup::note_timeout(uint32_t pid) {
   if (++timeouts_[pid] >= 2) unresponsive_.insert(pid);
 }
+
+void ElementLookup::note_answer(uint32_t pid) { timeouts_.erase(pid); }
 
 ElementLookup::ElementLookup(platform::AccessibilityTree& tree, std::function<Clock::time_point()> now)
     : tree_(tree), now_(std::move(now)) {}
@@ -78,6 +83,7 @@ bool ElementLookup::prepare_window(size_t index) {
     spdlog::warn("[UIA] z={} hwnd=0x{:x} pid={} class=\"{}\" title=\"{}\" 根获取失败，退化整窗: {}", index, rec.handle,
                  rec.pid, rec.class_name, rec.title, *ans.error);
   } else {
+    note_answer(rec.pid);
     rec.root = ans.element;
   }
   return true;
@@ -100,6 +106,7 @@ ElementLookup::Descent ElementLookup::descend_from(const platform::Element& star
       spdlog::debug("[UIA] 子元素查询失败 pid={} timed_out={}: {}", pid, ans.timed_out, *ans.error);
       break;
     }
+    note_answer(pid);
     // A child that does not hold the point ends the walk.
     if (!ans.element || !contains(ans.element->rect(), p)) break;
     out.chain.insert(out.chain.begin(), ans.element);

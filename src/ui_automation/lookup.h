@@ -61,6 +61,7 @@ class ElementLookup {
   // Programs that let calls run into their limit twice are not asked again in this capture:
   // once may be a program building its accessibility objects, twice is one that hangs.
   void note_timeout(uint32_t pid);
+  void note_answer(uint32_t pid);
   std::map<uint32_t, int> timeouts_;
   std::set<uint32_t> unresponsive_;
   ProbeStats stats_;

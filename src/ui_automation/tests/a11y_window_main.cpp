@@ -44,10 +44,10 @@ int main(int argc, char** argv) {
   GtkWidget* button = gtk_button_new_with_label("Press");
   gtk_widget_set_size_request(button, 120, 40);
   gtk_fixed_put(GTK_FIXED(fixed), button, 100, 100);
-  // The grid below the known button: 16 buttons a row, 52 × 36 px apart (a button's own
-  // padding keeps it at least 50 × 34).
+  // The grid below the known button: 16 buttons a row, 52 × 36 px apart, each exactly 50 × 34
+  // (two-digit labels: a third digit would widen a button past its place).
   for (int i = 0; i < grid; ++i) {
-    GtkWidget* b = gtk_button_new_with_label(std::to_string(i).c_str());
+    GtkWidget* b = gtk_button_new_with_label(std::to_string(i % 100).c_str());
     gtk_widget_set_size_request(b, 50, 34);
     gtk_fixed_put(GTK_FIXED(fixed), b, 20 + (i % 16) * 52, 200 + (i / 16) * 36);
   }

@@ -101,6 +101,23 @@ TEST(ElementLookup, ProgramThatStopsAnsweringIsNotAskedAgainThisCapture) {
   EXPECT_EQ(d.tree.calls, calls);
 }
 
+TEST(ElementLookup, AProgramThatOnlyHesitatesNowAndThenKeepsItsElements) {
+  Desk d;
+  Prepare p;
+  p.windows = {window(7, 0x70, {100, 50, 400, 300})};
+  p.capture_id = 3;
+  p.cursor = {130, 80};
+  d.lookup.prepare(p);
+  for (int round = 0; round < 3; ++round) {
+    d.tree.hung = {7};
+    d.at(130, 80);  // one overrun (answered from what is known)
+    d.tree.hung.clear();
+    const int calls = d.tree.calls;
+    EXPECT_EQ(d.at(450, 205).rects.size(), 2u) << round;  // the next question is still asked
+    EXPECT_GT(d.tree.calls, calls) << round;
+  }
+}
+
 TEST(ElementLookup, ProgramWhoseWindowElementTimesOutIsAnsweredWhole) {
   Desk d;
   d.tree.hung = {7};
