@@ -1,7 +1,8 @@
 #pragma once
 // The program's one HTTP client, on libcurl: a fresh handle per request, the environment's
-// proxy variables (HTTP_PROXY, HTTPS_PROXY, ALL_PROXY, NO_PROXY), certificate and host checks
-// always on. Every call blocks; call it off the main thread.
+// proxy variables as libcurl reads them (https_proxy/HTTPS_PROXY, all_proxy/ALL_PROXY,
+// no_proxy/NO_PROXY, and http_proxy in lower case only), certificate and host checks always
+// on. Every call blocks; call it off the main thread.
 #include <chrono>
 #include <cstdint>
 #include <functional>
