@@ -1,7 +1,5 @@
 #include "cutout/download.h"
 
-#include <curl/curl.h>
-#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <algorithm>
@@ -18,6 +16,7 @@
 #include <spdlog/spdlog.h>
 
 #include "events/events.h"
+#include "net/http.h"
 #include "platform/locale.h"
 #include "tasks/await_blocking.h"
 #include "tasks/tasks.h"
@@ -59,85 +58,51 @@ struct DownloadingMark {
 struct Transfer {
   std::string model;
   FILE* file = nullptr;
-  CURL* curl = nullptr;
   uint64_t received = 0;
   uint64_t last_event = 0;
   std::string write_error;
 
-  uint64_t total() const {
-    curl_off_t length = -1;
-    if (curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK || length < 0) return 0;
-    return uint64_t(length);
+  bool take(std::string_view piece, uint64_t total) {
+    if (std::fwrite(piece.data(), 1, piece.size(), file) != piece.size()) {
+      write_error = std::strerror(errno);
+      return false;
+    }
+    received += piece.size();
+    if (received == total || received - last_event >= kProgressStep) {
+      last_event = received;
+      events::emit_all(kProgressEvent, {{"model", model}, {"received", received}, {"total", total}});
+    }
+    return true;
   }
 };
 
-size_t on_data(char* data, size_t size, size_t count, void* user) {
-  auto* t = static_cast<Transfer*>(user);
-  const size_t n = size * count;
-  if (std::fwrite(data, 1, n, t->file) != n) {
-    t->write_error = std::strerror(errno);
-    return 0;  // ends the transfer with a write error
-  }
-  t->received += n;
-  const uint64_t total = t->total();
-  if (t->received == total || t->received - t->last_event >= kProgressStep) {
-    t->last_event = t->received;
-    events::emit_all(kProgressEvent, {{"model", t->model}, {"received", t->received}, {"total", total}});
-  }
-  return n;
-}
-
-// The program's exit ends a transfer instead of waiting for a large file.
-int on_progress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) { return tasks::background_stopping() ? 1 : 0; }
-
-void init_curl_once() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 // Fetches `url` into `part`; the error text is the step's own.
 Status fetch(const std::string& model, const std::string& url, const fs::path& part, const DownloadLimits& limits) {
-  init_curl_once();
-  // The TLS library keeps state per thread; pool threads may outlive this download by long,
-  // or be cut off at exit, so it is let go here.
-  struct ThreadStateRelease {
-    ~ThreadStateRelease() { OPENSSL_thread_stop(); }
-  } release_thread_state;
-  std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);
-  if (!curl) return "创建 HTTP 客户端失败: curl_easy_init";
   FILE* file = std::fopen(part.c_str(), "wb");
   if (file == nullptr) return fmt::format("创建临时文件失败: {}", std::strerror(errno));
   Transfer t;
   t.model = model;
   t.file = file;
-  t.curl = curl.get();
-  char error_buffer[CURL_ERROR_SIZE] = {0};
-  CURL* c = curl.get();
-  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_BUFFERSIZE, 65536L);
-  curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, long(limits.connect.count()));
-  // A stall: less than one byte a second for the whole stall time.
-  curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, long(limits.stall.count()));
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_data);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
-  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, on_progress);
-  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error_buffer);
-  const CURLcode code = curl_easy_perform(c);
+  net::http::Request request;
+  request.url = url;
+  request.timeout = std::chrono::seconds(0);
+  request.connect_timeout = limits.connect;
+  request.stall_timeout = limits.stall;
+  request.follow_redirects = true;
+  // The file is accepted by its digest alone, whatever carried it.
+  request.allow_http = true;
+  request.fail_on_error_status = true;
+  net::http::Receiver receiver;
+  receiver.on_piece = [&t](std::string_view piece, uint64_t total) { return t.take(piece, total); };
+  // The program's exit ends a transfer instead of waiting for a large file.
+  receiver.cancelled = [] { return tasks::background_stopping(); };
+  const net::http::Response out = net::http::get(request, receiver);
   const bool closed = std::fclose(file) == 0;
-  auto reason = [&] { return error_buffer[0] != '\0' ? std::string(error_buffer) : std::string(curl_easy_strerror(code)); };
-  if (code == CURLE_WRITE_ERROR && !t.write_error.empty()) return "写入文件失败: " + t.write_error;
-  if (code == CURLE_HTTP_RETURNED_ERROR) return "下载响应错误: " + reason();
-  if (code != CURLE_OK) {
-    long status = 0;
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
-    return (status > 0 ? "下载读取失败: " : "请求模型下载失败: ") + reason();
-  }
+  using net::http::Failure;
+  if (!t.write_error.empty()) return "写入文件失败: " + t.write_error;
+  if (out.failure == Failure::Setup) return "创建 HTTP 客户端失败: " + out.error;
+  if (out.failure == Failure::Status) return "下载响应错误: " + out.error_reason;
+  if (out.failure != Failure::None) return (out.status > 0 ? "下载读取失败: " : "请求模型下载失败: ") + out.error_reason;
   if (!closed) return fmt::format("写入文件失败: {}", std::strerror(errno));
   return kOk;
 }

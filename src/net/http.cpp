@@ -1,6 +1,7 @@
 #include "net/http.h"
 
 #include <curl/curl.h>
+#include <openssl/crypto.h>
 
 #include <algorithm>
 #include <cctype>
@@ -11,18 +12,34 @@
 namespace net::http {
 namespace {
 
-// An answer of this service is a few bytes; anything past this is not one of its answers.
-constexpr std::size_t kMaxBody = 1u << 20;
-
 struct Sink {
+  const Receiver* receiver = nullptr;  // null: the body is kept in `body`
+  CURL* curl = nullptr;
+  std::size_t max_body = 0;
   std::string body;
   std::string retry_after;
+  bool refused = false;
+  bool too_large = false;
 };
+
+std::uint64_t declared_length(CURL* curl) {
+  curl_off_t length = -1;
+  if (curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK || length < 0) return 0;
+  return std::uint64_t(length);
+}
 
 size_t on_body(char* data, size_t size, size_t count, void* user) {
   auto* sink = static_cast<Sink*>(user);
   const size_t n = size * count;
-  if (sink->body.size() + n > kMaxBody) return 0;
+  if (sink->receiver) {
+    if (sink->receiver->on_piece({data, n}, declared_length(sink->curl))) return n;
+    sink->refused = true;
+    return 0;
+  }
+  if (sink->body.size() + n > sink->max_body) {
+    sink->too_large = true;
+    return 0;
+  }
   sink->body.append(data, n);
   return n;
 }
@@ -45,14 +62,23 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<const Receiver*>(user)->cancelled() ? 1 : 0;
+}
+
 struct Easy {
   CURL* curl = nullptr;
+  curl_mime* mime = nullptr;
   curl_slist* headers = nullptr;
   curl_slist* connect_to = nullptr;
   ~Easy() {
+    if (mime) curl_mime_free(mime);
     if (headers) curl_slist_free_all(headers);
     if (connect_to) curl_slist_free_all(connect_to);
     if (curl) curl_easy_cleanup(curl);
+    // The TLS library keeps state per thread; pool threads may outlive a request by long, or
+    // be cut off at exit, so it is let go after each one.
+    OPENSSL_thread_stop();
   }
 };
 
@@ -66,100 +92,52 @@ std::string url_port(const std::string& url) {
   return "443";
 }
 
-}  // namespace
-
-bool valid_header_name(const std::string& name) {
-  if (name.empty()) return false;
-  static constexpr std::string_view kExtra = "!#$%&'*+-.^_`|~";
-  return std::all_of(name.begin(), name.end(), [](unsigned char c) {
-    return std::isalnum(c) || kExtra.find(char(c)) != std::string_view::npos;
-  });
-}
-
-bool valid_header_value(const std::string& value) {
-  return std::all_of(value.begin(), value.end(), [](unsigned char c) { return c == '\t' || (c >= 0x20 && c != 0x7F); });
-}
-
-std::string url_host(const std::string& url) {
-  const auto scheme = url.find("://");
-  if (scheme == std::string::npos) return {};
-  const auto start = scheme + 3;
-  const auto end = url.find_first_of("/?#", start);
-  std::string authority = url.substr(start, end == std::string::npos ? std::string::npos : end - start);
-  if (const auto at = authority.rfind('@'); at != std::string::npos) authority = authority.substr(at + 1);
-  if (!authority.empty() && authority.front() == '[') {
-    const auto close = authority.find(']');
-    return close == std::string::npos ? std::string{} : authority.substr(1, close - 1);
-  }
-  return authority.substr(0, authority.find(':'));
-}
-
-std::string reason_phrase(long status) {
-  switch (status) {
-    case 100: return "Continue";
-    case 101: return "Switching Protocols";
-    case 200: return "OK";
-    case 201: return "Created";
-    case 202: return "Accepted";
-    case 204: return "No Content";
-    case 300: return "Multiple Choices";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 303: return "See Other";
-    case 304: return "Not Modified";
-    case 307: return "Temporary Redirect";
-    case 308: return "Permanent Redirect";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 408: return "Request Timeout";
-    case 409: return "Conflict";
-    case 413: return "Payload Too Large";
-    case 422: return "Unprocessable Entity";
-    case 429: return "Too Many Requests";
-    case 500: return "Internal Server Error";
-    case 501: return "Not Implemented";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    case 504: return "Gateway Timeout";
-    default: return "<unknown status code>";
-  }
-}
-
-Response post(const Request& request) {
+Response failed(Failure failure, std::string error) {
   Response out;
+  out.failure = failure;
+  out.error = std::move(error);
+  out.error_reason = out.error;
+  out.transport_error = out.error;
+  return out;
+}
+
+// Builds the handle's options shared by every request; the failure when one was refused.
+std::optional<Response> set_up(Easy& e, const Request& request) {
   static std::once_flag init;
   static CURLcode init_code = CURLE_OK;
   std::call_once(init, [] { init_code = curl_global_init(CURL_GLOBAL_DEFAULT); });
-  if (init_code != CURLE_OK) {
-    out.transport_error = curl_easy_strerror(init_code);
-    return out;
-  }
+  if (init_code != CURLE_OK) return failed(Failure::Setup, curl_easy_strerror(init_code));
   for (const auto& [name, value] : request.headers) {
     if (!valid_header_name(name) || !valid_header_value(value)) {
-      out.transport_error = fmt::format("无效的请求头 {}", valid_header_name(name) ? name : std::string("<name>"));
-      return out;
+      return failed(Failure::Request,
+                    fmt::format("无效的请求头 {}", valid_header_name(name) ? name : std::string("<name>")));
     }
   }
-  Easy e;
   e.curl = curl_easy_init();
-  if (!e.curl) {
-    out.transport_error = "curl_easy_init failed";
-    return out;
-  }
+  if (!e.curl) return failed(Failure::Setup, "curl_easy_init failed");
   for (const auto& [name, value] : request.headers) e.headers = curl_slist_append(e.headers, (name + ": " + value).c_str());
   // No "Expect: 100-continue" round trip before the body.
   e.headers = curl_slist_append(e.headers, "Expect:");
   CURL* c = e.curl;
+  const char* schemes = request.allow_http ? "http,https" : "https";
   curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_TIMEOUT, long(request.timeout.count()));
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
+  if (request.connect_timeout.count() > 0) {
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, long(request.connect_timeout.count()));
+  }
+  if (request.stall_timeout.count() > 0) {
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, long(request.stall_timeout.count()));
+  }
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, schemes);
+  if (request.follow_redirects) {
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, schemes);
+  }
+  if (request.fail_on_error_status) curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, e.headers);
-  curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
-  curl_easy_setopt(c, CURLOPT_POSTFIELDS, request.body.data());
   if (!request.user_agent.empty()) curl_easy_setopt(c, CURLOPT_USERAGENT, request.user_agent.c_str());
   if (!request.ca_file.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, request.ca_file.c_str());
   if (!request.connect_address.empty()) {
@@ -169,22 +147,85 @@ Response post(const Request& request) {
     e.connect_to = curl_slist_append(nullptr, fmt::format("{}:{}:{}:{}", url_host(request.url), port, address, port).c_str());
     curl_easy_setopt(c, CURLOPT_CONNECT_TO, e.connect_to);
   }
+  return std::nullopt;
+}
+
+// Sends the body or the parts as a POST; the failure when a part was refused.
+std::optional<Response> set_post_body(Easy& e, const Request& request) {
+  CURL* c = e.curl;
+  if (request.parts.empty()) {
+    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
+    curl_easy_setopt(c, CURLOPT_POSTFIELDS, request.body.data());
+    return std::nullopt;
+  }
+  e.mime = curl_mime_init(c);
+  for (const auto& p : request.parts) {
+    curl_mimepart* part = curl_mime_addpart(e.mime);
+    CURLcode rc = part ? curl_mime_name(part, p.name.c_str()) : CURLE_OUT_OF_MEMORY;
+    if (rc == CURLE_OK) rc = curl_mime_data(part, p.value.data(), p.value.size());
+    if (rc == CURLE_OK && !p.file_name.empty()) rc = curl_mime_filename(part, p.file_name.c_str());
+    if (rc == CURLE_OK && !p.content_type.empty()) rc = curl_mime_type(part, p.content_type.c_str());
+    if (rc != CURLE_OK) return failed(Failure::Request, curl_easy_strerror(rc));
+  }
+  curl_easy_setopt(c, CURLOPT_MIMEPOST, e.mime);
+  return std::nullopt;
+}
+
+Response perform(Easy& e, const Request& request, const Receiver* receiver) {
+  CURL* c = e.curl;
   Sink sink;
+  sink.receiver = receiver;
+  sink.curl = c;
+  sink.max_body = request.max_body;
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
   curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, on_header);
   curl_easy_setopt(c, CURLOPT_HEADERDATA, &sink);
+  if (receiver) {
+    // Large files: fewer, larger pieces.
+    curl_easy_setopt(c, CURLOPT_BUFFERSIZE, 65536L);
+    if (receiver->cancelled) {
+      curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+      curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, on_progress);
+      curl_easy_setopt(c, CURLOPT_XFERINFODATA, receiver);
+    }
+  }
   char detail[CURL_ERROR_SIZE] = {0};
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, detail);
   const CURLcode rc = curl_easy_perform(c);
+  Response out;
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &out.status);
   out.retry_after = std::move(sink.retry_after);
-  if (rc != CURLE_OK && out.status == 0) {
-    out.transport_error = fmt::format("{}{}{}", curl_easy_strerror(rc), detail[0] ? ": " : "", detail);
-    return out;
-  }
   out.body = std::move(sink.body);
+  if (rc == CURLE_OK) return out;
+  if (sink.too_large) {
+    out.failure = Failure::Body;
+    out.error = fmt::format("响应超过 {} 字节", request.max_body);
+    out.error_reason = out.error;
+  } else {
+    out.failure = sink.refused ? Failure::Body
+                  : rc == CURLE_HTTP_RETURNED_ERROR ? Failure::Status
+                                                    : Failure::Transfer;
+    out.error = fmt::format("{}{}{}", curl_easy_strerror(rc), detail[0] ? ": " : "", detail);
+    out.error_reason = detail[0] ? std::string(detail) : std::string(curl_easy_strerror(rc));
+  }
+  if (out.status == 0) out.transport_error = out.error;
   return out;
+}
+
+}  // namespace
+
+Response post(const Request& request) {
+  Easy e;
+  if (auto refused = set_up(e, request)) return *refused;
+  if (auto refused = set_post_body(e, request)) return *refused;
+  return perform(e, request, nullptr);
+}
+
+Response get(const Request& request, const Receiver& receiver) {
+  Easy e;
+  if (auto refused = set_up(e, request)) return *refused;
+  return perform(e, request, &receiver);
 }
 
 }  // namespace net::http

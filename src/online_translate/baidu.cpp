@@ -24,24 +24,18 @@ Result<TranslateResult> baidu_picture_translate(std::string picture, const std::
   const std::string salt = make_salt();
   const std::string sign = baidu_sign(app_id, digest::md5_hex(prepared->bytes), salt, secret);
 
-  const std::vector<http::Part> parts = {
+  net::http::Request request;
+  request.url = endpoints::baidu_picture_url();
+  request.parts = {
       {"from", from, {}, {}},        {"to", to, {}, {}},     {"appid", app_id, {}, {}},  {"salt", salt, {}, {}},
       {"cuid", "APICUID", {}, {}},   {"mac", "mac", {}, {}}, {"version", "3", {}, {}},   {"paste", "1", {}, {}},
       {"sign", sign, {}, {}},        {"image", prepared->bytes, "image.png", "image/png"},
   };
-  http::Outcome out = http::post_multipart(endpoints::baidu_picture_url(), parts);
-  using Stage = http::Outcome::Stage;
-  switch (out.stage) {
-    case Stage::ClientFailed: return Error{fmt::format("创建 HTTP 客户端失败: {}", out.error)};
-    case Stage::PartFailed: return Error{fmt::format("构造 multipart 失败: {}", out.error)};
-    case Stage::SendFailed: return Error{fmt::format("百度请求失败: {}", out.error)};
-    case Stage::StatusFailed: return Error{fmt::format("百度响应错误: {}", out.error)};
-    case Stage::BodyFailed: return Error{fmt::format("解析百度响应失败: {}", out.error)};
-    case Stage::Delivered: break;
-  }
+  auto body = http::post("百度", std::move(request));
+  if (!body) return Error{body.error()};
   json answer;
   try {
-    answer = json::parse(out.body);
+    answer = json::parse(*body);
   } catch (const std::exception& e) {
     return Error{fmt::format("解析百度响应失败: {}", e.what())};
   }

@@ -1,39 +1,19 @@
 #pragma once
-// One HTTPS POST with libcurl: a fresh client per request, the library's defaults (system
-// proxies from the environment, redirects followed, certificates checked), a connect and an
-// overall time-out. Blocks; call it from the blocking pool only.
+// The services' exchange over the program's HTTP client: a connect and an overall time-out,
+// redirects followed, a cap on the answer, and the failures in the words the translation
+// commands answer. Blocks; call it from the blocking pool only.
 #include <string>
-#include <vector>
+#include <string_view>
+
+#include "common/result.h"
+#include "net/http.h"
 
 namespace online_translate::http {
 
-// One multipart part; a file part carries a file name and a content type.
-struct Part {
-  std::string name;
-  std::string value;
-  std::string file_name;     // empty for a text part
-  std::string content_type;  // file parts only
-};
-
-struct Outcome {
-  enum class Stage {
-    Delivered,     // a status below 400 and its whole body
-    ClientFailed,  // the client could not be built
-    PartFailed,    // a multipart part was refused
-    SendFailed,    // connection, TLS, time-out
-    StatusFailed,  // status 400 to 599
-    BodyFailed,    // the body could not be read
-  };
-  Stage stage = Stage::Delivered;
-  long status = 0;
-  std::string body;
-  std::string error;  // the library's description, when the stage is not Delivered
-};
-
-Outcome post_multipart(const std::string& url, const std::vector<Part>& parts);
-Outcome post_form(const std::string& url, const std::string& urlencoded_body);
-
-// application/x-www-form-urlencoded serialisation of name=value pairs, in order.
-std::string form_encode(const std::vector<std::pair<std::string, std::string>>& pairs);
+// POSTs `request` (its URL, body or parts and headers) to the service named `service`
+// ("百度", "有道"); the body of an answer below 400, else "创建 HTTP 客户端失败: {}",
+// "构造 multipart 失败: {}", "{service}请求失败: {}", "{service}响应错误: HTTP status {} for url
+// ({})" or "解析{service}响应失败: {}".
+Result<std::string> post(std::string_view service, net::http::Request request);
 
 }  // namespace online_translate::http

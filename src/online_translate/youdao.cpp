@@ -48,23 +48,18 @@ Result<TranslateResult> youdao_ocr_translate(std::string picture, const std::str
   const std::string curtime = std::to_string(secs < 0 ? 0 : secs);
   const std::string sign = youdao_sign(app_key, q, salt, curtime, secret);
 
-  const std::string body = http::form_encode({
+  net::http::Request request;
+  request.url = endpoints::youdao_ocr_url();
+  request.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
+  request.body = net::http::form_encode({
       {"type", "1"}, {"from", from}, {"to", to}, {"appKey", app_key}, {"salt", salt}, {"sign", sign},
       {"signType", "v3"}, {"curtime", curtime}, {"docType", "json"}, {"render", "1"}, {"q", q},
   });
-  http::Outcome out = http::post_form(endpoints::youdao_ocr_url(), body);
-  using Stage = http::Outcome::Stage;
-  switch (out.stage) {
-    case Stage::ClientFailed:
-    case Stage::PartFailed: return Error{fmt::format("创建 HTTP 客户端失败: {}", out.error)};
-    case Stage::SendFailed: return Error{fmt::format("有道请求失败: {}", out.error)};
-    case Stage::StatusFailed: return Error{fmt::format("有道响应错误: {}", out.error)};
-    case Stage::BodyFailed: return Error{fmt::format("解析有道响应失败: {}", out.error)};
-    case Stage::Delivered: break;
-  }
+  auto body = http::post("有道", std::move(request));
+  if (!body) return Error{body.error()};
   json answer;
   try {
-    answer = json::parse(out.body);
+    answer = json::parse(*body);
   } catch (const std::exception& e) {
     return Error{fmt::format("解析有道响应失败: {}", e.what())};
   }

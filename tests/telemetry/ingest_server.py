@@ -10,10 +10,12 @@ Usage: ingest_server.py CERT KEY PORT_FILE JOURNAL PLAN
 """
 import json
 import os
-import ssl
 import sys
 import threading
-from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from http.server import BaseHTTPRequestHandler
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from https_server import serve_https  # noqa: E402
 
 CERT, KEY, PORT_FILE, JOURNAL, PLAN = sys.argv[1:6]
 lock = threading.Lock()
@@ -58,11 +60,4 @@ class Handler(BaseHTTPRequestHandler):
         pass
 
 
-server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-ctx.load_cert_chain(CERT, KEY)
-server.socket = ctx.wrap_socket(server.socket, server_side=True)
-with open(PORT_FILE + ".tmp", "w") as f:
-    f.write(str(server.server_address[1]))
-os.replace(PORT_FILE + ".tmp", PORT_FILE)
-server.serve_forever()
+serve_https(Handler, CERT, KEY, PORT_FILE)

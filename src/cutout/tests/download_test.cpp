@@ -8,7 +8,7 @@
 
 #include "support/ai_fixture.h"
 #include "events/events.h"
-#include "local_http_server.h"
+#include "support/local_http_server.h"
 #include "settings/settings_file.h"
 #include "support/file_text.h"
 #include "tasks/tasks.h"

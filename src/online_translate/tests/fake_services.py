@@ -16,10 +16,13 @@ Usage: fake_services.py CERT KEY PORT_FILE JOURNAL
 """
 import hashlib
 import json
-import ssl
+import os
 import sys
 import urllib.parse
-from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from http.server import BaseHTTPRequestHandler
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tests", "support"))
+from https_server import serve_https  # noqa: E402
 
 SECRET = "S3cret-Key-0123456789"
 BAIDU_FIELDS = ["from", "to", "appid", "salt", "cuid", "mac", "version", "paste", "sign", "image"]
@@ -161,12 +164,4 @@ class Handler(BaseHTTPRequestHandler):
 
 if __name__ == "__main__":
     cert, key, port_file, JOURNAL = sys.argv[1:5]
-    server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-    ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    ctx.load_cert_chain(cert, key)
-    server.socket = ctx.wrap_socket(server.socket, server_side=True)
-    with open(port_file + ".tmp", "w") as f:
-        f.write(str(server.server_address[1]))
-    import os
-    os.rename(port_file + ".tmp", port_file)
-    server.serve_forever()
+    serve_https(Handler, cert, key, port_file)
