@@ -20,7 +20,7 @@ apt_packages=(
   libxcb-keysyms1-dev libxcb-xkb-dev libdbusmenu-glib-dev libnotify-dev libxss-dev libglib2.0-bin
   libatspi2.0-dev at-spi2-core
   fonts-noto-cjk fonts-dejavu-core imagemagick
-  openbox webp-pixbuf-loader qrencode gsettings-desktop-schemas
+  openbox webp-pixbuf-loader libwebp-dev qrencode gsettings-desktop-schemas
   python3 openssl
   ffmpeg pulseaudio pulseaudio-utils libpulse-dev
 )

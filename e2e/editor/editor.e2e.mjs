@@ -2,7 +2,8 @@
 // while it is open, a 4000 × 3000 picture zoomed, drawn on with the mouse and saved at its
 // own size with the drawing where it was drawn; a damaged file refused with the picture kept;
 // saves in the file's own format (JPEG, WebP, a GIF as a PNG beside it); a failed save shown;
-// screenshots in English and Arabic.
+// text extraction into the side bar with its lines over the picture at every zoom, and the
+// translate button; screenshots in English and Arabic.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { chmodSync, copyFileSync, mkdirSync, readFileSync, renameSync, statSync, writeFileSync } from 'node:fs';
@@ -28,6 +29,8 @@ run('convert', ['-size', '320x200', 'xc:#aa2244', pic('photo.webp')]);
 run('convert', ['-size', '300x180', 'xc:#ddaa22', pic('anim.gif')]);
 run('convert', ['-size', '123x45', 'xc:#cccccc', pic('a%20b.png')]);
 run('convert', ['-size', '77x66', 'xc:#cccccc', pic('a b.png')]);
+run('convert', ['-size', '900x260', 'xc:white', '-fill', 'black', '-font', 'DejaVu-Sans', '-pointsize', '44',
+  '-annotate', '+40+90', 'Hello Vantrix OCR', '-annotate', '+40+190', 'Second line 123', pic('text.png')]);
 writeFileSync(pic('broken.png'), Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), Buffer.alloc(200, 7)]));
 mkdirSync(join(pics, 'ro'));
 copyFileSync(pic('photo.jpg'), join(pics, 'ro', 'locked.jpg'));
@@ -90,6 +93,25 @@ const key = (keys) => {
   run('xdotool', ['key', '--clearmodifiers', keys]);
 };
 const mtime = (p) => statSync(p).mtimeMs;
+const clipboard = () => execFileSync('xclip', ['-selection', 'clipboard', '-o'], { timeout: 5000 }).toString('utf8');
+// Page pixels to screen pixels: found once through the pointer, whatever frame the window has.
+let pageToScreen = null;
+const ocrState = () => inEditor(`() => { const o = window.__editor.engine.store.ocr; return { show: o.show, showPanel: o.showPanel, processing: o.processing, lines: o.lines.length }; }`);
+const recognised = () => waitUntil(async () => { const o = await ocrState(); return o.show && !o.processing && o.lines > 0; }, 'the recognised lines', 90000);
+// How far each line's box over the picture lies from where the layout puts its picture pixels,
+// and how far the text layer lies from the stage it covers.
+const layerMisfit = () => inEditor(`() => {
+  const lay = window.__editor.image.layout();
+  const stage = document.querySelector('.editor-host').getBoundingClientRect();
+  const box = document.querySelector('.editor-ocr-box').getBoundingClientRect();
+  let worst = Math.max(Math.abs(stage.left - box.left), Math.abs(stage.top - box.top));
+  window.__editor.engine.store.ocr.lines.forEach((l, i) => {
+    const r = document.querySelector('[data-ocr-idx="' + i + '"]').getBoundingClientRect();
+    worst = Math.max(worst, Math.abs(r.left - stage.left - (lay.offX + l.x / lay.ratio)), Math.abs(r.top - stage.top - (lay.offY + l.y / lay.ratio)),
+      Math.abs(r.width - l.w / lay.ratio), Math.abs(r.height - l.h / lay.ratio));
+  });
+  return worst;
+}`);
 
 try {
   await check('the tray entry opens the editor, shown, with its drop zone', async () => {
@@ -128,6 +150,7 @@ try {
     run('xdotool', ['mousemove', '--sync', String(guess[0] + 1), String(guess[1] + 1)]);
     const seen = await waitUntil(() => inEditor(`() => window.__editor.engine.lastPointer`), 'the pointer on the stage');
     const origin = [guess[0] + 1 - seen.x, guess[1] + 1 - seen.y];
+    pageToScreen = [origin[0] - host.x, origin[1] - host.y];
     const at = (x, y) => [String(Math.round(origin[0] + x)), String(Math.round(origin[1] + y))];
     run('xdotool', ['mousemove', '--sync', ...at(100, 100), 'mousedown', '1']);
     run('xdotool', ['mousemove', '--sync', ...at(200, 180)]);
@@ -190,15 +213,70 @@ try {
     assert.equal(sizeOf(pic('photo.jpg')), '320×200');
   });
 
-  // The web view has no WebP encoder: the save says so and writes nothing, never PNG bytes.
-  await check('saving a WebP the web view cannot encode shows the error and leaves the file', async () => {
-    const webp = readFileSync(pic('photo.webp'));
+  await check('saving a WebP writes WebP bytes that read back as the picture', async () => {
     await consoleCall('open_editor_window', { filePath: pic('photo.webp') });
     await opened('photo.webp');
+    const before = mtime(pic('photo.webp'));
     key('ctrl+s');
-    const id = await waitUntil(() => errorDialog(), 'the error dialog');
-    await closeErrorDialog(id);
-    assert.deepEqual(readFileSync(pic('photo.webp')), webp);
+    await waitUntil(() => mtime(pic('photo.webp')) !== before, 'photo.webp written');
+    await waitUntil(() => readFileSync(pic('photo.webp')).subarray(8, 12).toString('latin1') === 'WEBP', 'the whole file');
+    const bytes = readFileSync(pic('photo.webp'));
+    assert.equal(bytes.subarray(0, 4).toString('latin1'), 'RIFF');
+    assert.equal(bytes.readUInt32LE(4), bytes.length - 8);
+    assert.equal(sizeOf(pic('photo.webp')), '320×200');
+    assert.ok(near(pixel(pic('photo.webp'), 160, 100), [0xaa, 0x22, 0x44], 12), `${pixel(pic('photo.webp'), 160, 100)}`);
+  });
+
+  await check('the extract button lists the text in the side bar; its lines lie over the picture at every zoom', async () => {
+    await consoleCall('open_editor_window', { filePath: pic('text.png') });
+    await opened('text.png');
+    await inEditor(`() => { document.querySelector('[data-action="extract"]').click(); return true; }`);
+    await recognised();
+    await waitUntil(() => inEditor(`() => !!document.querySelector('.editor-ocr[data-part="ocr-panel"]')`), 'the side bar');
+    const rows = await inEditor(`() => [...document.querySelectorAll('.editor-ocr .ocr-row')].map((r) => [r.querySelector('.gutter')?.textContent, r.querySelector('.ocr-text').textContent])`);
+    assert.deepEqual(rows, [['1', 'Hello Vantrix OCR'], ['2', 'Second line 123']]);
+    assert.ok(await layerMisfit() <= 1, `at the fit zoom: ${await layerMisfit()}`);
+    await shot('en-ocr');
+    for (const pct of [50, 100]) {
+      assert.equal(await inEditor(`() => window.__editor.image.setZoom(${pct})`), pct);
+      await waitUntil(async () => await layerMisfit() <= 1, `the lines over the picture at ${pct} %`);
+    }
+  });
+
+  await check('the side bar is resized by its handle, hidden and shown from the status bar', async () => {
+    assert.ok(pageToScreen, 'the page found on the screen');
+    const split = await inEditor(`() => { const r = document.querySelector('[data-part="ocr-split"]').getBoundingClientRect(); return { x: r.left + r.width / 2, y: r.top + r.height / 2 }; }`);
+    const at = (x, y) => [String(Math.round(pageToScreen[0] + x)), String(Math.round(pageToScreen[1] + y))];
+    run('xdotool', ['mousemove', '--sync', ...at(split.x, split.y), 'mousedown', '1']);
+    run('xdotool', ['mousemove', '--sync', ...at(split.x - 50, split.y)]);
+    run('xdotool', ['mousemove', '--sync', ...at(split.x - 100, split.y), 'mouseup', '1']);
+    await waitUntil(() => inEditor(`() => localStorage.getItem('vantrix.editor.ocrSidebarWidth') === '420'`), 'the width 420 stored');
+    assert.equal(await inEditor(`() => document.querySelector('.editor-ocr').getBoundingClientRect().width`), 420);
+    await waitUntil(async () => await layerMisfit() <= 1, 'the lines over the picture after the resize');
+    await inEditor(`() => { document.querySelector('[data-part="ocr-toggle"]').click(); return true; }`);
+    await waitUntil(() => inEditor(`() => !document.querySelector('.editor-ocr')`), 'the side bar hidden');
+    assert.equal((await ocrState()).show, true, 'the text layer stays');
+    await waitUntil(async () => await layerMisfit() <= 1, 'the lines over the picture without the bar');
+    await inEditor(`() => { document.querySelector('[data-part="ocr-toggle"]').click(); return true; }`);
+    await waitUntil(() => inEditor(`() => !!document.querySelector('.editor-ocr')`), 'the side bar shown');
+  });
+
+  await check('Escape leaves the results; copy-all puts the text on the clipboard and keeps the picture', async () => {
+    key('Escape');
+    await waitUntil(async () => !(await ocrState()).show, 'the results gone');
+    assert.equal(await inEditor(`() => !!document.querySelector('.editor-ocr, [data-part="ocr-layer"], [data-part="ocr-toggle"]')`), false);
+    await inEditor(`() => { document.querySelector('[data-action="extract"]').click(); return true; }`);
+    await recognised();
+    await inEditor(`() => { document.querySelector('[data-action="ocr-copy-all"]').click(); return true; }`);
+    await waitUntil(() => clipboard() === 'Hello Vantrix OCR\nSecond line 123', 'the text on the clipboard', 20000);
+    await waitUntil(async () => !(await ocrState()).show, 'the results gone');
+    assert.equal((await state()).fileName, 'text.png');
+  });
+
+  await check('the translate button asks the translation service and says what it answered', async () => {
+    const before = (await toasts()).length;
+    await inEditor(`() => { document.querySelector('[data-action="translate"]').click(); return true; }`);
+    assert.match(await newToast(before), /no credentials configured/);
   });
 
   await check('a GIF is saved as a PNG beside it and left as it was', async () => {
@@ -251,6 +329,14 @@ try {
     // The settings page tells the other pages; here the console does.
     await session.run(PAGE_OP, 'event.emit', { event: 'language-changed', payload: 'ar' });
     await waitUntil(() => inEditor(`() => document.documentElement.dir === 'rtl'`), 'right to left');
+    await consoleCall('open_editor_window', { filePath: pic('text.png') });
+    await opened('text.png');
+    await inEditor(`() => { document.querySelector('[data-action="extract"]').click(); return true; }`);
+    await recognised();
+    await waitUntil(async () => await layerMisfit() <= 1, 'the lines over the picture, right to left');
+    await shot('ar-ocr');
+    key('Escape');
+    await waitUntil(async () => !(await ocrState()).show, 'the results gone');
     await consoleCall('open_editor_window', { filePath: pic('photo.jpg') });
     await opened('photo.jpg');
     await inEditor(`() => { document.querySelector('[data-menu="file"]').click(); return true; }`);

@@ -143,6 +143,27 @@ try {
     assert.equal(journal.length, before + 1);
     assert.equal(journal.at(-1).seen.id, 'boxes');
   });
+
+  // The editor's picture is the selection: the box lies at the picture's offset, follows its
+  // zoom, and goes with it when another picture opens.
+  await check('in the editor the translated box lies over the picture and follows its zoom', async () => {
+    const picture = join(outDir, 'editor-translate.png');
+    run('convert', ['-size', '400x200', 'xc:#e0e0e0', picture]);
+    assert.deepEqual(await call('open_editor_window', { filePath: picture }), { ok: null });
+    const editor = await handleOf('editor');
+    const inEditor = async (fn) => { await session.switchTo(editor); return session.run(fn); };
+    await waitUntil(() => inEditor(`() => window.__editor?.state.fileName === 'editor-translate.png'`), 'the picture in the editor');
+    await inEditor(`() => { document.querySelector('[data-action="translate"]').click(); return true; }`);
+    const placed = () => inEditor(`() => { const l = window.__editor.translation.layer; const lay = window.__editor.image.layout();
+      const n = l && l.findOne('.translation-text'); if (!n || !lay) return null;
+      const k = lay.dispW / 400; return [n.x() - lay.offX - 20 * k, n.y() - lay.offY - 20 * k, n.width() - 360 * k, n.height() - 60 * k].map((v) => Math.abs(v) < 0.5); }`);
+    await waitUntil(async () => (await placed())?.every(Boolean), 'the box over the picture');
+    assert.equal(await inEditor(`() => window.__editor.image.setZoom(50)`), 50);
+    assert.deepEqual(await placed(), [true, true, true, true]);
+    writeFileSync(join(outDir, 'editor-translated.png'), await session.screenshot());
+    await call('open_editor_window', { filePath: picture });
+    await waitUntil(() => inEditor(`() => !window.__editor.translation.layer && !window.__editor.state.loading`), 'the box gone with the reload');
+  });
 } finally {
   await session.end().catch(() => {});
   driver.kill();

@@ -71,6 +71,11 @@ export class EditorImage {
 
   // Told every new zoom percent.
   onZoom: (percent: number) => void = () => undefined;
+  // Told every layout applied, and every stage reset (a new picture, a cleared canvas).
+  onLayout: (layout: Layout & { ratio: number }) => void = () => undefined;
+  onStageReset: () => void = () => undefined;
+  // Layers besides the annotations whose nodes follow the picture when it is laid out anew.
+  followingLayers: () => Array<Konva.Layer | null> = () => [];
 
   constructor(private readonly eng: AnnotationEngine, private readonly files: EditorFiles) {}
 
@@ -111,6 +116,7 @@ export class EditorImage {
     // Only a picture that decoded replaces the one shown.
     const size = { width: img.naturalWidth, height: img.naturalHeight };
     this.eng.resetStage();
+    this.onStageReset();
     this.picture = size;
     const fit = fitZoom(size, this.container());
     this.percent = clampPercent(fit * 100);
@@ -133,6 +139,7 @@ export class EditorImage {
     eng.setRegion({ x: lay.offX, y: lay.offY, w: lay.dispW, h: lay.dispH });
     eng.pixelRatio = this.picture!.width / lay.dispW;
     this.current = lay;
+    this.onLayout({ ...lay, ratio: eng.pixelRatio });
   }
 
   private relayout(zoom: number): void {
@@ -146,6 +153,11 @@ export class EditorImage {
     this.apply(to);
     moveAnnotations(this.eng.layers.annotation.getChildren() as unknown as Konva.Node[], from, to);
     this.eng.layers.annotation.batchDraw();
+    for (const layer of this.followingLayers()) {
+      if (!layer) continue;
+      moveAnnotations(layer.getChildren() as unknown as Konva.Node[], from, to);
+      layer.batchDraw();
+    }
     this.eng.transformer?.forceUpdate();
     placeBarsSoon(this.eng);
   }
@@ -182,7 +194,7 @@ export class EditorImage {
     if (!this.picture || !this.current) throw new Error('没有打开的图片');
     const target = saveTarget(path);
     const canvas = exactSize(exportRegion(this.eng, this.eng.region), this.picture);
-    const bytes = encodeImage(canvas, target.ext, -1);
+    const bytes = await encodeImage(canvas, target.ext, -1);
     if (target.beside) return { path: await this.files.writeNewFile(target.path, bytes), beside: true };
     await this.files.writeFile(target.path, bytes);
     return { path: target.path, beside: false };
@@ -200,6 +212,7 @@ export class EditorImage {
     const eng = this.eng;
     leaveAiErase(eng);
     eng.resetStage();
+    this.onStageReset();
     this.picture = null;
     this.current = null;
     this.percent = 100;

@@ -2,7 +2,7 @@
 import { nextTick } from 'vue';
 
 import type { Translate } from '../shared/i18n/catalog';
-import { encodeImage } from '../shared/outputs/encode';
+import { encodePng } from '../shared/outputs/encode';
 import { ownWindow, shellOps } from '../shared/shell-ops';
 import { drawPin } from './draw';
 import type { PinHost } from './host';
@@ -33,7 +33,7 @@ export function browserPinHost(t: Translate, el: PinElements): PinHost {
         if (!ctx) throw new Error('无法建立画布');
         return { data: ctx.getImageData(0, 0, c.width, c.height).data, width: c.width, height: c.height };
       },
-      png: (img) => encodeImage(naturalCanvas(img), 'png'),
+      png: (img) => encodePng(naturalCanvas(img)),
     },
     page: {
       search: () => location.search,

@@ -127,7 +127,7 @@ function parseReply<T>(reply: string): T {
 }
 
 // Calls a command. `args` is the camelCase argument object, or the raw bytes of a raw-body
-// command ("set_clipboard_image_raw" with its "x-img-w"/"x-img-h" headers,
+// command ("set_clipboard_image_raw" and "encode_webp" with their "x-img-w"/"x-img-h" headers,
 // "save_pending_capture"). Rejections carry the native error text as the Error's message.
 export async function invoke<T = unknown>(...call: CommandInvocation | RawInvocation): Promise<T> {
   const [cmd, args = {}, headers = {}] = call as [CommandName, Record<string, unknown> | RawBody | undefined, Record<string, string>?];

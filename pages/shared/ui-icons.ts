@@ -19,6 +19,7 @@ import pin from '../../icons/ui/pin.svg?raw';
 import refresh from '../../icons/ui/refresh.svg?raw';
 import settings from '../../icons/ui/settings.svg?raw';
 import shield from '../../icons/ui/shield.svg?raw';
+import sidePanel from '../../icons/ui/side-panel.svg?raw';
 import spark from '../../icons/ui/spark.svg?raw';
 import swap from '../../icons/ui/swap.svg?raw';
 import warning from '../../icons/ui/warning.svg?raw';
@@ -38,7 +39,7 @@ import './ui-icons.css';
 
 export const UI_ICONS = {
   caret, check, close, copy, save, capture, history, image, info, keyboard, lineNumbers, monitor, pin, refresh, selectAll, settings,
-  shield, spark, swap, warning, pause, play, stop, micOn, micOff, spkOn, spkOff, trash, folder, grip, video, record,
+  shield, sidePanel, spark, swap, warning, pause, play, stop, micOn, micOff, spkOn, spkOff, trash, folder, grip, video, record,
 } as const;
 
 export type UiIconName = keyof typeof UI_ICONS;

@@ -8,6 +8,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "common/base64.h"
 #include "common/not_available.h"
 #include "about/about.h"
 #include "admin/admin.h"
@@ -43,6 +44,7 @@
 #include "recording/recorder.h"
 #include "recording/overlay_hit.h"
 #include "platform/pointer.h"
+#include "platform/webp_encode.h"
 #include "save_config/notify_saved.h"
 #include "save_config/save_config.h"
 #include "save_config/save_dir.h"
@@ -122,6 +124,19 @@ Reply set_clipboard_image_raw(const Invocation& in) {
   if (!pic) return Error{pic.error()};
   const size_t received = std::get<RawBytes>(in.call.body).bytes.size();
   return done(clipboard::set_clipboard_image(pic->pixels, pic->width, pic->height, received));
+}
+
+// WebP files for the pages' saves, whose canvas cannot write WebP: the picture's RGBA pixels
+// in, the file as Base64 out. "x-quality" is the encoder's quality, 0 to 100.
+Reply encode_webp(const Invocation& in) {
+  auto pic = read_rgba_body(in.call);
+  if (!pic) return Error{pic.error()};
+  const std::string* header = find_header(in.call.headers, "x-quality");
+  auto quality = header ? parse_size_header(*header) : std::nullopt;
+  if (!quality || *quality > 100) return Error{"缺少或非法的 header x-quality"};
+  auto file = platform::encode_webp(pic->pixels, pic->width, pic->height, static_cast<float>(*quality));
+  if (!file) return Error{file.error()};
+  return Json(base64::encode(*file));
 }
 
 // The page ignores a failure; the log keeps why the pointer did not move.
@@ -336,6 +351,7 @@ std::vector<Command> build_table() {
       {"open_editor_window", Async, {{"filePath", OptText}}, [](const Invocation& in) { return done(editor::show_editor(in.args.opt_text("filePath"))); }},
       {"editor_ready", Async, {}, [](const Invocation&) -> Reply { editor::editor_ready(); return Json(nullptr); }},
       {"save_pending_capture", Async, {}, save_pending_capture},
+      {"encode_webp", Async, {}, encode_webp},
 
       // Pins and clipboard
       {"pin_image", Async, {{"pngBase64", Text}, {"physX", I32}, {"physY", I32}, {"physW", U32}, {"physH", U32}}, [](const Invocation& in) { return done(pins::pin_image_command(in.args.text("pngBase64"), in.args.i32("physX"), in.args.i32("physY"), in.args.u32("physW"), in.args.u32("physH"))); }},

@@ -43,7 +43,7 @@ std::optional<uint32_t> parse_size_header(std::string_view value) {
 
 Result<RgbaPicture> read_rgba_body(const Call& call) {
   const auto* raw = std::get_if<RawBytes>(&call.body);
-  if (!raw) return Error{"set_clipboard_image_raw 需要二进制请求体(裸 RGBA)"};
+  if (!raw) return Error{fmt::format("{} 需要二进制请求体(裸 RGBA)", call.name)};
   uint32_t size[2] = {0, 0};
   const char* names[2] = {"x-img-w", "x-img-h"};
   for (int i = 0; i < 2; ++i) {

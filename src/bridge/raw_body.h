@@ -1,6 +1,6 @@
 #pragma once
-// The two commands that take raw request bytes instead of JSON arguments: an RGBA picture
-// sized by two headers, and a PNG file.
+// The commands that take raw request bytes instead of JSON arguments: an RGBA picture sized
+// by two headers, and a PNG file.
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -20,8 +20,9 @@ struct RgbaPicture {
   std::string_view pixels;  // width × height × 4 bytes, rows top-down, no padding
 };
 
-// Checks a "set_clipboard_image_raw" call: raw body, the "x-img-w" and "x-img-h" headers,
-// and enough bytes for the picture. The view points into the call's body.
+// Checks a call that carries an RGBA picture ("set_clipboard_image_raw", "encode_webp"): raw
+// body, the "x-img-w" and "x-img-h" headers, and enough bytes for the picture. The view
+// points into the call's body.
 Result<RgbaPicture> read_rgba_body(const Call& call);
 
 // Checks a "save_pending_capture" call: a raw, non-empty body. The view points into it.

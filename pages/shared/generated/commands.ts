@@ -65,6 +65,7 @@ export interface CommandArgs {
   open_editor_window: { filePath?: string | null };
   editor_ready: Record<string, never>;
   save_pending_capture: Record<string, never>;
+  encode_webp: Record<string, never>;
   pin_image: { pngBase64: string; physX: number; physY: number; physW: number; physH: number };
   paste_pin: Record<string, never>;
   restore_last_pin: Record<string, never>;
@@ -224,6 +225,7 @@ export const commandNames: readonly CommandName[] = [
   'open_editor_window',
   'editor_ready',
   'save_pending_capture',
+  'encode_webp',
   'pin_image',
   'paste_pin',
   'restore_last_pin',

@@ -1,6 +1,8 @@
 // A rendered capture encoded in the format of its file. JPEG and BMP have no transparency,
 // so the picture is composed over white for them; PNG and WebP keep it. The bytes always
-// are the format asked for: a web view that would fall back to PNG is refused.
+// are the format asked for: a web view that would fall back to PNG is refused. WebP is
+// written by the native side: the web view's canvas has no WebP encoder.
+import { invoke } from '../bridge';
 import { encodeBmp } from './bmp';
 import { encodedExtension, formatOf } from './formats';
 
@@ -44,22 +46,49 @@ function dataUrlBytes(canvas: HTMLCanvasElement, mime: string, quality?: number)
   return base64ToBytes(url.slice(prefix.length));
 }
 
-export function encodeImage(canvas: HTMLCanvasElement, ext: string, quality?: number | null): Uint8Array {
-  const e = encodedExtension(ext || 'png');
-  const { mime } = formatOf(e);
-  let bytes: Uint8Array | null = null;
+// WebP files from RGBA pixels; quality 0..1.
+export type WebpEncoder = (rgba: Uint8ClampedArray, width: number, height: number, quality: number) => Promise<Uint8Array>;
+
+export const nativeWebp: WebpEncoder = async (rgba, width, height, quality) => {
+  const b64 = await invoke<string>('encode_webp', rgba, {
+    'x-img-w': String(width), 'x-img-h': String(height), 'x-quality': String(Math.round(quality * 100)),
+  });
+  return base64ToBytes(b64);
+};
+
+function pixelsOf(canvas: HTMLCanvasElement): Uint8ClampedArray | null {
+  const ctx = canvas.getContext('2d');
+  if (!ctx || canvas.width < 1 || canvas.height < 1) return null;
+  return ctx.getImageData(0, 0, canvas.width, canvas.height).data;
+}
+
+// The formats the canvas writes itself (PNG, JPEG) and BMP, at once.
+function encodeOnPage(canvas: HTMLCanvasElement, mime: string, quality?: number | null): Uint8Array | null {
   if (mime === 'image/bmp') {
     const flat = onWhite(canvas);
-    const ctx = flat.getContext('2d');
-    if (ctx && flat.width > 0 && flat.height > 0) {
-      bytes = encodeBmp(ctx.getImageData(0, 0, flat.width, flat.height).data, flat.width, flat.height);
-    }
-  } else if (mime === 'image/jpeg') {
-    bytes = dataUrlBytes(onWhite(canvas), mime, encoderQuality(quality));
-  } else if (mime === 'image/webp') {
-    bytes = dataUrlBytes(canvas, mime, encoderQuality(quality));
+    const rgba = pixelsOf(flat);
+    return rgba ? encodeBmp(rgba, flat.width, flat.height) : null;
+  }
+  if (mime === 'image/jpeg') return dataUrlBytes(onWhite(canvas), mime, encoderQuality(quality));
+  return dataUrlBytes(canvas, mime);
+}
+
+// PNG bytes of a canvas, for callers that cannot wait.
+export function encodePng(canvas: HTMLCanvasElement): Uint8Array {
+  const bytes = dataUrlBytes(canvas, 'image/png');
+  if (!bytes) throw new Error('图片编码失败(png)');
+  return bytes;
+}
+
+export async function encodeImage(canvas: HTMLCanvasElement, ext: string, quality?: number | null, webp: WebpEncoder = nativeWebp): Promise<Uint8Array> {
+  const e = encodedExtension(ext || 'png');
+  const { mime } = formatOf(e);
+  let bytes: Uint8Array | null;
+  if (mime === 'image/webp') {
+    const rgba = pixelsOf(canvas);
+    bytes = rgba ? await webp(rgba, canvas.width, canvas.height, encoderQuality(quality)) : null;
   } else {
-    bytes = dataUrlBytes(canvas, mime);
+    bytes = encodeOnPage(canvas, mime, quality);
   }
   if (!bytes) throw new Error(`图片编码失败(${e})`);
   return bytes;

@@ -41,8 +41,8 @@ export interface OutputHost {
   // The editor copies only with a picture loaded.
   hasPicture(): boolean;
   showToast(text: string, kind?: 'info' | 'success'): void;
-  // The encoder (the web view's, by default).
-  encode?: typeof encodeImage;
+  // The encoder (the web view's, with WebP from the native side, by default).
+  encode?: (canvas: HTMLCanvasElement, ext: string, quality?: number | null) => Uint8Array | Promise<Uint8Array>;
 }
 
 export interface CopyOptions {
@@ -91,7 +91,7 @@ export function createOutputs(host: OutputHost): Outputs {
     const path = joinPath(folder, nameForFormat(formatFileName(cfg.name_template), ext));
     try {
       const t0 = now();
-      const bytes = encode(canvas, ext, cfg.quality);
+      const bytes = await encode(canvas, ext, cfg.quality);
       const t1 = now();
       // A name already taken gets a counter: a second save in the same second never
       // replaces the first.
@@ -157,7 +157,7 @@ export function createOutputs(host: OutputHost): Outputs {
     }
     if (openEditor) {
       try {
-        const png = encode(canvas, 'png');
+        const png = await encode(canvas, 'png');
         const path = (await host.raw('save_pending_capture', png, {})) as string;
         await host.call('notify_edit_capture', {
           path,
@@ -196,7 +196,7 @@ export function createOutputs(host: OutputHost): Outputs {
     if (overlay) void host.finishCapture();
     const finished = now();
     try {
-      const bytes = encode(canvas, ext, cfg.quality);
+      const bytes = await encode(canvas, ext, cfg.quality);
       const encoded = now();
       // The dialog asked before replacing the chosen file; a name changed to match the
       // format was never asked about, so it must not replace anything.

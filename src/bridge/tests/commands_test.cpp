@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "bridge/dispatcher.h"
+#include "common/base64.h"
 #include "hotkeys/app_actions.h"
 #include "settings/settings_file.h"
 #include "support/temp_home.h"
@@ -34,7 +35,7 @@ std::string error_of(Call call) {
 
 TEST(CommandTable, HoldsEveryNameOnceWithItsMode) {
   const auto& table = command_table();
-  ASSERT_EQ(table.size(), 154u);
+  ASSERT_EQ(table.size(), 155u);
   std::set<std::string> names;
   size_t async = 0;
   for (const auto& c : table) {
@@ -43,7 +44,7 @@ TEST(CommandTable, HoldsEveryNameOnceWithItsMode) {
     if (c.mode == Mode::Async) ++async;
     EXPECT_EQ(find_command(c.name), &c);
   }
-  EXPECT_EQ(async, 45u);
+  EXPECT_EQ(async, 46u);
   // Commands no page calls are served all the same.
   for (const char* n : {"desktop_apply_theme", "get_admin_autostart", "trigger_feedback_prompt_for_test", "paste_pin",
                         "open_settings_window", "start_capture_copy", "set_telemetry", "resume_update_download"}) {
@@ -146,6 +147,31 @@ TEST(Dispatcher, EditorCommandsReachTheEditor) {
   auto ready = call_and_wait(Call{"editor_ready", Json::object(), {}, "editor"});
   ASSERT_TRUE(ready);
   EXPECT_TRUE(ready->is_null());
+}
+
+TEST(Dispatcher, EncodeWebpAnswersTheFileOfTheSentPixels) {
+  const std::string red_then_clear = std::string("\xff\x00\x00\xff", 4) + std::string(4, '\0');
+  const Headers sized = {{"x-img-w", "2"}, {"x-img-h", "1"}, {"x-quality", "92"}};
+  auto webp = call_and_wait(Call{"encode_webp", RawBytes{red_then_clear}, sized, "editor"});
+  ASSERT_TRUE(webp) << webp.error();
+  auto file = base64::decode(webp->get<std::string>());
+  ASSERT_TRUE(file) << file.error();
+  EXPECT_EQ(file->substr(0, 4), "RIFF");
+  EXPECT_EQ(file->substr(8, 4), "WEBP");
+
+  struct Case {
+    Call call;
+    const char* error;
+  } cases[] = {
+      {Call{"encode_webp", Json::object(), {}, "editor"}, "encode_webp 需要二进制请求体(裸 RGBA)"},
+      {Call{"encode_webp", RawBytes{red_then_clear}, {{"x-img-w", "2"}, {"x-img-h", "1"}}, "editor"},
+       "缺少或非法的 header x-quality"},
+      {Call{"encode_webp", RawBytes{red_then_clear}, {{"x-img-w", "2"}, {"x-img-h", "1"}, {"x-quality", "101"}}, "editor"},
+       "缺少或非法的 header x-quality"},
+      {Call{"encode_webp", RawBytes{red_then_clear}, {{"x-img-w", "2"}, {"x-img-h", "2"}, {"x-quality", "92"}}, "editor"},
+       "RGBA 字节数不足: 收到 8 字节，2×2 需要 16 字节"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(error_of(c.call), c.error);
 }
 
 // A missing feature's answer names that feature, not a broader one that works.
