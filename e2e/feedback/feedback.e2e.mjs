@@ -2,7 +2,7 @@
 // endpoint. The invitation's event opens the form on the about pane; without a score and with
 // a bad address the form says so and sends nothing, and the command answers its own texts for
 // both without using the day's quota. A submission made while the endpoint is down waits on
-// disk and goes out after a restart. Ten accepted submissions count the day down to zero (a
+// disk and goes out after a restart, even when the runtime folder was emptied in between. Ten accepted submissions count the day down to zero (a
 // refused one in between does not count); the eleventh answers the quota text. The form is
 // looked at in English, Chinese and Arabic (right to left). Screenshots go to the output folder.
 import assert from 'node:assert/strict';
@@ -19,7 +19,7 @@ const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const { check, report } = checkList();
 const configDir = join(process.env.XDG_CONFIG_HOME, 'com.vantrix.app');
 const rateFile = join(process.env.XDG_DATA_HOME, 'com.vantrix.app', 'feedback-rate.json');
-const pendingDir = join(process.env.XDG_RUNTIME_DIR, 'vantrix', 'feedback-pending');
+const pendingDir = join(process.env.XDG_DATA_HOME, 'com.vantrix.app', 'feedback-pending');
 const shot = async (p, name) => writeFileSync(join(outDir, name), await p.session.screenshot());
 
 const SCORE_REQUIRED = 'Please rate your experience first';
@@ -229,6 +229,8 @@ try {
 } finally {
   await stopProgram(p);
 }
+// A log-out empties the runtime folder; the waiting submission does not live there.
+rmSync(join(process.env.XDG_RUNTIME_DIR, 'vantrix'), { recursive: true, force: true });
 
 await startServer();
 p = await startProgram();
