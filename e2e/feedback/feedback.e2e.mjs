@@ -267,6 +267,28 @@ try {
     await shot(p, 'form-en-quota.png');
   });
 
+  await check('its own text size steps within bounds, and Close closes it', async () => {
+    const size = () => inForm(p, `() => getComputedStyle(document.querySelector('[data-testid="feedback-form"]')).fontSize`);
+    const press = (id) => inForm(p, `(id) => { document.querySelector('[data-testid="' + id + '"]').click(); return true; }`, id);
+    assert.equal(await size(), '14px');
+    await press('feedback-font-larger');
+    await press('feedback-font-larger');
+    assert.equal(await size(), '16px');
+    assert.equal(await inForm(p, `() => getComputedStyle(document.querySelector('[data-testid="feedback-text"] textarea')).fontSize`), '16px');
+    await shot(p, 'form-en-larger.png');
+    for (let i = 0; i < 10; i++) await press('feedback-font-smaller');
+    assert.equal(await size(), '12px');
+    assert.equal(await inForm(p, `() => document.querySelector('[data-testid="feedback-font-smaller"]').disabled`), true);
+    await press('feedback-font-larger');
+    await press('feedback-font-larger');
+    await press('feedback-close');
+    await p.session.waitFor(`() => !document.querySelector('[data-testid="feedback-form"]')`, 'the form to close');
+    await inForm(p, `() => { document.querySelector('[data-testid="feedback-open"]').click(); return true; }`);
+    await p.session.waitFor(`() => !!document.querySelector('[data-testid="feedback-form"]')`, 'the form from its button');
+    assert.equal(await formText(p, 'feedback-outcome'), '', 'a new opening shows no old outcome');
+    assert.equal(await inForm(p, `() => document.querySelector('[data-testid="feedback-text"] textarea').value`), 'One too many');
+  });
+
   await check('the form in Chinese and in Arabic (right to left)', async () => {
     for (const [lang, dir] of [['zh-CN', 'ltr'], ['ar', 'rtl']]) {
       await setLanguage(p, lang);
