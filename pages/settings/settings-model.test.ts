@@ -105,7 +105,7 @@ describe('first load', () => {
     expect(state.nameTemplate).toBe(DEFAULT_FILE_NAME_TEMPLATE);
     expect([state.quickDir, state.autoDir, state.autoEnabled]).toEqual(['/q', '', true]);
     expect(state.logLevel).toBe('verbose');
-    expect(state.missing).toEqual({ cutout: true, translate: true, presentation: true, updates: true, feedback: true, feedbackForm: true });
+    expect(state.missing).toEqual({ cutout: true, translate: true, presentation: true, updates: true, feedback: true });
     expect(state.trayLight).toBe(true);
   });
 

@@ -77,8 +77,6 @@ export interface Missing {
   presentation: boolean;
   updates: boolean;
   feedback: boolean;
-  // The feedback form is not built yet: its submission needs the usage-statistics sender.
-  feedbackForm: boolean;
 }
 
 export function createSettingsState() {
@@ -132,7 +130,7 @@ export function createSettingsState() {
     // about and update
     about: null as About | null,
     updateBadge: '',
-    missing: { cutout: false, translate: false, presentation: false, updates: false, feedback: false, feedbackForm: true } as Missing,
+    missing: { cutout: false, translate: false, presentation: false, updates: false, feedback: false } as Missing,
   });
 }
 
@@ -269,7 +267,6 @@ export async function firstLoad(state: SettingsState, call: CommandCall): Promis
     presentation: !desktop.ok && isNotAvailable(desktop.err),
     updates: !updates.ok && isNotAvailable(updates.err),
     feedback: !feedback.ok && isNotAvailable(feedback.err),
-    feedbackForm: true,
   };
   if (feedback.ok) state.feedbackInvite = (feedback.value as { opt_out?: unknown } | null)?.opt_out !== true;
   state.loading = false;

@@ -35,11 +35,14 @@ import folder from '../../icons/ui/folder.svg?raw';
 import grip from '../../icons/ui/grip.svg?raw';
 import video from '../../icons/ui/video.svg?raw';
 import record from '../../icons/ui/record.svg?raw';
+import textLarger from '../../icons/ui/text-larger.svg?raw';
+import textSmaller from '../../icons/ui/text-smaller.svg?raw';
 import './ui-icons.css';
 
 export const UI_ICONS = {
   caret, check, close, copy, save, capture, history, image, info, keyboard, lineNumbers, monitor, pin, refresh, selectAll, settings,
   shield, sidePanel, spark, swap, warning, pause, play, stop, micOn, micOff, spkOn, spkOff, trash, folder, grip, video, record,
+  textLarger, textSmaller,
 } as const;
 
 export type UiIconName = keyof typeof UI_ICONS;

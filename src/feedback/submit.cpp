@@ -122,10 +122,12 @@ void set_on_accepted(std::function<void()> f) {
   hooks().on_accepted = std::move(f);
 }
 
+// Beside the quota file, not in the temporary folder: the runtime folder goes at log-out and
+// /tmp at a reboot, and a submission must outlive both until the endpoint has it.
 Result<std::filesystem::path> pending_dir() {
-  auto tmp = platform::private_temp_dir();
-  if (!tmp) return Error{tmp.error()};
-  return *tmp / "feedback-pending";
+  auto data = platform::data_dir();
+  if (!data) return Error{data.error()};
+  return *data / "feedback-pending";
 }
 
 Result<std::filesystem::path> rate_file() {

@@ -1,8 +1,8 @@
 #pragma once
 // The feedback form's submission: the day's quota, the checks of the fields, the event it
 // becomes, and its delivery through the program's own ingest channel. A submission waits on
-// disk (0600, in the private folder) until the channel has taken it, so neither a server
-// that is down nor a restart loses it.
+// disk (0600, in a 0700 folder of the data folder) until the channel has taken it, so neither
+// a server that is down nor a restart, log-out or reboot loses it.
 #include <cstdint>
 #include <filesystem>
 #include <functional>

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <thread>
 
+#include "platform/folders.h"
 #include "support/temp_home.h"
 
 namespace {
@@ -174,6 +175,13 @@ TEST_F(FeedbackSubmit, ASubmissionWhileTheServerIsDownWaitsOnDiskUntilDelivered)
   struct stat dir{};
   ASSERT_EQ(::stat(feedback::pending_dir()->c_str(), &dir), 0);
   EXPECT_EQ(dir.st_mode & 0077, 0u);
+
+  // A reboot empties the temporary folders; the waiting submission is not among them.
+  const auto tmp = platform::private_temp_dir();
+  ASSERT_TRUE(tmp);
+  ASSERT_EQ(tmp->parent_path(), home.root());  // the test's own, never the user's
+  std::filesystem::remove_all(*tmp);
+  ASSERT_EQ(pending_files(), 1u);
 
   server_up = true;  // as after a restart
   EXPECT_EQ(feedback::deliver_pending(), 0u);
