@@ -201,6 +201,19 @@ def consent_on(base, server):
               and isinstance(end.get("duration_sec"), int) and 3600 <= end["duration_sec"] < 3600 + 300, end)
         check("the crash report is signed", verify_signed(crash[0]))
 
+    # Left alone with the overlay ready, the program settles and sends its device record once.
+    record = wait_until("the settled program sends its device record",
+                        lambda: [json.loads(r["body"]) for r in server.requests()[before:]
+                                 if r["path"] == "/v1/ingest" and '"device_profile"' in r["body"]])
+    if record:
+        profile = record[0]["device_profile"]
+        check("the device record carries the profile, the user's choices and the install facts",
+              all(k in profile for k in ("cpu_brand", "os_build", "ui_language", "lang_mismatch", "tz_offset_min",
+                                         "release_channel", "autostart_enabled", "cpu_vendor",
+                                         "install_location_kind"))
+              and profile["ui_language"] == "system" and profile["release_channel"] == "stable", sorted(profile))
+        check("the device record names no path of the user's", home.root not in json.dumps(profile))
+
     before = len(server.requests())
     rc = home.stop(signal.SIGTERM)
     check("a clean exit ends with status 0", rc == 0, rc)

@@ -9,6 +9,7 @@
 #include "onnx_runtime/resources.h"
 #include "platform/folders.h"
 #include "settings/settings_file.h"
+#include "telemetry_vps/events.h"
 
 namespace cutout {
 namespace {
@@ -128,6 +129,7 @@ Status set_model(const std::string& id) {
   });
   if (saved) return saved;
   spdlog::info("[抠图] 模型切换: {} -> {}", old_id, id);
+  if (old_id != id) telemetry_vps::record_event("cutout_model_switch", {{"old_model", old_id}, {"new_model", id}});
   return kOk;
 }
 

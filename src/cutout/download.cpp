@@ -20,6 +20,7 @@
 #include "platform/locale.h"
 #include "tasks/await_blocking.h"
 #include "tasks/tasks.h"
+#include "telemetry_vps/events.h"
 
 namespace cutout {
 namespace {
@@ -217,10 +218,12 @@ Status download_model(const CatalogueEntry& entry, const DownloadLimits& limits)
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
     const double mib = std::round(double(size) / 1048576.0 * 10.0) / 10.0;
     spdlog::info("[抠图] 模型 {} 下载完成并校验通过，耗时 {}ms，大小 {:.1f}MB", entry.id, ms, mib);
+    telemetry_vps::record_event("model_download", {{"model", entry.id}, {"result", "success"}, {"duration_ms", ms}, {"size_mb", mib}});
     return kOk;
   }
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
   spdlog::error("[抠图] 模型 {} 下载失败，耗时 {}ms，原因: {} ({})", entry.id, ms, fail_reason(last_error), last_error);
+  telemetry_vps::record_event("model_download", {{"model", entry.id}, {"result", "fail"}, {"duration_ms", ms}, {"size_mb", 0}, {"fail_reason", fail_reason(last_error)}});
   return "所有下载源均失败，最后错误: " + last_error;
 }
 

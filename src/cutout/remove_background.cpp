@@ -19,6 +19,7 @@
 #include "onnx_runtime/session.h"
 #include "platform/picture_codec.h"
 #include "platform/png_encode.h"
+#include "telemetry_vps/reports.h"
 
 namespace cutout {
 namespace {
@@ -135,6 +136,7 @@ Result<std::string> remove_background(const std::string& png_base64) {
   }
   if (result) spdlog::info("[抠图] 完成：{:.1f}ms", ms_since(t0));
   else spdlog::warn("[抠图] 失败：{:.1f}ms 原因={}", ms_since(t0), result.error());
+  telemetry_vps::report_feature_run({"cutout", t0, base64::base64_png_pixels(png_base64), {{"cutout_model", model_id}}}, result);
   return result;
 }
 

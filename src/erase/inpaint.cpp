@@ -14,6 +14,7 @@
 #include "onnx_runtime/session.h"
 #include "platform/picture_codec.h"
 #include "platform/png_encode.h"
+#include "telemetry_vps/reports.h"
 
 namespace erase {
 namespace {
@@ -135,6 +136,7 @@ Result<std::string> run_inpaint(const std::string& img_base64, const std::string
   }
   if (result) spdlog::info("[擦图] 完成：{:.1f}ms", ms_since(t0));
   else spdlog::warn("[擦图] 失败：{:.1f}ms 原因={}", ms_since(t0), result.error());
+  telemetry_vps::report_feature_run({"ai_erase", t0, input_px}, result);
   return result;
 }
 

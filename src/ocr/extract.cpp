@@ -18,6 +18,7 @@
 #include "platform/fs.h"
 #include "platform/picture_codec.h"
 #include "tasks/tasks.h"
+#include "telemetry_vps/reports.h"
 
 namespace ocr {
 namespace {
@@ -111,8 +112,12 @@ Result<OcrTextResult> run_glyphex(std::string png_base64, const RunLimits& limit
   OcrTextResult result{picture->width, picture->height, {}};
   picture->pixels = {};
 
+  const telemetry_vps::FeatureRun run{"ocr", start, uint64_t{result.img_w} * result.img_h};
   auto program = ocr_resource_path(kProgramName);
-  if (!program) return Error{kSdkUnavailable};
+  if (!program) {
+    telemetry_vps::report_feature_run(run, Status(kSdkUnavailable));
+    return Error{kSdkUnavailable};
+  }
 
   // The picture goes to the program's private folder, never to a shared one where another
   // user could read or replace it; the name is taken exclusively.
@@ -130,6 +135,7 @@ Result<OcrTextResult> run_glyphex(std::string png_base64, const RunLimits& limit
   std::error_code ec;
   fs::remove(*written, ec);
   const double total_ms = durations::to_ms(Clock::now() - start);
+  telemetry_vps::report_feature_run({run.feature, start, run.input_px, {{"ocr_line_count", lines ? lines->size() : 0}}}, lines);
   if (!lines) {
     spdlog::debug("[OCR耗时] input_b64_bytes={} image={}x{} failed={} decode_ms={} image_ms={} write_ms={} cli_ms={} total_ms={}",
                   png_base64.size(), result.img_w, result.img_h, log_part(lines.error()), one(decode_ms), one(image_ms),

@@ -1,11 +1,13 @@
 #include "online_translate/commands.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 
 #include <fmt/format.h>
 
 #include "common/base64.h"
+#include "common/png_pixels.h"
 #include "online_translate/baidu.h"
 #include "online_translate/build_config.h"
 #include "online_translate/sample_picture.h"
@@ -14,6 +16,7 @@
 #include "settings/settings_file.h"
 #include "settings/translate_settings.h"
 #include "tasks/blocking_call.h"
+#include "telemetry_vps/reports.h"
 
 namespace online_translate {
 namespace {
@@ -73,12 +76,17 @@ Result<TranslateResult> translate_blocking(TranslateRequest req) {
 Result<nlohmann::ordered_json> online_translate_image(std::string png_base64) {
   TranslateRequest req = request_from_settings(std::move(png_base64));
   const std::string provider = req.provider;
+  telemetry_vps::FeatureRun run{"translate", std::chrono::steady_clock::now(), base64::base64_png_pixels(req.png_base64),
+                                {{"tr_provider", provider}, {"tr_lang_pair", fmt::format("{}-{}", req.source, req.target)}}};
   auto done = tasks::call_blocking<Result<TranslateResult>>(
       [req = std::move(req)]() mutable { return translate_blocking(std::move(req)); });
   if (!done) return Error{fmt::format("翻译任务异常: {}", done.error())};
   Result<TranslateResult>& result = *done;
+  const bool no_text = result && result->regions.empty() && result->fused_image_base64.empty();
+  if (no_text) run.fail_reason = "no_text";
+  telemetry_vps::report_feature_run(run, no_text ? Status(kNoText) : result ? kOk : Status(result.error()));
   if (!result) return Error{result.error()};
-  if (result->regions.empty() && result->fused_image_base64.empty()) return Error{kNoText};
+  if (no_text) return Error{kNoText};
   // A counter that cannot be saved costs the user nothing: the translation is still answered.
   (void)settings::update_settings([&](settings::Settings& s) {
     raise(provider == "baidu_v2"   ? s.baidu_v2_count

@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
@@ -21,6 +23,7 @@
 #include "recording/probes.h"
 #include "recording/programs.h"
 #include "recording/playable.h"
+#include "recording/reports.h"
 
 namespace recording {
 namespace {
@@ -54,6 +57,9 @@ struct ActiveRecording {
   Clock::time_point started;
   Clock::duration paused_total{};
   std::optional<Clock::time_point> paused_since;
+  nlohmann::json media_props;  // the start's part of the usage record
+  std::string fail_stage;      // the end's step that failed: "gif_transcode" or "mux"
+  std::optional<uint64_t> transcode_ms;
 };
 
 struct Recorder {
@@ -226,6 +232,7 @@ Result<std::string> finish(ActiveRecording& r, std::chrono::seconds duration) {
     remove_quietly(list);
     if (!ok || !*ok) {
       parts.insert(parts.end(), pcm_files.begin(), pcm_files.end());
+      r.fail_stage = "mux";
       return Error{"合成失败: " + (ok ? lines : ok.error()) + kept_text(parts)};
     }
     for (const auto& p : parts) remove_quietly(p);
@@ -235,11 +242,14 @@ Result<std::string> finish(ActiveRecording& r, std::chrono::seconds duration) {
   if (r.plan.gif) {
     for (const auto& p : pcm_files) remove_quietly(p);
     std::string lines;
+    const auto pass_start = Clock::now();
     auto ok = run_step(r.ffmpeg, gif_args(video, r.plan.gif_fps, r.out_path), step_limit, lines);
     if (!ok || !*ok) {
       remove_quietly(r.out_path);
+      r.fail_stage = "gif_transcode";
       return Error{"GIF 转码失败: " + (ok ? lines : ok.error()) + kept_text({video})};
     }
+    r.transcode_ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - pass_start).count();
     remove_quietly(video);
   } else if (tracks.empty()) {
     std::error_code ec;
@@ -252,6 +262,7 @@ Result<std::string> finish(ActiveRecording& r, std::chrono::seconds duration) {
     if (!ok) {
       std::vector<fs::path> kept = {video};
       kept.insert(kept.end(), pcm_files.begin(), pcm_files.end());
+      r.fail_stage = "mux";
       return Error{"合成失败: " + ok.error() + kept_text(kept)};
     }
     if (!*ok) {
@@ -263,6 +274,7 @@ Result<std::string> finish(ActiveRecording& r, std::chrono::seconds duration) {
       if (ec) {
         std::vector<fs::path> kept = {video};
         kept.insert(kept.end(), pcm_files.begin(), pcm_files.end());
+        r.fail_stage = "mux";
         return Error{"录制保存失败: " + ec.message() + "（音频合成亦失败）" + kept_text(kept)};
       }
     } else {
@@ -318,9 +330,11 @@ Result<std::string> start_record(const StartRequest& request) {
     return Error{*err};
   }
   r.started = Clock::now();
+  r.media_props = media_props(r.plan, r.encoder);
   spdlog::info("[录屏] 开始 → {} (backend=x11grab enc={} spk={} mic={} quality={} fmt={} gif={} fps={})",
                r.out_path.string(), video_encoder_name(r.plan, r.encoder), r.plan.spk, r.plan.mic, r.plan.quality,
                r.plan.final_ext, r.plan.gif, r.plan.rate);
+  report_started(r.plan, r.encoder);
   std::string answer = r.out_path.string();
   rec.active = std::move(r);
   return answer;
@@ -343,19 +357,26 @@ Result<std::string> stop_record(bool discard) {
   const auto now = Clock::now();
   const auto paused = r.paused_total + (r.paused_since ? now - *r.paused_since : Clock::duration{});
   const auto duration = std::chrono::duration_cast<std::chrono::seconds>(now - r.started - paused);
+  const auto seconds = static_cast<uint64_t>(std::max<int64_t>(duration.count(), 0));
+  report_stopped(seconds, discard);
   if (discard) {
     for (auto* cap : {&r.mic, &r.speaker}) {
       if (*cap) remove_quietly(audio::stop_capture(std::move(**cap)).pcm_path);
     }
     for (const auto& s : r.stretches) remove_quietly(s.video);
     spdlog::debug("[录屏] 丢弃");
+    report_media_capture(r.media_props, seconds, "discarded");
     return std::string();
   }
   auto done = finish(r, duration);
   if (!done) {
     spdlog::error("[录屏] 停止失败: {}", done.error());
+    if (!r.fail_stage.empty()) report_failed(r.media_props, seconds, r.fail_stage, done.error());
     return done;
   }
+  nlohmann::json extra{{"output_size_mb", std::round(double(size_of(r.out_path)) / 1048576.0 * 100.0) / 100.0}};
+  if (r.transcode_ms) extra["transcode_ms"] = *r.transcode_ms;
+  report_media_capture(r.media_props, seconds, "success", extra);
   spdlog::info("[录屏] 停止 → {} 时长={}s", *done, duration.count());
   return done;
 }

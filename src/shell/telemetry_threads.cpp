@@ -1,11 +1,15 @@
 #include "shell/telemetry_threads.h"
 
+#include <chrono>
+
 #include <nlohmann/json.hpp>
 
 #include "feedback/submit.h"
 #include "settings/settings_file.h"
 #include "shell/background_threads.h"
+#include "shell/idle_gate.h"
 #include "telemetry/analytics.h"
+#include "telemetry/device_record.h"
 #include "telemetry/startup_events.h"
 #include "telemetry_vps/config.h"
 #include "telemetry_vps/events.h"
@@ -16,6 +20,8 @@
 #include "usage/counters.h"
 
 namespace shell {
+
+using namespace std::chrono_literals;
 
 void load_telemetry_consent() { telemetry_vps::set_consent(settings::load_settings().telemetry_enabled); }
 
@@ -35,9 +41,21 @@ void install_feedback_channel() {
 }
 
 void start_telemetry_threads() {
-  start_background_thread("app-started", telemetry::app_started_thread);
+  // The device facts are collected only once no capture has been going on for a while, so
+  // that the collection never competes with the first captures after a start.
+  start_background_thread("app-started", [] {
+    telemetry::app_started_thread();
+    if (telemetry::device_profile_event_wanted() && wait_for_idle_gate("WMI/设备画像", 8s, 60s)) {
+      telemetry::send_device_profile_event();
+    }
+  });
   start_background_thread("usage", usage::run_usage_thread);
-  start_background_thread("session", telemetry_vps::start_session);
+  start_background_thread("session", [] {
+    telemetry_vps::start_session();
+    if (telemetry::device_record_wanted() && wait_for_idle_gate("会话/设备信息", 8s, 60s)) {
+      telemetry::send_device_record();
+    }
+  });
   start_background_thread("analytics", telemetry::analytics::flush_loop);
 }
 

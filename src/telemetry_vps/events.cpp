@@ -3,9 +3,9 @@
 #include <atomic>
 
 #include <fmt/format.h>
-#include <openssl/rand.h>
 
 #include "platform/locale.h"
+#include "platform/random.h"
 #include "telemetry_vps/config.h"
 
 namespace telemetry_vps {
@@ -26,7 +26,7 @@ std::string format_local(const char* pattern) {
 
 std::string random_uuid() {
   unsigned char b[16];
-  if (RAND_bytes(b, sizeof b) != 1) return {};
+  if (!platform::random_bytes(b, sizeof b)) return {};
   b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);
   b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);
   std::string out;
@@ -68,6 +68,17 @@ void enqueue_event(IngestEvent event) {
 void record_event(const std::string& name, nlohmann::json props) {
   if (!ingest_base_url() || !consent_given()) return;
   enqueue_event(new_event(name, std::move(props)));
+}
+
+void record_daily_perf_sample(nlohmann::json props) {
+  if (!app_ready() || !ingest_base_url() || !consent_given()) return;
+  const std::string date = today();
+  {
+    auto st = try_lock_state("perf_sample");
+    if (!st || (*st)->last_perf_sample_date == date) return;
+    (*st)->last_perf_sample_date = date;
+  }
+  enqueue_event(new_event("perf_sample", std::move(props)));
 }
 
 void mark_app_ready() { g_app_ready.store(true); }

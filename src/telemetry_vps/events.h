@@ -28,6 +28,10 @@ int utc_offset_minutes(std::time_t at);
 // The user's region (a two-letter country code) from the locale; empty when none is set.
 std::string country_region();
 
+// Queues a "perf_sample" at most once per local date, and only once the program is up; the
+// date counts as done only when the event was queued.
+void record_daily_perf_sample(nlohmann::json props);
+
 // The process-wide application is up (its start-up threads run): reports that come without
 // an application at hand go out from then on.
 void mark_app_ready();

@@ -98,6 +98,23 @@ void track_feature_call(const json& report) {
   }
 }
 
+json feature_run_report(const FeatureRun& run, const Status& error, std::chrono::steady_clock::time_point now) {
+  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - run.started).count();
+  json report = run.extra.is_object() ? run.extra : json::object();
+  report["feature"] = run.feature;
+  report["result"] = error ? "fail" : "success";
+  report["latency_ms"] = static_cast<uint64_t>(std::max<int64_t>(elapsed, 0));
+  report["input_px"] = run.input_px;
+  if (error) report["fail_reason"] = run.fail_reason.empty() ? classify_fail_reason(*error) : run.fail_reason;
+  else report["fail_reason"] = nullptr;
+  return report;
+}
+
+void report_feature_run(const FeatureRun& run, const Status& error) {
+  if (!consent_given()) return;
+  track_feature_call(feature_run_report(run, error, std::chrono::steady_clock::now()));
+}
+
 void record_capture(const std::string& region_kind, const std::string& source, const std::string& result,
                     uint32_t width, uint32_t height) {
   if (!consent_given()) return;

@@ -1,9 +1,13 @@
 #pragma once
 // Statistics of feature calls and captures, error reports, and the summaries made of them.
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include <nlohmann/json.hpp>
+
+#include "common/result.h"
 
 namespace telemetry_vps {
 
@@ -12,6 +16,33 @@ std::string classify_fail_reason(const std::string& error);
 
 // Adds one report ({"feature": ..., "result": ..., ...}) to that feature's statistics.
 void track_feature_call(const nlohmann::json& report);
+
+// One finished run of a text or AI feature (OCR, cut-out, erase, translation), as its
+// statistics take it.
+struct FeatureRun {
+  FeatureRun(std::string feature_name, std::chrono::steady_clock::time_point start, uint64_t pixels,
+             nlohmann::json own_keys = nlohmann::json::object())
+      : feature(std::move(feature_name)), started(start), input_px(pixels), extra(std::move(own_keys)) {}
+
+  std::string feature;
+  std::chrono::steady_clock::time_point started;
+  uint64_t input_px = 0;
+  nlohmann::json extra = nlohmann::json::object();  // the feature's own keys
+  std::string fail_reason;  // stands for the classified reason when a failure has a known cause
+};
+
+// The report of a run that ended at `now`: "success" without `error`, else "fail" with the
+// reason; latency in whole milliseconds.
+nlohmann::json feature_run_report(const FeatureRun& run, const Status& error,
+                                  std::chrono::steady_clock::time_point now);
+
+// Adds the run to its feature's statistics; costs a map update, never the network.
+void report_feature_run(const FeatureRun& run, const Status& error);
+
+template <class T>
+void report_feature_run(const FeatureRun& run, const Result<T>& outcome) {
+  report_feature_run(run, outcome ? kOk : Status(outcome.error()));
+}
 
 // Adds one capture to the capture statistics.
 void record_capture(const std::string& region_kind, const std::string& source, const std::string& result,

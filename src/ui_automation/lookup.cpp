@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
+#include "telemetry_vps/events.h"
+
 namespace ui_automation {
 namespace {
 
@@ -39,9 +41,9 @@ void ElementLookup::close_capture() {
   spdlog::debug("[UIA][timing] capture={} queries={} avg={}ms max={}ms cache_reuse={} budget_exceeded={}", capture_id_,
                 stats_.queries, stats_.total_ms / stats_.queries, stats_.max_ms, stats_.cache_reuse,
                 stats_.budget_exceeded);
-  // The usage-statistics channel does not exist yet: the sample is logged, never sent.
+  telemetry_vps::record_daily_perf_sample(stats_.perf_sample());
   spdlog::debug("[UIA][timing] perf_sample metric=uia_probe_ms sample_n={} p50={} p90={} p99={} max_val={} timeout_n={} "
-                "cache_reused={} (未发送：统计通道尚未接入)",
+                "cache_reused={}",
                 stats_.queries, stats_.percentile(50), stats_.percentile(90), stats_.percentile(99),
                 std::min<uint64_t>(stats_.max_ms, 4294967295u), stats_.budget_exceeded, stats_.cache_reuse);
 }

@@ -34,4 +34,15 @@ uint32_t ProbeStats::percentile(unsigned p) const {
   return sorted[index];
 }
 
+nlohmann::json ProbeStats::perf_sample() const {
+  return {{"metric", "uia_probe_ms"},
+          {"sample_n", queries},
+          {"p50", percentile(50)},
+          {"p90", percentile(90)},
+          {"p99", percentile(99)},
+          {"max_val", std::min<uint64_t>(max_ms, 4294967295u)},
+          {"timeout_n", budget_exceeded},
+          {"cache_reused", cache_reuse}};
+}
+
 }  // namespace ui_automation

@@ -47,6 +47,8 @@ struct ProbeStats {
   void add(uint64_t ms);
   // The p-th percentile of the samples (the sample at ⌈n·p/100⌉ − 1 once sorted); 0 without any.
   uint32_t percentile(unsigned p) const;
+  // The capture's "perf_sample" for usage statistics.
+  nlohmann::json perf_sample() const;
 };
 
 }  // namespace ui_automation

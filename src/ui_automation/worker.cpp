@@ -12,6 +12,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "telemetry_vps/reports.h"
 #include "ui_automation/lookup.h"
 
 namespace ui_automation {
@@ -83,6 +84,7 @@ void worker_loop(const std::shared_ptr<Channel>& channel, const TreeFactory& mak
   if (setup) {
     // Degraded for the rest of the process: preparations vanish, queries get the empty answer.
     spdlog::error("[UIA] 初始化失败，元素识别不可用: {}", *setup);
+    telemetry_vps::report_app_error(false, "uia_init_fail", "uia", "init", *setup);
     while (auto r = channel->pop()) {
       if (auto* q = std::get_if<QueryRequest>(&*r)) answer(*q, {{}, q->query.capture_id, false});
     }

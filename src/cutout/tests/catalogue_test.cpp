@@ -7,6 +7,7 @@
 #include "support/ai_fixture.h"
 #include "settings/settings_file.h"
 #include "support/log_capture.h"
+#include "support/telemetry_probe.h"
 
 namespace fs = std::filesystem;
 
@@ -64,6 +65,23 @@ TEST(CutoutCatalogue, SelectionRefusesUnknownAndAbsentModelsAndStoresAPresentOne
   // The in-memory choice wins over a file changed behind the program's back.
   store_model("rmbg-20");
   EXPECT_EQ(cutout::current_model(), "u2netp");
+}
+
+TEST(CutoutCatalogue, ASwitchToAnotherModelIsOneUsageEventWithConsent) {
+  AiFixture fx;
+  touch(fx.resources() / "cutout" / "u2netp.onnx");
+  touch(fx.resources() / "cutout" / cutout::find_entry("isnet-general-use")->file);
+  {
+    TelemetryProbe probe(true);
+    EXPECT_EQ(cutout::set_model("u2netp"), kOk);
+    EXPECT_EQ(cutout::set_model("u2netp"), kOk);  // the same model again: no switch
+    const auto events = probe.queued("cutout_model_switch");
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].props, (nlohmann::json{{"new_model", "u2netp"}, {"old_model", "rmbg-14"}}));
+  }
+  TelemetryProbe without_consent(false);
+  EXPECT_EQ(cutout::set_model("isnet-general-use"), kOk);
+  EXPECT_TRUE(without_consent.queued().empty());
 }
 
 TEST(CutoutCatalogue, ModelsFolderCopyWinsThenResourcesThenTheDownloadPlace) {

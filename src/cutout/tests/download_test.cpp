@@ -11,6 +11,7 @@
 #include "support/local_http_server.h"
 #include "settings/settings_file.h"
 #include "support/file_text.h"
+#include "support/telemetry_probe.h"
 #include "tasks/tasks.h"
 
 namespace fs = std::filesystem;
@@ -149,6 +150,36 @@ TEST_F(Download, BuiltInCopyWithAnotherDigestIsKeptAndTheDownloadGoesToTheModels
   EXPECT_EQ(file_text(builtin), "an older built-in copy");
   EXPECT_EQ(*cutout::model_path(entry), fx_.home().data() / "models" / "u2netp.onnx");
   EXPECT_EQ(file_text(*cutout::model_path(entry)), content);
+}
+
+TEST_F(Download, EachFinishedDownloadIsOneUsageEventWithConsent) {
+  const std::string content(1024 * 1024 * 3 / 2, 'k');  // 1.5 MiB
+  server_.route("/k.onnx", {content});
+  auto good = entry_for("/k.onnx", content);
+  auto wrong = good;
+  wrong.md5 = std::string(32, '0');
+  {
+    TelemetryProbe probe(true);
+    ASSERT_EQ(cutout::download_model(good, quick_), kOk);
+    ASSERT_EQ(cutout::download_model(good, quick_), kOk);  // already present: nothing fetched, no event
+    ASSERT_TRUE(cutout::download_model(wrong, quick_));
+    const auto events = probe.queued("model_download");
+    ASSERT_EQ(events.size(), 2u);
+    const nlohmann::json& ok = events[0].props;
+    EXPECT_EQ(ok["model"], "isnet-general-use");
+    EXPECT_EQ(ok["result"], "success");
+    EXPECT_EQ(ok["size_mb"], 1.5);
+    EXPECT_TRUE(ok["duration_ms"].is_number_integer());
+    EXPECT_FALSE(ok.contains("fail_reason"));
+    const nlohmann::json& failed = events[1].props;
+    EXPECT_EQ(failed["result"], "fail");
+    EXPECT_EQ(failed["size_mb"], 0);
+    EXPECT_EQ(failed["fail_reason"], "checksum");
+  }
+  TelemetryProbe without_consent(false);
+  ASSERT_EQ(cutout::download_model(good, quick_), kOk);
+  ASSERT_TRUE(cutout::download_model(wrong, quick_));
+  EXPECT_TRUE(without_consent.queued().empty());
 }
 
 TEST_F(Download, ProgramExitEndsARunningDownload) {

@@ -8,6 +8,7 @@
 #include "cutout/catalogue.h"
 #include "platform/picture_codec.h"
 #include "support/onnx_model.h"
+#include "support/telemetry_probe.h"
 
 namespace fs = std::filesystem;
 using namespace onnx_model;
@@ -114,6 +115,28 @@ TEST_F(RemoveBackground, SelectedModelWhoseFileWentAwayIsUnavailable) {
   auto r = cutout::remove_background(png_base64(two_halves(), kW, kH, true));
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), cutout::kModelMissingText);
+}
+
+TEST_F(RemoveBackground, EveryRunIsReportedWithItsModelOnlyWithConsent) {
+  install(constant_graph({kInput}, kFloat, {1, 1, 320, 320}, 0.5));
+  const std::string request = png_base64(two_halves(), kW, kH, true);
+  {
+    TelemetryProbe probe(true);
+    ASSERT_TRUE(cutout::remove_background(request));
+    fs::remove(fx_.resources() / "cutout" / "u2netp.onnx");
+    ASSERT_FALSE(cutout::remove_background(request));
+    auto features = probe.features();
+    ASSERT_EQ(features.count("cutout"), 1u);
+    const auto& f = features["cutout"];
+    EXPECT_EQ(f.calls, 2u);
+    EXPECT_EQ(f.successes, 1u);
+    EXPECT_EQ(f.max_input_px, uint64_t{kW} * kH);
+    EXPECT_EQ(f.cutout_model, "u2netp");
+    EXPECT_EQ(f.fail_reasons, std::vector<std::string>{"model_load"});
+  }
+  TelemetryProbe without_consent(false);
+  ASSERT_FALSE(cutout::remove_background(request));
+  EXPECT_TRUE(without_consent.features().empty());
 }
 
 TEST_F(RemoveBackground, BrokenModelFileFailsToLoad) {

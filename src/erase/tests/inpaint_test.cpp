@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/telemetry_probe.h"
 #include "support/ai_fixture.h"
 #include "platform/picture_codec.h"
 #include "support/onnx_model.h"
@@ -130,6 +131,27 @@ TEST_F(Inpaint, OutputsWithoutRoomForThePictureFailWithTheSizeText) {
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), c.expected);
   }
+}
+
+TEST_F(Inpaint, EveryRunIsReportedOnlyWithConsent) {
+  const std::string img = png_base64(picture(), kW, kH, true);
+  const std::string m = mask(kW, kH, [](uint32_t x, uint32_t) { return x < 2; });
+  {
+    TelemetryProbe probe(true);
+    ASSERT_FALSE(erase::run_inpaint(img, m));  // no model yet
+    install(blackout_graph());
+    ASSERT_TRUE(erase::run_inpaint(img, m));
+    auto features = probe.features();
+    ASSERT_EQ(features.count("ai_erase"), 1u);
+    const auto& f = features["ai_erase"];
+    EXPECT_EQ(f.calls, 2u);
+    EXPECT_EQ(f.successes, 1u);
+    EXPECT_EQ(f.max_input_px, uint64_t{kW} * kH);
+    EXPECT_EQ(f.fail_reasons, std::vector<std::string>{"other"});
+  }
+  TelemetryProbe without_consent(false);
+  ASSERT_TRUE(erase::run_inpaint(img, m));
+  EXPECT_TRUE(without_consent.features().empty());
 }
 
 TEST_F(Inpaint, MissingModelIsReportedForThePages) {

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "support/log_capture.h"
+#include "support/telemetry_probe.h"
 #include "support/temp_home.h"
 
 namespace ocr {
@@ -119,6 +120,37 @@ TEST(Extract, MissingProgramIsUnavailableWithoutATempFile) {
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), kSdkUnavailable);
   EXPECT_FALSE(fs::exists(b.root() / "vantrix") && b.temp_pictures() > 0);
+}
+
+TEST(Extract, RunsThatReachTheProgramSearchAreReportedToTheStatistics) {
+  TelemetryProbe probe(true);
+  {
+    Bundle b("echo '{\"results\":[{\"text\":\"a\",\"confidence\":1},{\"text\":\"b\",\"confidence\":1}]}'");
+    auto ok = run_glyphex(kPng);
+    ASSERT_TRUE(ok) << ok.error();
+    ASSERT_FALSE(run_glyphex("AAAA"));  // not a picture: not reported
+    fs::remove(b.ocr() / kProgramName);
+    ASSERT_FALSE(run_glyphex(kPng));
+  }
+  {
+    Bundle b("exit 3");
+    ASSERT_FALSE(run_glyphex(kPng));
+  }
+  auto features = probe.features();
+  ASSERT_EQ(features.count("ocr"), 1u);
+  const auto& f = features["ocr"];
+  EXPECT_EQ(f.calls, 3u);
+  EXPECT_EQ(f.successes, 1u);
+  EXPECT_EQ(f.max_input_px, 1u);
+  EXPECT_EQ(f.max_lines, 2u);
+  EXPECT_EQ(f.fail_reasons, (std::vector<std::string>{"model_load", "other"}));
+}
+
+TEST(Extract, RunsAreNotCountedWithoutConsent) {
+  TelemetryProbe probe(false);
+  Bundle b("exit 3");
+  ASSERT_FALSE(run_glyphex(kPng));
+  EXPECT_TRUE(probe.features().empty());
 }
 
 bool gone(pid_t pid) {

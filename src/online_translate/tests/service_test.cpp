@@ -24,6 +24,7 @@
 #include "settings/settings_file.h"
 #include "support/file_text.h"
 #include "tasks/tasks.h"
+#include "support/telemetry_probe.h"
 #include "support/temp_home.h"
 
 extern char** environ;
@@ -179,6 +180,32 @@ TEST_F(LocalServices, CommandAnswersEachOutcomeAndCountsOnlySuccesses) {
     EXPECT_EQ(s.baidu_v1_count, want_v1) << c.provider << " " << c.scenario;
   }
   for (const auto& entry : journal()) EXPECT_TRUE(entry["problem"].is_null()) << entry.dump();
+}
+
+TEST_F(LocalServices, EachCommandCallIsReportedWithServiceAndLanguagesOnlyWithConsent) {
+  const std::string b64 = base64::encode(picture());
+  {
+    TelemetryProbe probe(true);
+    configure("youdao", "ok");
+    ASSERT_TRUE(online_translate_image(b64));
+    configure("baidu_v2", "empty");
+    ASSERT_FALSE(online_translate_image(b64));
+    configure("youdao", "http500");
+    ASSERT_FALSE(online_translate_image(b64));
+    auto features = probe.features();
+    ASSERT_EQ(features.count("translate"), 1u);
+    const auto& f = features["translate"];
+    EXPECT_EQ(f.calls, 3u);
+    EXPECT_EQ(f.successes, 1u);
+    EXPECT_EQ(f.max_input_px, 64u * 32u);
+    EXPECT_EQ(f.tr_providers, (std::vector<std::string>{"youdao", "baidu_v2"}));
+    EXPECT_EQ(f.tr_lang_pairs, std::vector<std::string>{"auto-en"});
+    EXPECT_EQ(f.fail_reasons, (std::vector<std::string>{"no_text", "other"}));
+  }
+  TelemetryProbe without_consent(false);
+  configure("youdao", "ok");
+  ASSERT_TRUE(online_translate_image(b64));
+  EXPECT_TRUE(without_consent.features().empty());
 }
 
 TEST_F(LocalServices, CommandAnswersThePageObjectAndUsesThePickedLanguages) {

@@ -3,11 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <fstream>
 #include <thread>
 
 #include "platform/fs.h"
+#include "platform/random.h"
 #include "support/temp_home.h"
 #include "support/write_failure.h"
 
@@ -177,4 +179,13 @@ TEST(Fs, FoldersAreRestrictedToTheirOwner) {
   EXPECT_TRUE(platform::restrict_to_owner(file));
   EXPECT_EQ(mode_of(open_dir), 0755u);
   EXPECT_EQ(mode_of(file), 0644u);
+}
+
+TEST(RandomBytes, FillsTheWholeBufferWithFreshBytes) {
+  std::array<unsigned char, 64> a{}, b{};
+  ASSERT_TRUE(platform::random_bytes(a.data(), a.size()));
+  ASSERT_TRUE(platform::random_bytes(b.data(), b.size()));
+  EXPECT_NE(a, b);
+  EXPECT_NE(a, (std::array<unsigned char, 64>{})) << "64 zero bytes from a random source";
+  EXPECT_TRUE(platform::random_bytes(nullptr, 0));
 }

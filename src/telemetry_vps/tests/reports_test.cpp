@@ -108,3 +108,55 @@ TEST_F(Reports, PageReportsAcceptOnlyTheirTwoNames) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FeatureRunReport, CarriesTheOutcomeTimingAndTheFeaturesOwnKeys) {
+  const auto t0 = std::chrono::steady_clock::now();
+  const auto later = t0 + std::chrono::microseconds(1'234'900);
+  FeatureRun no_text{"translate", t0, 0, {{"tr_provider", "youdao"}}};
+  no_text.fail_reason = "no_text";
+  struct Case {
+    const char* what;
+    FeatureRun run;
+    Status error;
+    std::chrono::steady_clock::time_point now;
+    json expected;
+  } cases[] = {
+      {"success", {"cutout", t0, 640 * 480, {{"cutout_model", "u2netp"}}}, kOk, later,
+       {{"feature", "cutout"}, {"result", "success"}, {"latency_ms", 1234}, {"input_px", 307200},
+        {"cutout_model", "u2netp"}, {"fail_reason", nullptr}}},
+      {"classified failure", {"ai_erase", t0, 4}, Status("推理超时"), later,
+       {{"feature", "ai_erase"}, {"result", "fail"}, {"latency_ms", 1234}, {"input_px", 4}, {"fail_reason", "timeout"}}},
+      {"known cause", no_text, Status("OCR_NO_TEXT:x"), later,
+       {{"feature", "translate"}, {"result", "fail"}, {"latency_ms", 1234}, {"input_px", 0}, {"tr_provider", "youdao"},
+        {"fail_reason", "no_text"}}},
+      {"clock before the start", {"ocr", later, 1}, kOk, t0,
+       {{"feature", "ocr"}, {"result", "success"}, {"latency_ms", 0}, {"input_px", 1}, {"fail_reason", nullptr}}},
+      {"own keys never override the outcome", {"ocr", t0, 9, {{"result", "success"}, {"feature", "qr"}}},
+       Status("boom"), t0,
+       {{"feature", "ocr"}, {"result", "fail"}, {"latency_ms", 0}, {"input_px", 9}, {"fail_reason", "other"}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(feature_run_report(c.run, c.error, c.now), c.expected) << c.what;
+}
+
+TEST_F(Reports, FeatureRunsReachTheStatisticsOnlyWithConsent) {
+  const auto t0 = std::chrono::steady_clock::now();
+  report_feature_run(FeatureRun{"ocr", t0, 100, {{"ocr_line_count", 3}}}, Result<int>(7));
+  report_feature_run(FeatureRun{"ocr", t0, 50}, Result<int>(Error{"OCR_SDK_UNAVAILABLE:未找到 OCR 引擎"}));
+  {
+    auto st = lock_state();
+    ASSERT_EQ(st->features.count("ocr"), 1u);
+    const FeatureStats& f = st->features["ocr"];
+    EXPECT_EQ(f.calls, 2u);
+    EXPECT_EQ(f.successes, 1u);
+    EXPECT_EQ(f.max_input_px, 100u);
+    EXPECT_EQ(f.max_lines, 3u);
+    EXPECT_EQ(f.fail_reasons, std::vector<std::string>{"model_load"});
+  }
+  set_consent(false);
+  report_feature_run(FeatureRun{"cutout", t0, 1}, kOk);
+  EXPECT_EQ(lock_state()->features.count("cutout"), 0u);
+}
+
+}  // namespace

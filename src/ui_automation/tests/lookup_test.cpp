@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "support/log_capture.h"
+#include "support/telemetry_probe.h"
+#include "telemetry_vps/events.h"
 #include "ui_automation/lookup.h"
 #include "ui_automation/tests/fake_tree.h"
 
@@ -185,4 +187,56 @@ TEST(ProbeStats, PercentilesFollowTheRankRule) {
   ProbeStats huge;
   huge.add(uint64_t{1} << 40);
   EXPECT_EQ(huge.samples[0], 4294967295u);
+}
+
+TEST(ElementLookup, AClosedCaptureGoesOutAsOnePerformanceSampleADayWithConsent) {
+  TelemetryProbe probe(true);
+  Desk d;
+  auto close_one = [&d](uint64_t capture) {
+    d.lookup.query({3, {130, 80}, {0, 0}});
+    Prepare p;
+    p.capture_id = capture;
+    d.lookup.prepare(p);
+    d.lookup.query({capture, {1, 1}, {0, 0}});
+  };
+  close_one(4);
+  EXPECT_TRUE(probe.queued("perf_sample").empty()) << "nothing before the program is up";
+  telemetry_vps::mark_app_ready();
+  Prepare p;
+  p.capture_id = 5;
+  d.lookup.prepare(p);  // closes capture 4
+  p.capture_id = 6;
+  d.lookup.query({5, {1, 1}, {0, 0}});
+  d.lookup.prepare(p);  // closes capture 5: the same day
+  const auto samples = probe.queued("perf_sample");
+  ASSERT_EQ(samples.size(), 1u);
+  EXPECT_EQ(samples[0].props["metric"], "uia_probe_ms");
+  EXPECT_EQ(samples[0].props["sample_n"], 1);
+  for (const char* key : {"p50", "p90", "p99", "max_val", "timeout_n", "cache_reused"}) {
+    EXPECT_TRUE(samples[0].props[key].is_number()) << key;
+  }
+}
+
+TEST(ElementLookup, NoPerformanceSampleWithoutConsent) {
+  TelemetryProbe probe(false);
+  telemetry_vps::mark_app_ready();
+  Desk d;
+  d.lookup.query({3, {130, 80}, {0, 0}});
+  Prepare p;
+  p.capture_id = 4;
+  d.lookup.prepare(p);
+  EXPECT_TRUE(probe.queued().empty());
+  EXPECT_EQ(telemetry_vps::lock_state()->last_perf_sample_date, "") << "the day is still open";
+}
+
+TEST(ProbeStats, PerformanceSampleProperties) {
+  ProbeStats s;
+  for (uint32_t v : {40u, 5u, 9u}) s.add(v);
+  s.queries = 3;
+  s.max_ms = uint64_t{1} << 40;
+  s.budget_exceeded = 1;
+  s.cache_reuse = 2;
+  EXPECT_EQ(s.perf_sample(), (nlohmann::json{{"metric", "uia_probe_ms"}, {"sample_n", 3}, {"p50", 9}, {"p90", 40},
+                                             {"p99", 40}, {"max_val", 4294967295u}, {"timeout_n", 1},
+                                             {"cache_reused", 2}}));
 }

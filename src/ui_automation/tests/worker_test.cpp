@@ -3,6 +3,8 @@
 #include <future>
 
 #include "support/log_capture.h"
+#include "support/telemetry_probe.h"
+#include "telemetry_vps/events.h"
 #include "ui_automation/tests/fake_tree.h"
 #include "ui_automation/worker.h"
 
@@ -59,6 +61,18 @@ TEST(UiaWorker, WithoutAnAccessibilityBusItSaysSoOnceAndAnswersEmpty) {
     }
   }
   EXPECT_EQ(log.count_containing("[UIA] 初始化失败，元素识别不可用: 无障碍总线不可用"), 1u);
+}
+
+TEST(UiaWorker, AFailedSetUpIsReportedOnceTheProgramIsUp) {
+  TelemetryProbe probe(true);
+  { Worker w([](FakeTree& t) { t.connect_error = std::string("早"); }); }
+  EXPECT_TRUE(probe.queued().empty()) << "before the program is up there is nobody to report to";
+  telemetry_vps::mark_app_ready();
+  { Worker w([](FakeTree& t) { t.connect_error = std::string("无障碍总线不可用"); }); }
+  const auto errors = probe.queued("app_error");
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].props, (nlohmann::json{{"kind", "uia_init_fail"}, {"module", "uia"}, {"stage", "init"},
+                                             {"message", "无障碍总线不可用"}}));
 }
 
 TEST(UiaWorker, AWorkerThatDoesNotAnswerInTimeGivesTheEmptyAnswer) {
