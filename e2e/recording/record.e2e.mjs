@@ -6,7 +6,7 @@
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { basename, dirname, join } from 'node:path';
 
 import { checkList } from '../bridge/webdriver.mjs';
 import { waitUntil } from '../lib/waits.mjs';
@@ -16,11 +16,12 @@ const [binary, outDir] = process.argv.slice(2);
 const { check, report } = checkList();
 const run = (cmd, args) => execFileSync(cmd, args, { encoding: 'utf8', maxBuffer: 64 << 20 });
 const shot = (name) => run('import', ['-window', 'root', join(outDir, `${name}.png`)]);
-// The colour of one screen pixel as "rrggbb".
-const pixel = (x, y) => run('convert', ['x:root', '-crop', `1x1+${x}+${y}`, '+repage', '-format', '%[hex:p{0,0}]', 'info:']).trim().toLowerCase().slice(0, 6);
+// The colour of one screen pixel as "rrggbb" (the screen is read at 16 bits a channel).
+const pixel = (x, y) => run('convert', ['x:root', '-crop', `1x1+${x}+${y}`, '+repage', '-depth', '8', '-format', '%[hex:p{0,0}]', 'info:']).trim().toLowerCase().slice(0, 6);
 const reddish = (hex) => parseInt(hex.slice(0, 2), 16) > 200 && parseInt(hex.slice(2, 4), 16) < 100;
 const clicks = () => (readFileSync(join(outDir, 'clicks.log'), 'utf8').match(/ButtonPress/g) ?? []).length;
 const REGION = { x: 100, y: 120, w: 400, h: 300 };
+const RECORDINGS = join(process.env.HOME, 'Videos', 'Vantrix');
 // Away from the region, on the test window (300 × 200 at 800, 450).
 const TARGET = { x: 950, y: 560 };
 
@@ -65,6 +66,9 @@ try {
     await app.session.waitFor(O(`return s.recTime >= '00:00:02';`), 'two seconds of recording', 60000);
     const [x, y] = await inOverlay(`const b = document.querySelector('[data-action="rec-stop"]').getBoundingClientRect();
       return [Math.round(b.left + b.width / 2), Math.round(b.top + b.height / 2)];`);
+    // The bar's own clock when the stop is clicked: the file should last about as long.
+    const barTime = await inOverlay('return s.recTime;');
+    const barSeconds = barTime.split(':').reduce((acc, part) => acc * 60 + Number(part), 0);
     const before = clicks();
     run('xdotool', ['mousemove', String(x), String(y), 'click', '1']);
     await app.session.waitFor(O('return s.recSave.show && s.recSave.width > 0;'), 'the card with the probed facts', 90000);
@@ -74,10 +78,15 @@ try {
       dur: document.querySelector('[data-part="rec-duration"]').textContent, ms: s.recSave.durationMs };`);
     assert.equal(card.saved, true);
     assert.equal(card.res, `${REGION.w}×${REGION.h}`);
+    // The steps before the stop take longer on a loaded machine: the duration is checked
+    // against the bar's clock and the card's text against the probed duration.
     assert.ok(card.ms >= 1500, `duration ${card.ms} ms`);
-    assert.match(card.dur, /^0:0[1-9]$/);
-    assert.ok(card.path.startsWith(join(process.env.HOME, 'Videos') + '/'), card.path);
-    assert.ok(readdirSync(join(process.env.HOME, 'Videos')).length === 1);
+    assert.ok(Math.abs(card.ms / 1000 - barSeconds) <= 2.5, `duration ${card.ms} ms, the bar showed ${barTime}`);
+    const whole = Math.round(card.ms / 1000);
+    assert.equal(card.dur, `${Math.floor(whole / 60)}:${String(whole % 60).padStart(2, '0')}`);
+    // The recordings folder: "Vantrix" in the user's videos folder.
+    assert.equal(dirname(card.path), RECORDINGS, card.path);
+    assert.deepEqual(readdirSync(RECORDINGS), [basename(card.path)]);
     shot('card');
 
     // Every frame holds the grey desktop only: neither the red frame nor the bar.
@@ -98,7 +107,8 @@ try {
     await app.session.switchTo(overlay);
     await clickOn(app.session, '[data-action="rec-card-close"]');
     await app.session.waitFor(O('return !s.recSave.show;'), 'the card to close');
-    assert.ok(readdirSync(join(process.env.HOME, 'Videos')).includes(path.split('/').pop()));
+    const kept = readdirSync(RECORDINGS);
+    assert.ok(kept.includes(path.split('/').pop()), `${path} among ${kept.join(', ')}`);
   });
 } finally {
   await stop(app);
