@@ -277,6 +277,23 @@ describe('tabs, devices and preferences', () => {
     expect(h.calls.filter((c) => c[0] === 'list_audio_devices').length).toBe(before + 2);
   });
 
+  it.each(['rec', 'gif', 'qrcode'])('opens a capture-and-copy capture on the screenshot tab over a remembered %s tab', async (tab) => {
+    h.stored.set('vantrix.lastTab', tab);
+    h.rec.reset();
+    const remembered = h.store.tab;
+    expect(remembered).not.toBe('shot');
+    if (remembered === 'rec') h.rec.arm(region);
+    h.rec.reset(true);
+    expect([h.store.tab, h.store.recPhase, h.store.recRegion]).toEqual(['shot', 'idle', null]);
+    expect(h.stored.get('vantrix.lastTab')).toBe(remembered);
+    const before = h.calls.filter((c) => c[0] === 'list_audio_devices').length;
+    await h.advance(5000);
+    expect(h.calls.filter((c) => c[0] === 'list_audio_devices').length).toBe(before);
+    // The next ordinary capture opens on the remembered tab again.
+    h.rec.reset();
+    expect(h.store.tab).toBe(remembered);
+  });
+
   it('drops an armed region when the tab changes', () => {
     h.store.tab = 'rec';
     h.rec.arm(region);

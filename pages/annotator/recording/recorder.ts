@@ -119,8 +119,15 @@ export class Recorder {
     this.h.writeStored(STORAGE_KEYS.recFps, String(fps));
   }
 
-  // The tab the overlay opens with after its reset.
-  restoreTab(): void {
+  // The tab the overlay opens with after its reset. A capture-and-copy trigger always copies,
+  // so its capture opens on the screenshot tab and leaves the remembered tab as it was.
+  restoreTab(copyOnly = false): void {
+    if (copyOnly) {
+      if (this.s.recPhase === 'armed') this.disarm();
+      this.stopDevicePoll();
+      this.s.tab = 'shot';
+      return;
+    }
     this.switchTab(restoredTab(this.h.readStored(STORAGE_KEYS.lastTab)));
   }
 
@@ -572,7 +579,7 @@ export class Recorder {
 
   // ---- the overlay's reset -------------------------------------------------------------
 
-  reset(): void {
+  reset(copyOnly = false): void {
     const s = this.s;
     for (const t of [this.tick, this.countdownTimer]) if (t) this.h.clearTimer(t);
     this.tick = null;
@@ -586,7 +593,7 @@ export class Recorder {
     s.recSave = initialRecSave();
     s.sysFollowDefault = true;
     s.micFollowDefault = true;
-    this.restoreTab();
+    this.restoreTab(copyOnly);
   }
 
   // The overlay's finish step: no device poll while no capture is shown.
