@@ -97,6 +97,11 @@ describe('starting a recording', () => {
     await h.advance(1000);
     await started;
     expect(h.names()).toEqual(['enter_record_overlay', 'start_record']);
+    // The hit area takes the mouse; the recorded region's frame and the bar without its margin
+    // stay drawn (14 px a side at scale 2).
+    const enter = h.calls.find((c) => c[0] === 'enter_record_overlay')![1] as { x: number; y: number; w: number; h: number; frame: number[]; shown: number[] };
+    expect(enter.frame).toEqual([120, 40, 600, 400]);
+    expect(enter.shown).toEqual([enter.x + 28, enter.y + 28, enter.w - 56, enter.h - 56]);
     expect(h.calls.find((c) => c[0] === 'start_record')![1]).toEqual({
       mic: true, spk: true, micId: 'mic1', spkId: 'spk1', region: [120, 40, 600, 400], quality: 'hd', format: 'mp4', gif: false, fps: 30,
     });
