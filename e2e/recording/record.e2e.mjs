@@ -6,7 +6,7 @@
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { basename, dirname, join } from 'node:path';
 
 import { checkList } from '../bridge/webdriver.mjs';
 import { waitUntil } from '../lib/waits.mjs';
@@ -16,11 +16,15 @@ const [binary, outDir] = process.argv.slice(2);
 const { check, report } = checkList();
 const run = (cmd, args) => execFileSync(cmd, args, { encoding: 'utf8', maxBuffer: 64 << 20 });
 const shot = (name) => run('import', ['-window', 'root', join(outDir, `${name}.png`)]);
-// The colour of one screen pixel as "rrggbb".
-const pixel = (x, y) => run('convert', ['x:root', '-crop', `1x1+${x}+${y}`, '+repage', '-format', '%[hex:p{0,0}]', 'info:']).trim().toLowerCase().slice(0, 6);
+// The colour of one screen pixel as "rrggbb" (the screen is read at 16 bits a channel).
+const pixel = (x, y) => run('convert', ['x:root', '-crop', `1x1+${x}+${y}`, '+repage', '-depth', '8', '-format', '%[hex:p{0,0}]', 'info:']).trim().toLowerCase().slice(0, 6);
 const reddish = (hex) => parseInt(hex.slice(0, 2), 16) > 200 && parseInt(hex.slice(2, 4), 16) < 100;
 const clicks = () => (readFileSync(join(outDir, 'clicks.log'), 'utf8').match(/ButtonPress/g) ?? []).length;
 const REGION = { x: 100, y: 120, w: 400, h: 300 };
+const RECORDINGS = join(process.env.HOME, 'Videos', 'Vantrix');
+// The bar's "hh:mm:ss" in seconds.
+const seconds = (text) => text.split(':').reduce((acc, part) => acc * 60 + Number(part), 0);
+let encoderAnsweredAt = 0;
 // Away from the region, on the test window (300 × 200 at 800, 450).
 const TARGET = { x: 950, y: 560 };
 
@@ -49,7 +53,9 @@ try {
   await check('start counts down, records, and the overlay lets clicks through outside the bar', async () => {
     await clickOn(app.session, '[data-action="rec-start"]');
     await app.session.waitFor(O('return s.countdown > 0;'), 'the countdown');
+    // The bar's clock runs from the click on, but moves only once the encoder has answered.
     await app.session.waitFor(O(`return s.recording && s.countdown === 0 && s.recTime !== '00:00:00';`), 'the recording to run', 60000);
+    encoderAnsweredAt = seconds(await inOverlay('return s.recTime;'));
     shot('recording-started');
     // Real clicks at the test window until one reaches it: the overlay's input is the bar only.
     const before = clicks();
@@ -62,9 +68,12 @@ try {
   });
 
   await check('a real click on the bar\'s stop button stops and shows the card', async () => {
-    await app.session.waitFor(O(`return s.recTime >= '00:00:02';`), 'two seconds of recording', 60000);
+    await waitUntil(async () => seconds(await inOverlay('return s.recTime;')) >= encoderAnsweredAt + 2, 'two seconds of recording', 60000);
     const [x, y] = await inOverlay(`const b = document.querySelector('[data-action="rec-stop"]').getBoundingClientRect();
       return [Math.round(b.left + b.width / 2), Math.round(b.top + b.height / 2)];`);
+    // The bar's own clock when the stop is clicked: the file should last about as long.
+    const barTime = await inOverlay('return s.recTime;');
+    const barSeconds = seconds(barTime);
     const before = clicks();
     run('xdotool', ['mousemove', String(x), String(y), 'click', '1']);
     await app.session.waitFor(O('return s.recSave.show && s.recSave.width > 0;'), 'the card with the probed facts', 90000);
@@ -74,10 +83,16 @@ try {
       dur: document.querySelector('[data-part="rec-duration"]').textContent, ms: s.recSave.durationMs };`);
     assert.equal(card.saved, true);
     assert.equal(card.res, `${REGION.w}×${REGION.h}`);
+    // The steps before the stop take longer on a loaded machine, and so does the encoder's
+    // start, which the bar's clock includes: the file lasts at least the two seconds waited
+    // for and never longer than the bar showed; the card's text is the probed duration.
     assert.ok(card.ms >= 1500, `duration ${card.ms} ms`);
-    assert.match(card.dur, /^0:0[1-9]$/);
-    assert.ok(card.path.startsWith(join(process.env.HOME, 'Videos') + '/'), card.path);
-    assert.ok(readdirSync(join(process.env.HOME, 'Videos')).length === 1);
+    assert.ok(card.ms <= barSeconds * 1000 + 1500, `duration ${card.ms} ms, the bar showed ${barTime}`);
+    const whole = Math.round(card.ms / 1000);
+    assert.equal(card.dur, `${Math.floor(whole / 60)}:${String(whole % 60).padStart(2, '0')}`);
+    // The recordings folder: "Vantrix" in the user's videos folder.
+    assert.equal(dirname(card.path), RECORDINGS, card.path);
+    assert.deepEqual(readdirSync(RECORDINGS), [basename(card.path)]);
     shot('card');
 
     // Every frame holds the grey desktop only: neither the red frame nor the bar.
@@ -98,7 +113,37 @@ try {
     await app.session.switchTo(overlay);
     await clickOn(app.session, '[data-action="rec-card-close"]');
     await app.session.waitFor(O('return !s.recSave.show;'), 'the card to close');
-    assert.ok(readdirSync(join(process.env.HOME, 'Videos')).includes(path.split('/').pop()));
+    const kept = readdirSync(RECORDINGS);
+    assert.ok(kept.includes(path.split('/').pop()), `${path} among ${kept.join(', ')}`);
+  });
+  await check('the capture-and-copy key copies over a remembered recording tab and arms nothing', async () => {
+    await app.session.switchTo(overlay);
+    assert.equal(await app.session.run(`() => localStorage.getItem('vantrix.lastTab')`), 'rec');
+    const before = await app.session.run(O('return o.presenter?.captureId ?? 0;'));
+    run('xdotool', ['key', '--clearmodifiers', 'alt+c']);
+    await app.session.waitFor(O(`return (o.presenter?.captureId ?? 0) > ${before} && !o.presenter.presenting && s.phase === 'select';`),
+      'the capture of the copy key', 60000);
+    assert.equal(await inOverlay('return s.tab;'), 'shot');
+    const { x, y, w, h } = { x: 150, y: 150, w: 200, h: 100 };
+    await app.session.cmd('POST', '/actions', {
+      actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [
+        { type: 'pointerMove', x, y, origin: 'viewport', duration: 0 },
+        { type: 'pointerDown', button: 0 },
+        { type: 'pointerMove', x: x + w, y: y + h, origin: 'viewport', duration: 100 },
+        { type: 'pointerUp', button: 0 },
+      ] }],
+    });
+    await app.session.cmd('DELETE', '/actions');
+    const picture = join(outDir, 'copied.png');
+    await waitUntil(() => {
+      if (!run('xclip', ['-selection', 'clipboard', '-o', '-t', 'TARGETS']).split('\n').includes('image/png')) return false;
+      writeFileSync(picture, execFileSync('xclip', ['-selection', 'clipboard', '-o', '-t', 'image/png'], { maxBuffer: 64 << 20 }));
+      return true;
+    }, 'the copied picture on the clipboard');
+    assert.equal(run('identify', ['-format', '%wx%h', picture]), `${w}x${h}`);
+    const after = await inOverlay(`return { phase: s.recPhase, region: s.recRegion, bar: !!document.querySelector('[data-part="rec-config-bar"]'),
+      tab: localStorage.getItem('vantrix.lastTab') };`);
+    assert.deepEqual(after, { phase: 'idle', region: null, bar: false, tab: 'rec' });
   });
 } finally {
   await stop(app);

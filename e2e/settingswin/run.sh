@@ -17,10 +17,15 @@ chmod 700 "$home/run"
 export HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache"
 export XDG_RUNTIME_DIR="$home/run"
 export NO_COLOR=1
-# The desktop's link opener, replaced by one that notes what it was given.
-mkdir -p "$home/bin"
+# The desktop's opener of folders and the default application of links, replaced by one that
+# notes what it was given (links reach it through the user's MIME defaults, which come first).
+mkdir -p "$home/bin" "$home/data/applications" "$home/config"
 printf '#!/bin/sh\nprintf "%%s\\n" "$@" >> "%s/opened"\n' "$out" > "$home/bin/xdg-open"
 chmod +x "$home/bin/xdg-open"
+printf '[Desktop Entry]\nType=Application\nName=Opener\nExec=%s %%u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/mailto;\n' \
+  "$home/bin/xdg-open" > "$home/data/applications/vantrix-test-opener.desktop"
+printf '[Default Applications]\nx-scheme-handler/http=vantrix-test-opener.desktop\nx-scheme-handler/https=vantrix-test-opener.desktop\nx-scheme-handler/mailto=vantrix-test-opener.desktop\n' \
+  > "$home/config/mimeapps.list"
 rm -f "$out/opened"
 export PATH="$home/bin:$PATH"
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"

@@ -154,11 +154,15 @@ Reply save_pending_capture(const Invocation& in) {
   return answer(editor::save_pending_capture(*png));
 }
 
-// "frame" is the recorded region as [x, y, w, h]; anything else draws no frame.
+// "frame" is the recorded region and "shown" the part of the hit area that is drawn, each as
+// [x, y, w, h]; anything else draws no frame, or the whole hit area.
 Reply enter_record_overlay(const Invocation& in) {
-  std::optional<geometry::Rect> frame;
-  if (auto f = in.args.opt_i32_list("frame"); f && f->size() == 4) frame = geometry::Rect{(*f)[0], (*f)[1], (*f)[2], (*f)[3]};
-  return done(recording::enter_record_overlay(in.args.i32("x"), in.args.i32("y"), in.args.u32("w"), in.args.u32("h"), frame));
+  auto rect_arg = [&](const char* name) -> std::optional<geometry::Rect> {
+    if (auto f = in.args.opt_i32_list(name); f && f->size() == 4) return geometry::Rect{(*f)[0], (*f)[1], (*f)[2], (*f)[3]};
+    return std::nullopt;
+  };
+  return done(recording::enter_record_overlay(in.args.i32("x"), in.args.i32("y"), in.args.u32("w"), in.args.u32("h"),
+                                              rect_arg("frame"), rect_arg("shown")));
 }
 
 Reply submit_feedback(const Invocation& in) {
@@ -411,7 +415,7 @@ std::vector<Command> build_table() {
       {"stop_record", Async, {{"discard", OptFlag}}, [](const Invocation& in) { return blocking_answer("录制任务异常: ", [d = in.args.opt_flag("discard").value_or(false)] { return recording::stop_record(d); }); }},
       {"set_record_paused", Async, {{"paused", Flag}}, [](const Invocation& in) { return blocking_status("录制任务异常: ", [p = in.args.flag("paused")] { return recording::set_record_paused(p); }); }},
       {"set_record_audio", Sync, {{"mic", OptFlag}, {"spk", OptFlag}}, [](const Invocation& in) { return done(recording::set_record_audio(in.args.opt_flag("mic"), in.args.opt_flag("spk"))); }},
-      {"enter_record_overlay", Sync, {{"x", I32}, {"y", I32}, {"w", U32}, {"h", U32}, {"frame", OptI32List}}, enter_record_overlay},
+      {"enter_record_overlay", Sync, {{"x", I32}, {"y", I32}, {"w", U32}, {"h", U32}, {"frame", OptI32List}, {"shown", OptI32List}}, enter_record_overlay},
       {"leave_record_overlay", Sync, {}, [](const Invocation&) { return recording::leave_record_overlay(), Reply(Json(nullptr)); }},
       {"pause_overlay_hit", Sync, {}, [](const Invocation&) { return recording::pause_overlay_hit(), Reply(Json(nullptr)); }},
       {"open_recording", Sync, {{"path", Text}}, [](const Invocation& in) { return done(recording::open_recording(in.args.text("path"))); }},

@@ -14,9 +14,10 @@ Status open_folder(const std::filesystem::path& folder);
 // Opens a file in the user's default program for its type; answers once it has been started.
 Status open_file(const std::filesystem::path& file);
 
-// Hands a link (web, mail, telephone, file transfer) to the user's default handler for its
-// scheme, as one argument that no shell parses. The caller vets the scheme; answers once
-// the handler has been started, without waiting for it.
+// Hands a link (web, mail, telephone, file transfer) to the user's default application for
+// its scheme, as one argument that no shell parses. The caller vets the scheme; answers once
+// the application has been started, without waiting for it; the error is GIO's reason (no
+// application for the scheme, one that cannot be started).
 Status open_link(const std::string& link);
 
 // Shows a file selected in its folder through the desktop's file manager (the FileManager1

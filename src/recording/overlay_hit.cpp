@@ -45,7 +45,8 @@ std::vector<geometry::Rect> frame_ring(const geometry::Rect& r, int32_t width) {
           geometry::from_edges(l - width, t, l, b), geometry::from_edges(rt, t, rt + width, b)};
 }
 
-Status enter_record_overlay(int32_t x, int32_t y, uint32_t w, uint32_t h, std::optional<geometry::Rect> frame) {
+Status enter_record_overlay(int32_t x, int32_t y, uint32_t w, uint32_t h, std::optional<geometry::Rect> frame,
+                            std::optional<geometry::Rect> shown) {
   auto hst = host();
   if (!hst || !hst->window_exists(kOverlayLabel)) return std::string("标注窗口不存在");
   // An empty rectangle leaves nothing that takes the mouse: the whole overlay lets it through.
@@ -54,7 +55,8 @@ Status enter_record_overlay(int32_t x, int32_t y, uint32_t w, uint32_t h, std::o
     spdlog::warn("[录屏] 设置标注窗口鼠标区域失败: {}", *err);
   }
   std::vector<geometry::Rect> visible;
-  if (!geometry::empty(area)) visible.push_back(area);
+  if (shown && !geometry::empty(*shown)) visible.push_back(*shown);
+  else if (!geometry::empty(area)) visible.push_back(area);
   if (frame && !geometry::empty(*frame)) {
     for (const geometry::Rect& side : frame_ring(*frame, kFrameRing)) visible.push_back(side);
   }

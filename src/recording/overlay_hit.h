@@ -31,9 +31,11 @@ std::optional<geometry::Rect> hit_rect(int32_t x, int32_t y, uint32_t w, uint32_
 std::vector<geometry::Rect> frame_ring(const geometry::Rect& region, int32_t width);
 
 // "标注窗口不存在" when there is no overlay window; the mouse then stays as it was. `frame`
-// is the recorded region, whose frame stays on screen.
+// is the recorded region, whose frame stays on screen; `shown` the part of the hit area that
+// stays on screen (the bar without the margin around it), else the whole hit area.
 Status enter_record_overlay(int32_t x, int32_t y, uint32_t w, uint32_t h,
-                            std::optional<geometry::Rect> frame = std::nullopt);
+                            std::optional<geometry::Rect> frame = std::nullopt,
+                            std::optional<geometry::Rect> shown = std::nullopt);
 // The whole overlay takes the mouse again. Never fails.
 void leave_record_overlay();
 // While the bar is dragged the whole overlay takes the mouse. Never fails.

@@ -237,6 +237,16 @@ void take_input(GtkWindow* window, GtkWidget* page) {
                      [](gpointer p) { delete static_cast<Retry*>(p); });
 }
 
+void lend_input() {
+  release(input());
+  gdk_display_flush(gdk_display_get_default());
+}
+
+void reclaim_input(GtkWindow* window) {
+  InputState& s = input();
+  if (s.in_view && s.page && s.dialogs == 0) take_input(window, s.page);
+}
+
 void put_away(GtkWindow* window) {
   InputState& s = input();
   release(s);

@@ -39,6 +39,13 @@ void bring_into_view(GtkWindow* window, GtkWidget* page, const geometry::Rect& c
 // on the main loop for a short while, as long as the window stays in view.
 void take_input(GtkWindow* window, GtkWidget* page);
 
+// While the window in view takes the mouse over a part of itself only (a recording's bar or
+// card), it holds neither the keyboard nor the pointer: a grab would bring it every click and
+// key, whatever its input shape, and the desktop below could not be used. `reclaim_input`
+// takes them again once the whole window takes the mouse, as long as it is in view.
+void lend_input();
+void reclaim_input(GtkWindow* window);
+
 // Releases the keyboard and the pointer, parks the window and gives the keyboard focus
 // back to the window that had it before `take_input`.
 void put_away(GtkWindow* window);

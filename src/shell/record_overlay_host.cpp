@@ -3,6 +3,8 @@
 #include <chrono>
 
 #include "recording/overlay_hit.h"
+#include "shell/overlay_window.h"
+#include "shell/window_handles.h"
 #include "shell/windows.h"
 #include "tasks/tasks.h"
 
@@ -18,7 +20,13 @@ class ShellOverlayHost final : public recording::OverlayHost {
     return r && *r;
   }
   Status set_input_area(const std::string& label, std::optional<geometry::Rect> area) override {
-    return tasks::run_on_main("设置标注窗口鼠标区域", 2s, [=] { return set_window_input_area(label, area); });
+    return tasks::run_on_main("设置标注窗口鼠标区域", 2s, [=] {
+      auto st = set_window_input_area(label, area);
+      if (GtkWindow* window = gtk_window_of(label); window && !st) {
+        if (area) overlay_window::lend_input(); else overlay_window::reclaim_input(window);
+      }
+      return st;
+    });
   }
   Status set_visible_areas(const std::string& label, std::optional<std::vector<geometry::Rect>> areas) override {
     return tasks::run_on_main("设置标注窗口可见区域", 2s, [=] { return set_window_visible_areas(label, areas); });

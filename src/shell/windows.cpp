@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
+#include "platform/window_shape.h"
 #include "tasks/tasks.h"
 #include "shell/web.h"
 #include "shell/window_handles.h"
@@ -207,6 +208,19 @@ cairo_region_t* local_region(GtkWindow* window, const std::vector<geometry::Rect
   return region;
 }
 
+// Screen rectangles (physical pixels) as rectangles of the window's own physical pixels.
+std::vector<geometry::Rect> local_pixels(GtkWindow* window, const std::vector<geometry::Rect>& areas) {
+  GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(window));
+  int ox = 0, oy = 0, scale = 1;
+  if (gw) {
+    gdk_window_get_origin(gw, &ox, &oy);
+    scale = std::max(gdk_window_get_scale_factor(gw), 1);
+  }
+  std::vector<geometry::Rect> local;
+  for (const geometry::Rect& a : areas) local.push_back(geometry::Rect{a.x - ox * scale, a.y - oy * scale, a.width, a.height});
+  return local;
+}
+
 }  // namespace
 
 Status set_window_input_area(const std::string& label, std::optional<geometry::Rect> area) {
@@ -223,12 +237,16 @@ Status set_window_click_through(const std::string& label, bool through) {
 }
 
 Status set_window_visible_areas(const std::string& label, std::optional<std::vector<geometry::Rect>> areas) {
-  return with_window(label, [&](Entry& e) {
+  Status result;
+  auto st = with_window(label, [&](Entry& e) {
     if (gdk_screen_is_composited(gtk_widget_get_screen(GTK_WIDGET(e.window)))) return;
-    cairo_region_t* region = areas ? local_region(e.window, *areas) : nullptr;
-    gtk_widget_shape_combine_region(GTK_WIDGET(e.window), region);
-    if (region) cairo_region_destroy(region);
+    // Shaped in the window system only: a toolkit that knows of the shape paints just inside
+    // it, and such partial paints of a web view drawn through OpenGL never reach the screen.
+    std::optional<std::vector<geometry::Rect>> local;
+    if (areas) local = local_pixels(e.window, *areas);
+    result = platform::set_window_visible_shape(e.window, local);
   });
+  return st ? st : result;
 }
 
 Status start_window_drag(const std::string& label) {

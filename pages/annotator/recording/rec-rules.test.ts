@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 
 import {
-  checkRename, chooseDevice, configBarPos, customizedName, defaultSaveName, durationText, extensionOf, recBarHitRect,
+  checkRename, chooseDevice, configBarPos, customizedName, defaultSaveName, durationText, extensionOf, recBarHitRect, recBarShownRect,
   recBarPos, restoredTab, sizeText, timerText, validVideoFps,
 } from './rec-rules';
 
@@ -80,6 +80,9 @@ describe('placing the bars', () => {
     expect(recBarHitRect({ x: 100, y: 50, w: 360, h: 56 }, null, { width: 1920, height: 1080 })).toEqual({ x: 86, y: 36, w: 388, h: 84 });
     expect(recBarHitRect(null, { x: 100, y: 200, w: 400, h: 100 }, { width: 1920, height: 1080 })).toEqual({ x: 106, y: 134, w: 388, h: 84 });
     expect(recBarHitRect(null, null, { width: 1920, height: 1080 })).toEqual({ x: 766, y: -6, w: 388, h: 84 });
+    // What stays drawn without a compositor is the bar within that margin; a degenerate one is empty.
+    expect(recBarShownRect({ x: 86, y: 36, w: 388, h: 84 })).toEqual({ x: 100, y: 50, w: 360, h: 56 });
+    expect(recBarShownRect({ x: 0, y: 0, w: 20, h: 10 })).toEqual({ x: 14, y: 14, w: 0, h: 0 });
   });
 });
 

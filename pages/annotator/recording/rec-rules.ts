@@ -141,6 +141,16 @@ export function recBarPos(region: Rect | null, size: { w: number; h: number }, m
 }
 
 // The bar's rectangle widened by 14 px on each side; without a rendered bar, where it would be.
+// How far around the bar it takes the mouse (its shadow included).
+export const REC_BAR_HIT_MARGIN = 14;
+
+// The bar itself within its hit rectangle: all a screen without a compositor shows of the
+// overlay there, as the see-through margin would show the window's plain background.
+export function recBarShownRect(hit: Rect): Rect {
+  const m = REC_BAR_HIT_MARGIN;
+  return { x: hit.x + m, y: hit.y + m, w: Math.max(0, hit.w - 2 * m), h: Math.max(0, hit.h - 2 * m) };
+}
+
 export function recBarHitRect(bar: Rect | null, region: Rect | null, win: { width: number; height: number }): Rect {
   let r = bar;
   if (!r) {
@@ -149,7 +159,8 @@ export function recBarHitRect(bar: Rect | null, region: Rect | null, win: { widt
     const top = region && region.y > 56 ? region.y - 52 : 8;
     r = { x: cx - w / 2, y: top, w, h };
   }
-  return { x: r.x - 14, y: r.y - 14, w: r.w + 28, h: r.h + 28 };
+  const m = REC_BAR_HIT_MARGIN;
+  return { x: r.x - m, y: r.y - m, w: r.w + 2 * m, h: r.h + 2 * m };
 }
 
 export interface DeviceChoice { id: string | null; followDefault: boolean }

@@ -97,6 +97,11 @@ describe('starting a recording', () => {
     await h.advance(1000);
     await started;
     expect(h.names()).toEqual(['enter_record_overlay', 'start_record']);
+    // The hit area takes the mouse; the recorded region's frame and the bar without its margin
+    // stay drawn (14 px a side at scale 2).
+    const enter = h.calls.find((c) => c[0] === 'enter_record_overlay')![1] as { x: number; y: number; w: number; h: number; frame: number[]; shown: number[] };
+    expect(enter.frame).toEqual([120, 40, 600, 400]);
+    expect(enter.shown).toEqual([enter.x + 28, enter.y + 28, enter.w - 56, enter.h - 56]);
     expect(h.calls.find((c) => c[0] === 'start_record')![1]).toEqual({
       mic: true, spk: true, micId: 'mic1', spkId: 'spk1', region: [120, 40, 600, 400], quality: 'hd', format: 'mp4', gif: false, fps: 30,
     });
@@ -275,6 +280,23 @@ describe('tabs, devices and preferences', () => {
     h.rec.switchTab('shot');
     await h.advance(5000);
     expect(h.calls.filter((c) => c[0] === 'list_audio_devices').length).toBe(before + 2);
+  });
+
+  it.each(['rec', 'gif', 'qrcode'])('opens a capture-and-copy capture on the screenshot tab over a remembered %s tab', async (tab) => {
+    h.stored.set('vantrix.lastTab', tab);
+    h.rec.reset();
+    const remembered = h.store.tab;
+    expect(remembered).not.toBe('shot');
+    if (remembered === 'rec') h.rec.arm(region);
+    h.rec.reset(true);
+    expect([h.store.tab, h.store.recPhase, h.store.recRegion]).toEqual(['shot', 'idle', null]);
+    expect(h.stored.get('vantrix.lastTab')).toBe(remembered);
+    const before = h.calls.filter((c) => c[0] === 'list_audio_devices').length;
+    await h.advance(5000);
+    expect(h.calls.filter((c) => c[0] === 'list_audio_devices').length).toBe(before);
+    // The next ordinary capture opens on the remembered tab again.
+    h.rec.reset();
+    expect(h.store.tab).toBe(remembered);
   });
 
   it('drops an armed region when the tab changes', () => {

@@ -11,7 +11,7 @@ import { monitorFor } from '../../shared/annotation/bar-layout';
 import { monitorAt, type MonitorBox, type Point, type Rect } from '../selection/rect-rules';
 import {
   checkRename, chooseDevice, configBarPos, configBarWidth, CONFIG_BAR_H, customizedName, defaultSaveName, extensionOf,
-  fileNameOf, recBarHitRect, recBarPos, REC_BAR_DEFAULT, restoredTab, saveFilterName, stemOf, timerText,
+  fileNameOf, recBarHitRect, recBarShownRect, recBarPos, REC_BAR_DEFAULT, restoredTab, saveFilterName, stemOf, timerText,
   validFormat, validQuality, validVideoFps, type Quality, type VideoFormat,
 } from './rec-rules';
 
@@ -119,8 +119,15 @@ export class Recorder {
     this.h.writeStored(STORAGE_KEYS.recFps, String(fps));
   }
 
-  // The tab the overlay opens with after its reset.
-  restoreTab(): void {
+  // The tab the overlay opens with after its reset. A capture-and-copy trigger always copies,
+  // so its capture opens on the screenshot tab and leaves the remembered tab as it was.
+  restoreTab(copyOnly = false): void {
+    if (copyOnly) {
+      if (this.s.recPhase === 'armed') this.disarm();
+      this.stopDevicePoll();
+      this.s.tab = 'shot';
+      return;
+    }
     this.switchTab(restoredTab(this.h.readStored(STORAGE_KEYS.lastTab)));
   }
 
@@ -281,7 +288,7 @@ export class Recorder {
     s.recTime = timerText(0);
     this.barDragged = false;
     await this.h.settle(50);
-    await this.enterOverlay(this.hitRect(), '[录屏] 进入悬浮态失败:');
+    await this.enterOverlay('[录屏] 进入悬浮态失败:');
     try {
       await this.h.call('start_record', {
         mic: gif ? false : s.micOn,
@@ -350,17 +357,22 @@ export class Recorder {
     return recBarPos(s.recRegion, size, m);
   }
 
-  private hitRect(): { x: number; y: number; w: number; h: number } {
-    return this.physical(recBarHitRect(this.h.recBarRect(), this.s.recRegion, this.h.viewport()));
+  // The bar's hit rectangle and, within it, the bar itself (both physical).
+  private barRects(): { hit: { x: number; y: number; w: number; h: number }; shown: { x: number; y: number; w: number; h: number } } {
+    const hit = recBarHitRect(this.h.recBarRect(), this.s.recRegion, this.h.viewport());
+    return { hit: this.physical(hit), shown: this.physical(recBarShownRect(hit)) };
   }
 
   // The recorded region goes along so that its frame stays drawn where the desktop cannot
-  // show the overlay see-through.
-  private async enterOverlay(r: { x: number; y: number; w: number; h: number }, warning: string): Promise<void> {
+  // show the overlay see-through, and so does the bar without its margin.
+  private async enterOverlay(warning: string): Promise<void> {
     const region = this.s.recRegion;
     const f = region ? this.physical(region) : null;
+    const { hit, shown } = this.barRects();
     try {
-      await this.h.call('enter_record_overlay', f ? { ...r, frame: [f.x, f.y, f.w, f.h] } : r);
+      await this.h.call('enter_record_overlay', {
+        ...hit, frame: f ? [f.x, f.y, f.w, f.h] : null, shown: [shown.x, shown.y, shown.w, shown.h],
+      });
     } catch (e) {
       this.h.log(`${warning} ${errText(e)}`, 'warn');
     }
@@ -406,7 +418,7 @@ export class Recorder {
   async barDragEnd(): Promise<void> {
     this.barDragged = true;
     await this.h.settle(30);
-    if (this.s.recording) await this.enterOverlay(this.hitRect(), '[录屏] 拖动后重武装失败:');
+    if (this.s.recording) await this.enterOverlay('[录屏] 拖动后重武装失败:');
   }
 
   // ---- stop ----------------------------------------------------------------------------------
@@ -572,7 +584,7 @@ export class Recorder {
 
   // ---- the overlay's reset -------------------------------------------------------------
 
-  reset(): void {
+  reset(copyOnly = false): void {
     const s = this.s;
     for (const t of [this.tick, this.countdownTimer]) if (t) this.h.clearTimer(t);
     this.tick = null;
@@ -586,7 +598,7 @@ export class Recorder {
     s.recSave = initialRecSave();
     s.sysFollowDefault = true;
     s.micFollowDefault = true;
-    this.restoreTab();
+    this.restoreTab(copyOnly);
   }
 
   // The overlay's finish step: no device poll while no capture is shown.

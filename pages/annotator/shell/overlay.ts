@@ -547,6 +547,8 @@ export class Overlay implements Surface {
   // ---- the end of the selection ---------------------------------------------------------
 
   private handOver(selection: Rect): void {
+    // A capture-and-copy trigger copies the region whatever tab was chosen meanwhile.
+    if (this.engine.copyOnly) return this.enterAnnotatePhase(selection);
     const tab = this.store.tab;
     if (tab === 'qrcode') {
       this.qrRect = { ...selection };
@@ -624,7 +626,7 @@ export class Overlay implements Surface {
     this.ocr.reset();
     s.translate.processing = false;
     this.translation?.clear();
-    this.recorder.reset();
+    this.recorder.reset(eng.copyOnly);
     if (showModeBar) requestAnimationFrame(() => { s.showModeBar = true; });
     else s.showModeBar = false;
   }

@@ -116,7 +116,7 @@ export interface CommandArgs {
   stop_record: { discard?: boolean | null };
   set_record_paused: { paused: boolean };
   set_record_audio: { mic?: boolean | null; spk?: boolean | null };
-  enter_record_overlay: { x: number; y: number; w: number; h: number; frame?: number[] | null };
+  enter_record_overlay: { x: number; y: number; w: number; h: number; frame?: number[] | null; shown?: number[] | null };
   leave_record_overlay: Record<string, never>;
   pause_overlay_hit: Record<string, never>;
   open_recording: { path: string };

@@ -50,7 +50,13 @@ Status open_file(const std::filesystem::path& file) { return spawn_opener(std::f
 
 Status open_link(const std::string& link) {
   if (link.empty() || link.front() == '-') return std::string("not a link");
-  return spawn_opener(link);
+  // GIO picks the scheme's default application from the desktop's MIME settings and starts
+  // it with the link as one argument of its command line, so no shell ever reads the link.
+  GError* error = nullptr;
+  if (g_app_info_launch_default_for_uri(link.c_str(), nullptr, &error)) return kOk;
+  std::string reason = error && error->message ? error->message : "no handler";
+  if (error) g_error_free(error);
+  return reason;
 }
 
 Status reveal_file(const std::filesystem::path& file, std::chrono::milliseconds limit) {

@@ -74,6 +74,16 @@ TEST_F(OverlayHit, OnlyTheBarAndTheFrameRingStayDrawnAndPausingKeepsThem) {
   }
 }
 
+TEST_F(OverlayHit, TheBarWithoutItsMarginIsDrawnWhileTheWholeHitAreaTakesTheMouse) {
+  ASSERT_EQ(recording::enter_record_overlay(86, 36, 388, 84, std::nullopt, Rect{100, 50, 360, 56}), std::nullopt);
+  ASSERT_EQ(recording::enter_record_overlay(86, 36, 388, 84, std::nullopt, Rect{}), std::nullopt);  // nothing to narrow to
+  ASSERT_EQ(host->areas.size(), 2u);
+  EXPECT_EQ(host->areas[0], (Rect{86, 36, 388, 84}));
+  ASSERT_EQ(host->visible.size(), 2u);
+  EXPECT_EQ(host->visible[0], std::vector<Rect>{(Rect{100, 50, 360, 56})});
+  EXPECT_EQ(host->visible[1], std::vector<Rect>{(Rect{86, 36, 388, 84})});
+}
+
 TEST_F(OverlayHit, AnEmptyRectangleLetsEveryClickThrough) {
   ASSERT_EQ(recording::enter_record_overlay(5, 5, 0, 0), std::nullopt);
   ASSERT_EQ(host->areas.size(), 1u);

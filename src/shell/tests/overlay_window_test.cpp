@@ -73,6 +73,35 @@ class OverlayWindow : public ::testing::Test {
   int draws = 0;
 };
 
+// Whether this program holds the pointer grabbed.
+bool pointer_grabbed() {
+  GdkDisplay* display = gdk_display_get_default();
+  return gdk_display_device_is_grabbed(display, gdk_seat_get_pointer(gdk_display_get_default_seat(display)));
+}
+
+TEST_F(OverlayWindow, LendsTheKeyboardAndPointerWhileOnlyPartOfItTakesTheMouse) {
+  bring_into_view(window, page, kClient);
+  int before = draws;
+  gtk_widget_queue_draw(page);
+  ASSERT_TRUE(run_until([&] { return draws > before && in_view(); }, 2000));
+  take_input(window, page);
+  ASSERT_TRUE(run_until(pointer_grabbed, 2000));
+
+  // The grab would bring the window every click, whatever its input shape.
+  const auto released = [] { return !pointer_grabbed(); };
+  lend_input();
+  EXPECT_TRUE(run_until(released, 2000));
+  reclaim_input(window);
+  EXPECT_TRUE(run_until(pointer_grabbed, 2000));
+
+  // Put away, the window takes nothing back.
+  put_away(window);
+  EXPECT_TRUE(run_until(released, 2000));
+  reclaim_input(window);
+  run_for(50);
+  EXPECT_FALSE(pointer_grabbed());
+}
+
 TEST_F(OverlayWindow, ComesIntoViewWithThePagesNextFrame) {
   ASSERT_FALSE(in_view());
   bring_into_view(window, page, kClient);
