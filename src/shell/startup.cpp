@@ -23,6 +23,8 @@
 #include "shell/startup_steps.h"
 #include "shell/telemetry_threads.h"
 #include "tasks/tasks.h"
+#include "updater/auto_check.h"
+#include "updater/update_commands.h"
 #include "shell/tray_hotkeys.h"
 #include "shell/windows.h"
 
@@ -48,6 +50,15 @@ void apply_menu_theme() {
   }
 }
 
+// The update timer on every start; the start-up check only when the user wants it.
+void start_update_threads() {
+  updater::set_exit_request([] { request_exit(); });
+  start_background_thread("update-timer", [] { updater::check_timer(); });
+  if (settings::load_settings().update_check_on_startup) {
+    start_background_thread("update-startup", [] { updater::startup_check(); });
+  }
+}
+
 }  // namespace
 
 void setup() {
@@ -61,7 +72,7 @@ void setup() {
   ui_automation::start_worker([] { return platform::open_accessibility_tree(ui_automation::kCallLimit); });
   install_notices();
   consume_reinstall_marker(platform::executable_path().parent_path());
-  // Update timer, start-up update check, idle auto-upgrade: with the updates.
+  start_update_threads();
   run_feedback_version_step();
   run_active_day_step();
   // Auto-start alignment: with the auto-start entry.
