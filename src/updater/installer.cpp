@@ -13,6 +13,7 @@
 #include "platform/child_process.h"
 #include "platform/folders.h"
 #include "platform/fs.h"
+#include "settings/settings_file.h"
 #include "updater/distribution.h"
 #include "updater/download.h"
 #include "updater/signature.h"
@@ -127,6 +128,24 @@ Status launch_installer(const UpdateState& snapshot) {
   if (!started) return fmt::format("启动更新助手失败: {}", started.error());
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   return std::nullopt;
+}
+
+void install_on_exit() {
+  const UpdateState s = update_state_snapshot();
+  if (s.phase != phase::kReady || !s.info) return;
+  if (!settings::load_settings().update_silent_install) {
+    spdlog::info("[更新] 退出安装跳过：当前为可见确认档（update_silent_install=false）");
+    return;
+  }
+  std::error_code ec;
+  if (!fs::exists(s.local_path, ec)) {
+    spdlog::info("[更新] 退出安装跳过：更新包不存在 {}", s.local_path);
+    return;
+  }
+  auto kind = parse_kind(s.info->distribution_kind);
+  spdlog::info("[更新] 退出时自动安装 v{} (kind={})", s.info->latest_version,
+               kind ? kind_log_name(*kind) : std::string_view(s.info->distribution_kind));
+  if (auto err = launch_installer(s)) spdlog::error("[更新] 退出安装失败: {}", *err);
 }
 
 }  // namespace updater

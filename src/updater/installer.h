@@ -25,6 +25,9 @@ std::filesystem::path signature_path(const std::filesystem::path& package);
 // about 0.5 s after a successful start.
 Status launch_installer(const UpdateState& snapshot);
 
+// At exit: a ready package is installed when the user chose silent installs.
+void install_on_exit();
+
 // The checks before anything starts (digest, signature); exposed for tests.
 Status verify_before_install(const UpdateState& snapshot);
 

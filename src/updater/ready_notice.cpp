@@ -20,4 +20,15 @@ void show_update_available(const std::string& version) {
   if (notify::show_rich(toast)) (void)notify::show_plain(toast.title, toast.body);
 }
 
+void show_update_success(const std::string& version) {
+  const auto lang = i18n::effective_language();
+  const UpdateToastTexts t = update_toast_texts(lang);
+  notify::RichToast toast;
+  toast.title = t.up_to_date;
+  toast.body = updated_to_text(lang, version);
+  toast.buttons.push_back({t.see_whats_new, "view-update"});
+  toast.on_action = [](const std::string&) { open_update_pane(); };
+  if (notify::show_rich(toast)) (void)notify::show_plain(toast.title, toast.body);
+}
+
 }  // namespace updater

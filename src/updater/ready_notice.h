@@ -6,6 +6,9 @@ namespace updater {
 
 void show_update_available(const std::string& version);
 
+// The notice after the start that follows an installed update.
+void show_update_success(const std::string& version);
+
 // Opens the settings window on its update pane (a failure is logged where it happens).
 void open_update_pane();
 

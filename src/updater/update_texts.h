@@ -9,6 +9,8 @@ namespace updater {
 struct UpdateToastTexts {
   std::string update_available;  // title
   std::string view_update;       // button
+  std::string up_to_date;        // title after an installed update
+  std::string see_whats_new;     // its button
 };
 UpdateToastTexts update_toast_texts(i18n::LanguageIndex language);
 
