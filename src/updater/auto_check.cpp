@@ -77,17 +77,21 @@ void auto_check(const std::string& label) {
     return;
   }
   const bool beta = settings::load_settings().update_include_beta;
-  auto kind = detect_distribution();
-  if (!kind) {
-    spdlog::warn("[更新] {}检查跳过: {}", label, kind.error());
-    return;
-  }
-  if (*kind == DistributionKind::Deb) {
-    spdlog::info("[更新] 软件包版：更新由系统包管理器接管，跳过{}检查", label);
-    return;
+  UpdateCheck check = update_check_override();
+  if (!check) {
+    auto kind = detect_distribution();
+    if (!kind) {
+      spdlog::warn("[更新] {}检查跳过: {}", label, kind.error());
+      return;
+    }
+    if (*kind == DistributionKind::Deb) {
+      spdlog::info("[更新] 软件包版：更新由系统包管理器接管，跳过{}检查", label);
+      return;
+    }
+    check = [k = *kind](bool b) { return check_for_update(b, k); };
   }
   const auto started = std::chrono::steady_clock::now();
-  Result<UpdateInfo> result = check_for_update(beta, *kind);
+  Result<UpdateInfo> result = check(beta);
   report_update_check("auto", started, result);
   if (!result) {
     spdlog::warn("[更新] {}检查失败: {}", label, result.error());

@@ -80,6 +80,11 @@ void report_update_check(const std::string& method, std::chrono::steady_clock::t
   telemetry_vps::record_event("update_check", std::move(p));
 }
 
+UpdateCheck update_check_override() {
+  std::lock_guard lock(g_hooks_lock);
+  return g_check_override;
+}
+
 Result<UpdateInfo> run_update_check(bool include_beta) {
   {
     std::lock_guard lock(g_hooks_lock);

@@ -45,5 +45,7 @@ void set_exit_request(std::function<void()> request);
 using UpdateCheck = std::function<Result<UpdateInfo>(bool include_beta)>;
 void set_update_check_for_tests(UpdateCheck check);
 Result<UpdateInfo> run_update_check(bool include_beta);
+// The stand-in a test installed, if any.
+UpdateCheck update_check_override();
 
 }  // namespace updater

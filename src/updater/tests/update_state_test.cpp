@@ -234,6 +234,48 @@ TEST_F(UpdateCommands, TheEndOfLifeNoticeComparesStrictlyAndStaysDismissed) {
   EXPECT_EQ(get_eol_notice()["show"], false);
 }
 
+TEST_F(UpdateCommands, AnAutomaticCheckTellsThroughEventsAndLeavesTheSlot) {
+  ASSERT_FALSE(settings::update_settings([](settings::Settings& s) { s.update_auto_download = false; }));
+  set_update_check_for_tests([](bool) -> Result<UpdateInfo> { return release(true); });
+  auto_check("定时");
+  EXPECT_EQ(settings::load_settings().update_found_version, "7.6.0");
+  EXPECT_EQ(get_update_badge(), "7.6.0");
+  {
+    std::lock_guard lock(mu_);
+    ASSERT_EQ(events_.size(), 2u);
+    EXPECT_EQ(events_[0].name, "update_available");
+    EXPECT_EQ(events_[0].payload, "7.6.0");
+    EXPECT_EQ(events_[1].payload["phase"], "checked");
+    EXPECT_EQ(events_[1].payload["info"]["latest_version"], "7.6.0");
+  }
+  EXPECT_EQ(update_state_snapshot().phase, "idle");
+  EXPECT_NE(settings::load_settings().update_last_check, 0u);
+
+  // A failure without a release in the slot is "offline"; with one, the slot's record and the error.
+  set_update_check_for_tests([](bool) -> Result<UpdateInfo> { return Error{"timeout"}; });
+  auto_check("定时");
+  EXPECT_EQ(phases().back(), "offline");
+  UpdateState paused;
+  paused.phase = "paused";
+  paused.info = release(true);
+  publish_update_state(paused);
+  auto_check("定时");
+  {
+    std::lock_guard lock(mu_);
+    EXPECT_EQ(events_.back().payload["phase"], "paused");
+    EXPECT_EQ(events_.back().payload["error"], "timeout");
+  }
+  EXPECT_EQ(update_state_snapshot().error, "");
+
+  // While a manual check runs, an automatic one does nothing at all.
+  UpdateState checking;
+  checking.phase = "checking";
+  publish_update_state(checking);
+  const size_t before = phases().size();
+  auto_check("启动");
+  EXPECT_EQ(phases().size(), before);
+}
+
 TEST(UpdateTimer, AWakeChecksOnlyWhenTheIntervalHasPassed) {
   struct Case {
     bool enabled;
