@@ -44,7 +44,11 @@ const xGeometry = () => {
 
 // The stored place lies left of the only monitor.
 mkdirSync(configDir, { recursive: true });
-writeFileSync(settingsFile, JSON.stringify({ language: 'en', settings_window_geometry: { x: -3000, y: 100, w: 900, h: 700 } }), { mode: 0o600 });
+// No automatic update check of its own comes between the update pane's check and its answer.
+writeFileSync(settingsFile, JSON.stringify({
+  language: 'en', settings_window_geometry: { x: -3000, y: 100, w: 900, h: 700 },
+  update_check_on_startup: false, update_interval_enabled: false,
+}), { mode: 0o600 });
 
 let { driver, session } = await openConsole(binary);
 let mainHandle = await session.current();
@@ -118,12 +122,18 @@ try {
     });
   }
 
-  await check('the panes of features not built show the "not available" note, not an error', async () => {
-    for (const pane of ['update']) {
-      await goTo(pane);
-      const note = await inSettings(`(p) => { const el = document.querySelector('[data-testid="pane-' + p + '"] [data-testid="not-available"]'); return el ? el.innerText : ''; }`, pane);
-      assert.equal(note, 'Not available in this version yet', pane);
-    }
+  await check('the update pane checks, shows why a check failed, and stores its preferences', async () => {
+    await goTo('update');
+    const text = (sel) => inSettings(`(s) => document.querySelector(s)?.innerText ?? ''`, sel);
+    await waitUntil(() => inSettings(`() => !!document.querySelector('[data-testid="update-interval"]')`), 'the preferences');
+    assert.ok(await click('[data-testid="update-check"]'));
+    // This build names no release source: the check fails with that reason, shown as text.
+    await waitUntil(async () => /^Update check failed: 更新源未配置/.test(await text('[data-testid="update-status"]')), 'the check\'s answer');
+    await waitUntil(async () => /^Last checked: /.test(await text('[data-testid="pane-update"] .desc')), 'the check\'s time');
+    await shot('en-light-update-checked');
+    assert.ok(await click('[data-testid="update-interval"]'));
+    await waitUntil(() => readSettings().update_interval_enabled === true, 'update_interval_enabled = true in settings.json');
+    assert.notEqual(readSettings().update_last_check ?? 0, 0, 'a manual check is stamped');
   });
 
   await check('the tray icon preview follows the chosen theme', async () => {

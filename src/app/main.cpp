@@ -11,7 +11,6 @@
 #include <spdlog/spdlog.h>
 
 #include "admin/admin.h"
-#include "app/self_installer.h"
 #include "app/startup.h"
 #include "cpu/cpu.h"
 #include "crash/crash.h"
@@ -20,12 +19,13 @@
 #include "logging/logging.h"
 #include "logging/panic.h"
 #include "shell/shell.h"
+#include "updater/self_installer.h"
 
 int main(int argc, char** argv) {
   using logging::bootstrap_log;
   const std::vector<std::string> args(argv, argv + argc);
 
-  if (startup::is_self_installer(args)) return startup::run_self_installer(args);
+  if (startup::is_self_installer(args)) return updater::run_self_installer(args);
 
   if (auto value = startup::post_update_value(args)) {
     if (setenv(startup::kPostUpdateVariable, value->c_str(), 1) != 0) {

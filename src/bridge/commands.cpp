@@ -55,6 +55,8 @@
 #include "settings/translate_settings.h"
 #include "tasks/tasks.h"
 #include "updater/distribution.h"
+#include "updater/update_commands.h"
+#include "updater/update_config.h"
 #include "telemetry/analytics.h"
 #include "telemetry/saves.h"
 #include "telemetry_vps/reports.h"
@@ -83,7 +85,7 @@ Reply answer(Result<J> r) {
 // wrote them in.
 nlohmann::json sorted_json(const Json& v) { return nlohmann::json::parse(v.dump()); }
 
-Handler later(Feature f) {
+[[maybe_unused]] Handler later(Feature f) {
   return [f](const Invocation&) -> Reply { return Error{not_available::text(f)}; };
 }
 
@@ -239,6 +241,23 @@ Reply blocking_json(const char* failed_prefix, Work work) {
   auto r = tasks::await_blocking<Result<nlohmann::ordered_json>>(std::move(work));
   if (!r) return Error{failed_prefix + r.error()};
   return answer(std::move(*r));
+}
+
+Reply set_update_config(const Invocation& in) {
+  updater::UpdateConfigChange c;
+  c.check_on_startup = in.args.opt_flag("checkOnStartup");
+  c.interval_enabled = in.args.opt_flag("intervalEnabled");
+  c.interval_hours = in.args.opt_u32("intervalHours");
+  c.include_beta = in.args.opt_flag("includeBeta");
+  c.auto_download = in.args.opt_flag("autoDownload");
+  c.silent_install = in.args.opt_flag("silentInstall");
+  c.proxy_type = in.args.opt_text("proxyType");
+  c.proxy_host = in.args.opt_text("proxyHost");
+  c.proxy_port = in.args.opt_u16("proxyPort");
+  c.proxy_needs_auth = in.args.opt_flag("proxyNeedsAuth");
+  c.proxy_user = in.args.opt_text("proxyUser");
+  c.proxy_pass = in.args.opt_text("proxyPass");
+  return done(updater::save_update_config(c));
 }
 
 Reply start_record(const Invocation& in) {
@@ -429,21 +448,21 @@ std::vector<Command> build_table() {
       {"list_audio_devices", Async, {}, [](const Invocation&) { return answer(audio::list_audio_devices()); }},
 
       // Updates and distribution
-      {"check_update", Async, {{"includeBeta", OptFlag}}, later(Feature::Updates)},
-      {"start_update_download", Sync, {}, later(Feature::Updates)},
-      {"resume_update_download", Sync, {}, later(Feature::Updates)},
-      {"cancel_update_download", Sync, {}, later(Feature::Updates)},
-      {"get_update_state", Sync, {}, later(Feature::Updates)},
-      {"apply_update", Sync, {}, later(Feature::Updates)},
+      {"check_update", Async, {{"includeBeta", OptFlag}}, [](const Invocation& in) { return answer(updater::check_update(in.args.opt_flag("includeBeta"))); }},
+      {"start_update_download", Sync, {}, [](const Invocation&) { return done(updater::start_update_download()); }},
+      {"resume_update_download", Sync, {}, [](const Invocation&) { return done(updater::resume_update_download()); }},
+      {"cancel_update_download", Sync, {}, [](const Invocation&) { return done(updater::cancel_update_download()); }},
+      {"get_update_state", Sync, {}, [](const Invocation&) -> Reply { return Json(updater::get_update_state()); }},
+      {"apply_update", Async, {}, [](const Invocation&) { return done(updater::apply_update()); }},
       {"set_distribution_kind", Sync, {{"kind", OneOf, {}, {}, kDistributionKinds}}, [](const Invocation& in) { return done(updater::set_distribution_kind(in.args.text("kind"))); }},
       {"get_distribution_kind", Sync, {}, [](const Invocation&) -> Reply { return Json(updater::get_distribution_kind()); }},
       {"open_store_page", Sync, {}, [](const Invocation&) { return done(updater::open_store_page()); }},
-      {"get_eol_notice", Sync, {}, later(Feature::Updates)},
-      {"dismiss_eol_notice", Sync, {}, later(Feature::Updates)},
-      {"get_update_badge", Sync, {}, later(Feature::Updates)},
-      {"mark_update_seen", Sync, {}, later(Feature::Updates)},
-      {"get_update_config", Sync, {}, later(Feature::Updates)},
-      {"set_update_config", Sync, {{"checkOnStartup", OptFlag}, {"intervalEnabled", OptFlag}, {"intervalHours", OptU32}, {"includeBeta", OptFlag}, {"autoDownload", OptFlag}, {"silentInstall", OptFlag}, {"proxyType", OptText}, {"proxyHost", OptText}, {"proxyPort", OptU16}, {"proxyNeedsAuth", OptFlag}, {"proxyUser", OptText}, {"proxyPass", OptText}}, later(Feature::Updates)},
+      {"get_eol_notice", Sync, {}, [](const Invocation&) -> Reply { return Json(updater::get_eol_notice()); }},
+      {"dismiss_eol_notice", Sync, {}, [](const Invocation&) { return done(updater::dismiss_eol_notice()); }},
+      {"get_update_badge", Sync, {}, [](const Invocation&) -> Reply { return Json(updater::get_update_badge()); }},
+      {"mark_update_seen", Sync, {}, [](const Invocation&) { return done(updater::mark_update_seen()); }},
+      {"get_update_config", Sync, {}, [](const Invocation&) -> Reply { return Json(updater::get_update_config()); }},
+      {"set_update_config", Sync, {{"checkOnStartup", OptFlag}, {"intervalEnabled", OptFlag}, {"intervalHours", OptU32}, {"includeBeta", OptFlag}, {"autoDownload", OptFlag}, {"silentInstall", OptFlag}, {"proxyType", OptText}, {"proxyHost", OptText}, {"proxyPort", OptU16}, {"proxyNeedsAuth", OptFlag}, {"proxyUser", OptText}, {"proxyPass", OptText}}, set_update_config},
 
       // Telemetry, feedback and notices
       {"set_telemetry", Sync, {{"enabled", Flag}}, flag_setter(settings::set_telemetry, "enabled")},

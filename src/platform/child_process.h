@@ -77,3 +77,22 @@ class LongChild {
 };
 
 }  // namespace platform
+
+namespace platform {
+
+// A program that goes on without us (an update helper, a restarted program): a session of
+// its own, standard input and output on /dev/null, standard error kept. Answers its process
+// id; the caller reaps it with `child_ended` or lets it go.
+Result<int> start_detached(const std::filesystem::path& program, const std::vector<std::string>& args);
+
+// For a child of ours: its exit code once it has ended (128 + signal for a killed one),
+// nothing while it runs, or the reason it could not be asked.
+Result<std::optional<int>> child_ended(int pid);
+
+// Kills a child of ours and reaps it.
+void kill_child(int pid);
+
+// Whether any process of that id exists (ours or not).
+bool process_exists(int pid);
+
+}  // namespace platform

@@ -10,6 +10,7 @@
 #include "shell/startup_steps.h"
 #include "shell/telemetry_threads.h"
 #include "tasks/tasks.h"
+#include "updater/installer.h"
 #include "shell/windows.h"
 
 namespace shell {
@@ -20,8 +21,8 @@ void run_exit_steps(std::chrono::steady_clock::time_point session_start) {
   // 1. Summaries, the daily-active report and the session's clean end through the ingest
   //    channel; ".session" removed.
   end_telemetry_session();
-  // 2. Silent install of a downloaded update, returning at once when the installer starts:
-  //    with the updates.
+  // 2. Silent install of a downloaded update, returning at once when the installer starts.
+  updater::install_on_exit();
   // 3. Usage counters drained.
   drain_usage_at_exit();
   // 4. "app_exited" with the session bucket through the analytics client, then its flush.

@@ -23,6 +23,13 @@
 #include "shell/startup_steps.h"
 #include "shell/telemetry_threads.h"
 #include "tasks/tasks.h"
+#include "updater/auto_check.h"
+#include "updater/idle_upgrade.h"
+#include "updater/ready_notice.h"
+#include "updater/self_installer.h"
+#include "platform/user_idle.h"
+#include "recording/recorder.h"
+#include "updater/update_commands.h"
 #include "shell/tray_hotkeys.h"
 #include "shell/windows.h"
 
@@ -48,6 +55,22 @@ void apply_menu_theme() {
   }
 }
 
+void show_update_success(const std::string& version) {
+  spdlog::info("[更新] 检测到升级完成标记 v{}", version);
+  updater::show_update_success(version);
+}
+
+// The update timer on every start; the start-up check only when the user wants it.
+void start_update_threads() {
+  updater::set_exit_request([] { request_exit(); });
+  updater::install_idle_probes({[] { return capture_session_open() || recording::is_recording(); }, platform::user_idle_ms});
+  start_background_thread("update-idle", [] { updater::idle_auto_upgrade(); });
+  start_background_thread("update-timer", [] { updater::check_timer(); });
+  if (settings::load_settings().update_check_on_startup) {
+    start_background_thread("update-startup", [] { updater::startup_check(); });
+  }
+}
+
 }  // namespace
 
 void setup() {
@@ -61,7 +84,7 @@ void setup() {
   ui_automation::start_worker([] { return platform::open_accessibility_tree(ui_automation::kCallLimit); });
   install_notices();
   consume_reinstall_marker(platform::executable_path().parent_path());
-  // Update timer, start-up update check, idle auto-upgrade: with the updates.
+  start_update_threads();
   run_feedback_version_step();
   run_active_day_step();
   // Auto-start alignment: with the auto-start entry.
@@ -87,7 +110,7 @@ void setup() {
   // Start-up analytics, usage counters, session record.
   start_telemetry_threads();
   signal_post_update_ready();
-  // Post-update marker and its toast: with the updates.
+  if (auto version = updater::take_post_update_marker()) show_update_success(*version);
   logging::bootstrap_log("setup() 完成");
 }
 

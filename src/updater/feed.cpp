@@ -199,6 +199,7 @@ Result<UpdateInfo> check_for_update_with(const FeedCheck& check, bool include_be
   info.asset_sha256 = checksum;
   info.prerelease = r.prerelease;
   info.distribution_kind = std::string(kind_text(kind));
+  for (const GhAsset& a : r.assets) if (a.name == kChecksumsAsset) info.checksums_url = a.browser_download_url;
 
   if (manifest_url.empty()) {
     spdlog::debug("[更新] Release {} 无 {}（老版本正常），按既有流程处理", r.tag_name, kManifestAsset);

@@ -90,26 +90,21 @@ Result<HttpClient> http_client_from(const settings::Settings& s, bool long_form)
 
 Result<HttpClient> http_client(bool long_form) { return http_client_from(settings::load_settings(), long_form); }
 
-HttpOutcome http_get(const HttpClient& client, const std::string& url, const std::vector<std::string>& headers,
-                     size_t max_body) {
-  init_once();
-  HttpOutcome out;
-  std::unique_ptr<CURL, void (*)(CURL*)> h(curl_easy_init(), curl_easy_cleanup);
-  if (!h) {
-    out.error = "curl_easy_init failed";
-    return out;
-  }
-  std::unique_ptr<curl_slist, void (*)(curl_slist*)> list(nullptr, curl_slist_free_all);
+namespace {
+
+using CurlHandle = std::unique_ptr<CURL, void (*)(CURL*)>;
+using HeaderList = std::unique_ptr<curl_slist, void (*)(curl_slist*)>;
+
+// The options every request of the updater shares: its agent, time-outs, HTTPS only,
+// certificate and host checks, the proxy preference.
+Status prepare(CURL* c, const HttpClient& client, const std::string& url, const std::vector<std::string>& headers,
+               HeaderList& list) {
   for (const std::string& line : headers) {
     curl_slist* next = curl_slist_append(list.get(), line.c_str());
-    if (!next) {
-      out.error = "out of memory";
-      return out;
-    }
+    if (!next) return std::string("out of memory");
     (void)list.release();
     list.reset(next);
   }
-  CURL* c = h.get();
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_USERAGENT, client.user_agent.c_str());
@@ -137,6 +132,64 @@ HttpOutcome http_get(const HttpClient& client, const std::string& url, const std
       }
       break;
   }
+  return std::nullopt;
+}
+
+std::string curl_error(CURLcode rc, const char* detail) {
+  return fmt::format("{}{}{}", curl_easy_strerror(rc), detail[0] ? ": " : "", detail);
+}
+
+struct Stream {
+  CURL* curl = nullptr;
+  const StreamHandler* handler = nullptr;
+  const std::string* cancel_text = nullptr;
+  bool status_seen = false;
+  std::optional<std::string> stopped;
+
+  bool announce() {
+    if (status_seen) return true;
+    status_seen = true;
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    if (handler->on_status) stopped = handler->on_status(status);
+    return !stopped;
+  }
+};
+
+size_t on_stream_body(char* data, size_t size, size_t count, void* user) {
+  auto* s = static_cast<Stream*>(user);
+  const size_t n = size * count;
+  if (!s->announce()) return 0;
+  if (s->handler->on_data) s->stopped = s->handler->on_data(std::string_view(data, n));
+  return s->stopped ? 0 : n;
+}
+
+int on_stream_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto* s = static_cast<Stream*>(user);
+  if (s->handler->cancelled && s->handler->cancelled()) {
+    s->stopped = *s->cancel_text;
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+HttpOutcome http_get(const HttpClient& client, const std::string& url, const std::vector<std::string>& headers,
+                     size_t max_body) {
+  init_once();
+  HttpOutcome out;
+  CurlHandle h(curl_easy_init(), curl_easy_cleanup);
+  if (!h) {
+    out.error = "curl_easy_init failed";
+    return out;
+  }
+  HeaderList list(nullptr, curl_slist_free_all);
+  CURL* c = h.get();
+  if (auto err = prepare(c, client, url, headers, list)) {
+    out.error = *err;
+    return out;
+  }
   Sink sink;
   sink.limit = max_body;
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body);
@@ -149,7 +202,7 @@ HttpOutcome http_get(const HttpClient& client, const std::string& url, const std
     return out;
   }
   if (rc != CURLE_OK) {
-    out.error = fmt::format("{}{}{}", curl_easy_strerror(rc), detail[0] ? ": " : "", detail);
+    out.error = curl_error(rc, detail);
     curl_off_t connected_us = 0;
     curl_easy_getinfo(c, CURLINFO_CONNECT_TIME_T, &connected_us);
     out.unreachable = rc == CURLE_COULDNT_RESOLVE_HOST || rc == CURLE_COULDNT_RESOLVE_PROXY ||
@@ -164,6 +217,42 @@ HttpOutcome http_get(const HttpClient& client, const std::string& url, const std
     if (visible_header_value(v)) out.response.etag = std::move(v);
   }
   out.response.body = std::move(sink.body);
+  return out;
+}
+
+StreamOutcome http_get_stream(const HttpClient& client, const std::string& url, const std::vector<std::string>& headers,
+                              const StreamHandler& handler, const std::string& cancel_text) {
+  init_once();
+  StreamOutcome out;
+  CurlHandle h(curl_easy_init(), curl_easy_cleanup);
+  if (!h) {
+    out.error = "curl_easy_init failed";
+    return out;
+  }
+  HeaderList list(nullptr, curl_slist_free_all);
+  CURL* c = h.get();
+  if (auto err = prepare(c, client, url, headers, list)) {
+    out.error = *err;
+    return out;
+  }
+  Stream stream;
+  stream.curl = c;
+  stream.handler = &handler;
+  stream.cancel_text = &cancel_text;
+  curl_easy_setopt(c, CURLOPT_BUFFERSIZE, handler.buffer_bytes);
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_stream_body);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &stream);
+  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, on_stream_progress);
+  curl_easy_setopt(c, CURLOPT_XFERINFODATA, &stream);
+  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+  char detail[CURL_ERROR_SIZE] = {0};
+  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, detail);
+  const CURLcode rc = curl_easy_perform(c);
+  // An answer without body never reached the body callback.
+  if (rc == CURLE_OK) stream.announce();
+  out.answered = stream.status_seen;
+  out.stopped = std::move(stream.stopped);
+  if (rc != CURLE_OK && !out.stopped) out.error = curl_error(rc, detail);
   return out;
 }
 

@@ -25,6 +25,8 @@ struct UpdateInfo {
   std::string minimum_supported_version;
   bool eol = false;
   bool rollout_deferred = false;
+  // Where the release's signed digest list lives; not part of the JSON form.
+  std::string checksums_url;
 };
 
 // All seventeen keys, always, in declaration order.

@@ -44,7 +44,7 @@ TEST(CommandTable, HoldsEveryNameOnceWithItsMode) {
     if (c.mode == Mode::Async) ++async;
     EXPECT_EQ(find_command(c.name), &c);
   }
-  EXPECT_EQ(async, 46u);
+  EXPECT_EQ(async, 47u);  // apply_update digests the package off the event loop
   // Commands no page calls are served all the same.
   for (const char* n : {"desktop_apply_theme", "get_admin_autostart", "trigger_feedback_prompt_for_test", "paste_pin",
                         "open_settings_window", "start_capture_copy", "set_telemetry", "resume_update_download"}) {
@@ -107,7 +107,7 @@ TEST(Dispatcher, ManyAsyncCallsEachGetTheirOwnReply) {
     auto r = replies[i].get();
     ASSERT_FALSE(r);
     if (i % 2) {
-      EXPECT_EQ(r.error().rfind("NOT_AVAILABLE:", 0), 0u) << r.error();
+      EXPECT_EQ(r.error().find("missing required key"), std::string::npos) << r.error();
     } else {
       EXPECT_NE(r.error().find("missing required key enabled"), std::string::npos) << r.error();
     }
@@ -115,8 +115,7 @@ TEST(Dispatcher, ManyAsyncCallsEachGetTheirOwnReply) {
 }
 
 TEST(Dispatcher, LaterFeaturesAnswerNotAvailableAndRawChecksComeFirst) {
-  auto text = error_of(Call{"apply_update", Json::object(), {}, "settings"});
-  EXPECT_EQ(text.rfind("NOT_AVAILABLE:", 0), 0u) << text;
+  EXPECT_EQ(error_of(Call{"apply_update", Json::object(), {}, "settings"}), "更新尚未下载并校验完成");
   // Without an overlay window the recording overlay cannot be entered; leaving always works.
   EXPECT_EQ(error_of(Call{"enter_record_overlay", Json{{"x", 0}, {"y", 0}, {"w", 10}, {"h", 10}}, {}, "annotator"}),
             "标注窗口不存在");
@@ -183,22 +182,24 @@ TEST(Dispatcher, TextExtractionAnswersItsOwnErrors) {
   EXPECT_EQ(error_of(Call{"ocr_extract_text", Json{{"pngBase64", ""}}, {}, "annotator"}).rfind("图片解码失败: ", 0), 0u);
 }
 
-TEST(Dispatcher, NotAvailableAnswersNameTheMissingFeature) {
-  struct Case {
-    const char* command;
-    Json args;
-    const char* names;
-  };
-  const Case cases[] = {
-      {"check_update", Json::object(), "(not available yet: updates)"},
-      {"start_update_download", Json::object(), "(not available yet: updates)"},
-      {"get_update_state", Json::object(), "(not available yet: updates)"},
-  };
-  for (const Case& c : cases) {
-    const std::string text = error_of(Call{c.command, c.args, {}, "annotator"});
-    EXPECT_EQ(text.rfind("NOT_AVAILABLE:", 0), 0u) << c.command << ": " << text;
-    EXPECT_NE(text.find(c.names), std::string::npos) << c.command << ": " << text;
-  }
+TEST(Dispatcher, UpdateCommandsAnswerFromTheUpdater) {
+  TempHome home;
+  EXPECT_EQ(error_of(Call{"start_update_download", Json::object(), {}, "settings"}), "请先检查更新");
+  EXPECT_EQ(error_of(Call{"cancel_update_download", Json::object(), {}, "settings"}), "当前没有正在进行的更新下载");
+  auto state = call_and_wait(Call{"get_update_state", Json::object(), {}, "settings"});
+  ASSERT_TRUE(state);
+  // Earlier checks of this process may have left a failed one; no release is ever held.
+  EXPECT_EQ(state->size(), 6u);
+  EXPECT_TRUE((*state)["info"].is_null());
+  EXPECT_EQ((*state)["local_path"], "");
+  EXPECT_EQ(error_of(Call{"set_update_config", Json{{"proxyPass", "hunter2"}, {"intervalHours", 0}}, {}, "settings"}),
+            "<ok null>");
+  auto config = call_and_wait(Call{"get_update_config", Json::object(), {}, "settings"});
+  ASSERT_TRUE(config);
+  EXPECT_EQ(config->dump().find("hunter2"), std::string::npos);
+  EXPECT_EQ((*config)["proxy_has_pass"], true);
+  EXPECT_EQ((*config)["interval_hours"], 1);
+  EXPECT_EQ(error_of(Call{"set_update_config", Json{{"proxyPort", 70000}}, {}, "settings"}).rfind("invalid args `proxyPort`", 0), 0u);
 }
 
 // A preset argument is read by the settings file's rules: missing keys take their defaults,

@@ -4,6 +4,8 @@
 Serves the files under ROOT by request path (the query is ignored). Beside a file:
   <file>.etag   its ETag; a request whose If-None-Match equals it gets 304 and no body
   <file>.status a status to answer instead of the file
+  <file>.slow   the body goes out in 4 KiB pieces, this many milliseconds apart
+A "Range: bytes=N-" request gets 206 with the rest of the file, or 416 past its end.
 Every request is appended to JOURNAL as one JSON line (path, If-None-Match, User-Agent).
 Usage: release_server.py CERT KEY PORT_FILE ROOT JOURNAL
 """
@@ -11,6 +13,7 @@ import json
 import os
 import ssl
 import sys
+import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 
@@ -24,7 +27,8 @@ class Handler(BaseHTTPRequestHandler):
         with open(JOURNAL, "a") as j:
             j.write(json.dumps({"path": path, "if_none_match": inm,
                                 "user_agent": self.headers.get("User-Agent"),
-                                "accept": self.headers.get("Accept")}) + "\n")
+                                "accept": self.headers.get("Accept"),
+                                "range": self.headers.get("Range")}) + "\n")
         file = os.path.normpath(os.path.join(ROOT, path.lstrip("/")))
         if not file.startswith(ROOT + os.sep) or not os.path.isfile(file):
             return self.answer(404, b"not found")
@@ -41,15 +45,42 @@ class Handler(BaseHTTPRequestHandler):
             self.end_headers()
             return
         with open(file, "rb") as f:
-            self.answer(200, f.read(), etag)
+            data = f.read()
+        delay = 0
+        if os.path.isfile(file + ".slow"):
+            with open(file + ".slow") as f:
+                delay = int(f.read().strip()) / 1000.0
+        rng = self.headers.get("Range")
+        if rng and rng.startswith("bytes=") and rng.endswith("-"):
+            start = int(rng[6:-1])
+            if start >= len(data):
+                self.send_response(416)
+                self.send_header("Content-Range", "bytes */%d" % len(data))
+                self.send_header("Content-Length", "0")
+                self.end_headers()
+                return
+            return self.answer(206, data[start:], etag, delay,
+                               "bytes %d-%d/%d" % (start, len(data) - 1, len(data)))
+        self.answer(200, data, etag, delay)
 
-    def answer(self, status, payload, etag=None):
+    def answer(self, status, payload, etag=None, delay=0, content_range=None):
         self.send_response(status)
         if etag is not None:
             self.send_header("ETag", etag)
+        if content_range is not None:
+            self.send_header("Content-Range", content_range)
         self.send_header("Content-Length", str(len(payload)))
         self.end_headers()
-        self.wfile.write(payload)
+        if not delay:
+            self.wfile.write(payload)
+            return
+        try:
+            for i in range(0, len(payload), 4096):
+                self.wfile.write(payload[i:i + 4096])
+                self.wfile.flush()
+                time.sleep(delay)
+        except (BrokenPipeError, ConnectionResetError, ssl.SSLError):
+            pass
 
 
 if __name__ == "__main__":
