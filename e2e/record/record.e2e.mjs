@@ -138,6 +138,7 @@ try {
       assert.deepEqual(await call('set_record_audio', { spk: true }), { ok: null });
       await sleep(2000);
     });
+    copyFileSync(file, join(outDir, 'muted.mp4'));
     const span = `${from}-${to}`;
     assert.ok(to - from > 1, `muted span ${span} too short to measure`);
     const loud = level(file, 0.1, 1.0);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -16,6 +17,8 @@
 
 namespace audio {
 namespace {
+
+using Clock = CaptureControl::Clock;
 
 struct Report {
   std::mutex mu;
@@ -40,12 +43,26 @@ Status write_all(int fd, const std::byte* data, size_t size) {
 }
 
 void capture_thread(StreamOpener open, std::filesystem::path pcm_path, std::shared_ptr<CaptureControl> control,
-                    std::shared_ptr<Report> report) {
+                    std::shared_ptr<Report> report, CaptureClock clock) {
+  // As started: the starter may change them as soon as it has the report.
+  bool asked_paused = control->paused.load();
+  bool asked_muted = control->muted.load();
   auto stream = open();
   if (!stream) {
     report->send(Error{"音频设备错误: " + stream.error()});
     return;
   }
+  const platform::PcmFormat format = (*stream)->format();
+  // 10 ms per read, so a stop, pause or mute takes effect within one of them.
+  const size_t chunk_frames = format.sample_rate / 100;
+  std::vector<std::byte> chunk(chunk_frames * format.frame_bytes());
+  // Started only once sound comes: a sound server can take a second after opening a capture
+  // before it delivers, and the picture started meanwhile would have no sound.
+  if (auto err = (*stream)->read(chunk)) {
+    report->send(Error{"音频设备错误: " + *err});
+    return;
+  }
+  bool have_chunk = true;
   if (control->stop.load()) return;  // the starter gave up waiting
   // Exclusive: a file already there is never ours to overwrite (the names are reserved by
   // the recorder in its private folder).
@@ -54,43 +71,70 @@ void capture_thread(StreamOpener open, std::filesystem::path pcm_path, std::shar
     report->send(Error{"音频设备错误: " + platform::errno_text(errno)});
     return;
   }
-  const platform::PcmFormat format = (*stream)->format();
   report->send(format);
-  // 10 ms per read, so a stop, pause or mute takes effect within one of them.
-  const size_t chunk_frames = format.sample_rate / 100;
-  std::vector<std::byte> chunk(chunk_frames * format.frame_bytes());
   std::vector<std::byte> pending;
   pending.reserve(8192 + chunk.size());
-  // A pause or mute is asked for now, but a loaded machine can leave this thread seconds
-  // behind the device: what is read next was heard earlier. The change is therefore placed
-  // where the sound of this moment will arrive in the stream, so the file keeps step with
-  // the picture and a muted span holds nothing heard before or after it.
+  auto write_pending = [&] {
+    (void)write_all(fd, pending.data(), pending.size());  // a lost packet does not end the capture
+    pending.clear();
+  };
+  const auto span_of = [&](uint64_t frames) {
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(double(frames) / format.sample_rate));
+  };
+  // When the stream's sound was heard: frame 0 at `origin`. A read returns once its frames
+  // are there and never before, so the read that returns earliest for its place tells the
+  // time; a late wake-up of this thread only makes one later and is passed over. The estimate
+  // creeps forward by 500 ppm so that a device whose clock runs slow is followed.
+  std::optional<Clock::time_point> origin;
+  Clock::time_point last_read{};
+  // A pause or mute is asked for at one moment, but this thread sees it only after its
+  // current read, and a loaded machine can leave it well behind the device. Each change is
+  // therefore applied from the sound of the moment it was asked for, so the file keeps step
+  // with the picture and a muted span holds nothing heard before or after it. Sound already
+  // written can no longer be changed: a change seen that late holds from the next chunk.
   struct Switch {
-    uint64_t at;  // stream position (frames) from which it holds
+    Clock::time_point at;
     bool paused;
     bool muted;
   };
   std::deque<Switch> switches;
-  bool asked_paused = control->paused.load();
-  bool asked_muted = control->muted.load();
   bool paused = asked_paused;
   bool muted = asked_muted;
+  bool written = false;   // anything in the file yet
   uint64_t position = 0;  // frames read from the stream so far
   while (!control->stop.load()) {
+    if (!have_chunk) {
+      if (auto err = (*stream)->read(chunk)) {
+        spdlog::warn("[录屏音频] 采集中断: {}", *err);
+        break;
+      }
+    }
+    have_chunk = false;
+    const auto now = clock();
+    const auto earliest = now - span_of(position + chunk_frames);
+    if (!origin || earliest < *origin) origin = earliest;
+    else *origin += (now - last_read) / 2000;
+    last_read = now;
     if (const bool p = control->paused.load(), m = control->muted.load(); p != asked_paused || m != asked_muted) {
       asked_paused = p;
       asked_muted = m;
-      const auto behind = static_cast<uint64_t>((*stream)->backlog().count()) * format.sample_rate / 1000000;
-      switches.push_back({position + behind, p, m});
+      switches.push_back({Clock::time_point(Clock::duration(control->changed_at.load())), p, m});
     }
-    if (auto err = (*stream)->read(chunk)) {
-      spdlog::warn("[录屏音频] 采集中断: {}", *err);
-      break;
-    }
-    while (!switches.empty() && switches.front().at <= position) {
-      paused = switches.front().paused;
-      muted = switches.front().muted;
+    const auto chunk_start = *origin + span_of(position);
+    while (!switches.empty() && switches.front().at <= chunk_start + span_of(chunk_frames / 2)) {
+      const Switch s = switches.front();
       switches.pop_front();
+      // The sound starts with the picture even where the device delivers its first frame
+      // later (a sound server can take a second to start a capture): the gap is silence,
+      // rather than all the sound landing that much early against the picture.
+      if (!written && paused && !s.paused && s.at < chunk_start) {
+        const auto gap = std::min<Clock::duration>(chunk_start - s.at, std::chrono::seconds(5));
+        const auto frames = static_cast<uint64_t>(std::chrono::duration<double>(gap).count() * format.sample_rate);
+        pending.insert(pending.end(), frames * format.frame_bytes(), std::byte{0});
+        written = true;
+      }
+      paused = s.paused;
+      muted = s.muted;
     }
     position += chunk_frames;
     if (paused) continue;
@@ -99,23 +143,31 @@ void capture_thread(StreamOpener open, std::filesystem::path pcm_path, std::shar
     } else {
       pending.insert(pending.end(), chunk.begin(), chunk.end());
     }
-    if (pending.size() >= 8192) {
-      (void)write_all(fd, pending.data(), pending.size());  // a lost packet does not end the capture
-      pending.clear();
-    }
+    written = true;
+    if (pending.size() >= 8192) write_pending();
   }
-  if (!pending.empty()) (void)write_all(fd, pending.data(), pending.size());
+  if (!pending.empty()) write_pending();
   ::close(fd);
 }
 
 }  // namespace
 
+void set_paused(CaptureControl& c, bool paused, CaptureControl::Clock::time_point at) {
+  c.changed_at = at.time_since_epoch().count();
+  c.paused = paused;
+}
+
+void set_muted(CaptureControl& c, bool muted, CaptureControl::Clock::time_point at) {
+  c.changed_at = at.time_since_epoch().count();
+  c.muted = muted;
+}
+
 Result<AudioCapture> start_capture(StreamOpener open, const std::filesystem::path& pcm_path, bool paused,
-                                   std::chrono::milliseconds start_wait) {
+                                   std::chrono::milliseconds start_wait, CaptureClock clock) {
   auto control = std::make_shared<CaptureControl>();
   control->paused = paused;
   auto report = std::make_shared<Report>();
-  std::thread thread(capture_thread, std::move(open), pcm_path, control, report);
+  std::thread thread(capture_thread, std::move(open), pcm_path, control, report, std::move(clock));
   std::optional<Result<platform::PcmFormat>> got;
   {
     std::unique_lock lock(report->mu);

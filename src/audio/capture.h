@@ -17,11 +17,18 @@ namespace audio {
 // What the recorder may change while a capture runs. Paused: what is captured is dropped,
 // so the file holds nothing of the pause. Muted: silence of the same length is written, so
 // the file keeps its timing and the muted span is silent.
+// A change carries the moment it was asked for: the capture thread may be waiting for the
+// device when it is made and see it only later.
 struct CaptureControl {
+  using Clock = std::chrono::steady_clock;
   std::atomic<bool> stop{false};
   std::atomic<bool> paused{false};
   std::atomic<bool> muted{false};
+  std::atomic<Clock::rep> changed_at{0};  // of the last pause or mute change
 };
+
+void set_paused(CaptureControl& c, bool paused, CaptureControl::Clock::time_point at = CaptureControl::Clock::now());
+void set_muted(CaptureControl& c, bool muted, CaptureControl::Clock::time_point at = CaptureControl::Clock::now());
 
 struct AudioCapture {
   std::filesystem::path pcm_path;
@@ -41,12 +48,16 @@ using StreamOpener = std::function<Result<std::unique_ptr<platform::AudioStream>
 
 inline constexpr std::chrono::milliseconds kStartWait{3000};
 
+// The time the capture places its sound and the recorder's changes in; tests give their own.
+using CaptureClock = std::function<CaptureControl::Clock::time_point()>;
+
 // Starts the thread and waits for its report at most `start_wait`: the stream is open and
 // the PCM file created, or why not ("音频设备错误: {}", "音频采集初始化超时").
 // A capture started paused drops what it hears until it is resumed (the recorder resumes it
 // when the video's first frame is in, so that picture and sound begin together).
 Result<AudioCapture> start_capture(StreamOpener open, const std::filesystem::path& pcm_path, bool paused = false,
-                                   std::chrono::milliseconds start_wait = kStartWait);
+                                   std::chrono::milliseconds start_wait = kStartWait,
+                                   CaptureClock clock = [] { return CaptureControl::Clock::now(); });
 
 // The same on the system's sound devices.
 Result<AudioCapture> start_capture(const std::string& device_id, bool loopback, const std::filesystem::path& pcm_path,

@@ -40,9 +40,6 @@ class AudioStream {
   virtual PcmFormat format() const = 0;
   // Fills `buf` with the next frames, waiting for them as they are captured.
   virtual Status read(std::span<std::byte> buf) = 0;
-  // How long ago the next frame `read` returns was captured: what the system still holds
-  // for us. A change asked for now applies to the frames that far ahead.
-  virtual std::chrono::microseconds backlog() { return {}; }
 };
 
 // Opens a capture: `loopback` records what the output `device_id` plays, else the input

@@ -124,8 +124,8 @@ Stretch stretch_names(const ActiveRecording& r, size_t k) {
 }
 
 void set_audio_paused(ActiveRecording& r, bool paused) {
-  if (r.mic) r.mic->control->paused = paused;
-  if (r.speaker) r.speaker->control->paused = paused;
+  if (r.mic) audio::set_paused(*r.mic->control, paused);
+  if (r.speaker) audio::set_paused(*r.speaker->control, paused);
 }
 
 // Starts the next stretch's encoder and waits for its first output. An encoder that ends
@@ -409,8 +409,8 @@ Status set_record_audio(std::optional<bool> mic, std::optional<bool> spk) {
   std::lock_guard lock(rec.mu);
   if (!rec.active) return std::string("当前没有进行中的录制");
   ActiveRecording& r = *rec.active;
-  if (mic && r.mic) r.mic->control->muted = !*mic;
-  if (spk && r.speaker) r.speaker->control->muted = !*spk;
+  if (mic && r.mic) audio::set_muted(*r.mic->control, !*mic);
+  if (spk && r.speaker) audio::set_muted(*r.speaker->control, !*spk);
   return kOk;
 }
 

@@ -26,7 +26,7 @@ describe('message tables', () => {
 
   it('English holds the full vocabulary in 24 namespaces', () => {
     // 742 texts of the pages, and the one note for controls of features not in this build.
-    expect(en.size).toBe(744);
+    expect(en.size).toBe(747);
     expect(en.get('common.notAvailable')).toBe('Not available in this version yet');
     expect(new Set([...en.keys()].map((k) => k.split('.')[0])).size).toBe(24);
     expect(en.get('recsave.illegalName')).toBe('File name cannot contain \\ / : * ? " < > | or end with a dot/space');

@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <functional>
+#include <map>
 #include <thread>
 #include <vector>
 
@@ -75,58 +76,73 @@ TEST(Capture, PausedChunksAreDroppedAndMutedOnesWrittenAsSilence) {
   EXPECT_LT(sound + silence, static_cast<size_t>(reads->load() - 18));
 }
 
-// Numbers its chunks (byte 1 + index), says it holds five of them back, and runs a hook on
-// each read once the test opens its gate, so the test knows which chunk a change met.
-class BehindStream : public platform::AudioStream {
+// A device on a clock of the test's own: chunk k (numbered 1 + k in its bytes) is there at
+// 10 ms × (k + 1); the reader takes it then or, after a stall, at once. Reads after the first
+// wait for the test to open the gate, and a hook runs on each, so the test knows which chunk
+// a change met.
+class PacedStream : public platform::AudioStream {
  public:
   struct Shared {
     std::atomic<bool> gate{false};
     std::atomic<int> reads{0};
+    std::atomic<int64_t> now_us{0};
     std::function<void(int)> on_read;  // set before the gate opens
+    std::map<int, int64_t> stalls_us;  // the reader wakes this much late before that read
   };
-  explicit BehindStream(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
+  explicit PacedStream(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
   platform::PcmFormat format() const override { return kFormat; }
   Status read(std::span<std::byte> buf) override {
-    while (!shared_->gate.load()) std::this_thread::sleep_for(1ms);
     const int index = shared_->reads.load();
-    shared_->on_read(index);
+    while (index > 0 && !shared_->gate.load()) std::this_thread::sleep_for(1ms);
+    if (index > 0) shared_->on_read(index);
+    int64_t now = shared_->now_us.load();
+    if (auto it = shared_->stalls_us.find(index); it != shared_->stalls_us.end()) now += it->second;
+    shared_->now_us = std::max<int64_t>(now, 10000 * (index + 1));
     std::fill(buf.begin(), buf.end(), std::byte(1 + index % 200));
     ++shared_->reads;
     return kOk;
   }
-  std::chrono::microseconds backlog() override { return 50ms; }
 
  private:
   std::shared_ptr<Shared> shared_;
 };
 
-TEST(Capture, AChangeMeetsTheSoundOfItsMomentNotWhatWasStillHeldBack) {
+TEST(Capture, ChangesMeetTheSoundOfTheMomentTheyWereAskedFor) {
   TempHome home;
-  auto shared = std::make_shared<BehindStream::Shared>();
+  auto shared = std::make_shared<PacedStream::Shared>();
+  const auto base = std::chrono::steady_clock::time_point(std::chrono::hours(1000));
+  const auto chunk_at = [base](int k) { return base + std::chrono::milliseconds(10 * k); };
   auto cap = start_capture([shared]() -> Result<std::unique_ptr<platform::AudioStream>> {
-    return std::unique_ptr<platform::AudioStream>(std::make_unique<BehindStream>(shared));
-  }, home.root() / "spk.pcm");
+    return std::unique_ptr<platform::AudioStream>(std::make_unique<PacedStream>(shared));
+  }, home.root() / "spk.pcm", true, kStartWait, [shared, base] {
+    return base + std::chrono::microseconds(shared->now_us.load());
+  });
   ASSERT_TRUE(cap) << cap.error();
   auto control = cap->control;
-  // Asked during chunk 9, seen before chunk 10 is read, five chunks behind: from chunk 15.
-  shared->on_read = [control](int index) {
-    if (index == 9) control->muted = true;
-    if (index == 29) control->muted = false;
-    if (index == 39) control->paused = true;
-    if (index == 44) control->paused = false;
+  // Started paused, and resumed (seen with chunk 1) 100 ms before the device's first chunk:
+  // silence up to chunk 1 keeps the sound in step with the picture that started then.
+  shared->stalls_us[20] = 200000;  // the reader falls 20 chunks behind and catches up
+  shared->on_read = [control, chunk_at](int index) {
+    if (index == 1) set_paused(*control, false, chunk_at(-10));
+    if (index == 5) set_muted(*control, true, chunk_at(12));    // seen early: waits for its chunk
+    if (index == 18) set_muted(*control, false, chunk_at(25));
+    if (index == 30) set_paused(*control, true, chunk_at(27));  // seen late: from the next chunk
+    if (index == 33) set_paused(*control, false, chunk_at(35));
   };
   shared->gate = true;
   wait_reads(shared->reads, 60);
   const std::string bytes = read_all(stop_capture(std::move(*cap)).pcm_path);
   ASSERT_EQ(bytes.size() % kChunk, 0u);
-  std::vector<int> chunks;
-  for (size_t i = 0; i < bytes.size(); i += kChunk) chunks.push_back(static_cast<unsigned char>(bytes[i]));
-  ASSERT_GE(chunks.size(), 52u);
-  for (int i = 0; i < 15; ++i) EXPECT_EQ(chunks[i], 1 + i) << i;
-  for (int i = 15; i < 35; ++i) EXPECT_EQ(chunks[i], 0) << i;
-  for (int i = 35; i < 45; ++i) EXPECT_EQ(chunks[i], 1 + i) << i;
-  // Chunks 45 to 49 fell in the pause and are left out.
-  EXPECT_EQ(chunks[45], 51);
+  std::vector<int> file;
+  for (size_t i = 0; i < bytes.size(); i += kChunk) file.push_back(static_cast<unsigned char>(bytes[i]));
+  ASSERT_GE(file.size(), 42u);
+  for (int i = 0; i < 11; ++i) EXPECT_EQ(file[i], 0) << i;
+  for (int k = 1; k < 12; ++k) EXPECT_EQ(file[10 + k], 1 + k) << k;
+  for (int k = 12; k < 25; ++k) EXPECT_EQ(file[10 + k], 0) << k;
+  for (int k = 25; k < 30; ++k) EXPECT_EQ(file[10 + k], 1 + k) << k;
+  // Chunks 30 to 34 fell in the pause and are left out.
+  EXPECT_EQ(file[40], 36);
+  EXPECT_EQ(file[41], 37);
 }
 
 TEST(Capture, AFailedDeviceIsReportedAndASilentOneTimesOut) {

@@ -69,12 +69,6 @@ class PulseStream final : public AudioStream {
     if (pa_simple_read(s_, buf.data(), buf.size(), &error) < 0) return std::string(pa_strerror(error));
     return kOk;
   }
-  std::chrono::microseconds backlog() override {
-    int error = 0;
-    const pa_usec_t usec = pa_simple_get_latency(s_, &error);
-    if (usec == static_cast<pa_usec_t>(-1)) return {};  // no timing yet: nothing held back
-    return std::chrono::microseconds(usec);
-  }
 
  private:
   pa_simple* s_;
