@@ -133,7 +133,9 @@ try {
       await sleep(1500);
       assert.deepEqual(await call('set_record_audio', { spk: false }), { ok: null });
       from = (Date.now() - sent) / 1000;
-      await sleep(3000);
+      // Long enough that the span stays measurable when the start itself takes seconds
+      // (the sound server's first sound, the encoder's first frame) on a loaded machine.
+      await sleep(5000);
       to = (Date.now() - answered) / 1000;
       assert.deepEqual(await call('set_record_audio', { spk: true }), { ok: null });
       await sleep(2000);
