@@ -74,9 +74,13 @@ try {
     // The bar's own clock when the stop is clicked: the file should last about as long.
     const barTime = await inOverlay('return s.recTime;');
     const barSeconds = seconds(barTime);
+    const readAt = Date.now();
     const before = clicks();
     run('xdotool', ['mousemove', String(x), String(y), 'click', '1']);
     await app.session.waitFor(O('return s.recSave.show && s.recSave.width > 0;'), 'the card with the probed facts', 90000);
+    // On a loaded machine the click takes its time to reach the stop: the file goes on
+    // meanwhile, at most until the card shows.
+    const untilCard = Date.now() - readAt;
     assert.equal(clicks(), before, 'the bar took the click');
     const card = await inOverlay(`return { saved: s.recSave.saved, path: s.recSave.path,
       res: document.querySelector('[data-part="rec-resolution"]').textContent,
@@ -85,9 +89,11 @@ try {
     assert.equal(card.res, `${REGION.w}×${REGION.h}`);
     // The steps before the stop take longer on a loaded machine, and so does the encoder's
     // start, which the bar's clock includes: the file lasts at least the two seconds waited
-    // for and never longer than the bar showed; the card's text is the probed duration.
+    // for and never longer than the bar showed plus the way of the click to the stop; the
+    // card's text is the probed duration.
     assert.ok(card.ms >= 1500, `duration ${card.ms} ms`);
-    assert.ok(card.ms <= barSeconds * 1000 + 1500, `duration ${card.ms} ms, the bar showed ${barTime}`);
+    assert.ok(card.ms <= barSeconds * 1000 + untilCard + 1500,
+      `duration ${card.ms} ms, the bar showed ${barTime}, the card came ${untilCard} ms later`);
     const whole = Math.round(card.ms / 1000);
     assert.equal(card.dur, `${Math.floor(whole / 60)}:${String(whole % 60).padStart(2, '0')}`);
     // The recordings folder: "Vantrix" in the user's videos folder.

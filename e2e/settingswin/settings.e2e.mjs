@@ -19,6 +19,33 @@ const readSettings = () => JSON.parse(readFileSync(settingsFile, 'utf8'));
 
 
 const run = (cmd, args) => execFileSync(cmd, args, { encoding: 'utf8' });
+
+// The driver's program, once its session is over. Ending the session can fail on a loaded
+// machine; the program would then run on with this run's output open, and the run would never
+// end, so after a wait it is ended here, and said so.
+async function endProgram(driver) {
+  const programs = () => {
+    try {
+      return run('pgrep', ['-P', String(driver.pid)]).split('\n').filter(Boolean);
+    } catch {
+      return [];
+    }
+  };
+  const until = Date.now() + 30000;
+  while (programs().length && Date.now() < until) await sleep(200);
+  const left = programs();
+  if (left.length) {
+    console.log(`the program did not end with its session; ending it (${left.join(' ')})`);
+    for (const pid of left) {
+      try {
+        process.kill(Number(pid), 'SIGKILL');
+      } catch {
+        // gone meanwhile
+      }
+    }
+  }
+  driver.kill();
+}
 // The tray's bus name as the fake panel got it, and one menu entry's id.
 const trayItem = () => {
   const lines = readFileSync(desktopOut, 'utf8').split('\n').filter((l) => l.startsWith('registered '));
@@ -266,7 +293,7 @@ try {
   });
 } finally {
   await session.end();
-  driver.kill();
+  await endProgram(driver);
 }
 report();
 process.exit(0);
