@@ -173,23 +173,32 @@ int on_stream_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_
   return 0;
 }
 
+// A handle set up for `url` with the client's settings; the header list lives as long as it.
+struct Request {
+  CurlHandle handle{nullptr, curl_easy_cleanup};
+  HeaderList headers{nullptr, curl_slist_free_all};
+};
+
+Result<Request> open_request(const HttpClient& client, const std::string& url, const std::vector<std::string>& headers) {
+  init_once();
+  Request r;
+  r.handle.reset(curl_easy_init());
+  if (!r.handle) return Error{"curl_easy_init failed"};
+  if (auto err = prepare(r.handle.get(), client, url, headers, r.headers)) return Error{*err};
+  return r;
+}
+
 }  // namespace
 
 HttpOutcome http_get(const HttpClient& client, const std::string& url, const std::vector<std::string>& headers,
                      size_t max_body) {
-  init_once();
   HttpOutcome out;
-  CurlHandle h(curl_easy_init(), curl_easy_cleanup);
-  if (!h) {
-    out.error = "curl_easy_init failed";
+  auto request = open_request(client, url, headers);
+  if (!request) {
+    out.error = request.error();
     return out;
   }
-  HeaderList list(nullptr, curl_slist_free_all);
-  CURL* c = h.get();
-  if (auto err = prepare(c, client, url, headers, list)) {
-    out.error = *err;
-    return out;
-  }
+  CURL* c = request->handle.get();
   Sink sink;
   sink.limit = max_body;
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body);
@@ -222,19 +231,13 @@ HttpOutcome http_get(const HttpClient& client, const std::string& url, const std
 
 StreamOutcome http_get_stream(const HttpClient& client, const std::string& url, const std::vector<std::string>& headers,
                               const StreamHandler& handler, const std::string& cancel_text) {
-  init_once();
   StreamOutcome out;
-  CurlHandle h(curl_easy_init(), curl_easy_cleanup);
-  if (!h) {
-    out.error = "curl_easy_init failed";
+  auto request = open_request(client, url, headers);
+  if (!request) {
+    out.error = request.error();
     return out;
   }
-  HeaderList list(nullptr, curl_slist_free_all);
-  CURL* c = h.get();
-  if (auto err = prepare(c, client, url, headers, list)) {
-    out.error = *err;
-    return out;
-  }
+  CURL* c = request->handle.get();
   Stream stream;
   stream.curl = c;
   stream.handler = &handler;
