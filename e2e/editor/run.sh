@@ -5,29 +5,13 @@
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 build="$1"; out="$2"
-home="$(mktemp -d "${TMPDIR:-/tmp}/vantrix-editor-XXXXXX")"
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  rm -rf "$home"
-}
-trap cleanup EXIT
-mkdir -p "$home/config" "$home/data" "$home/cache" "$home/run" "$out"
-chmod 700 "$home/run"
-export HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache"
-export XDG_RUNTIME_DIR="$home/run"
+source "$here/../lib/private_home.sh"
+source "$here/../lib/openbox.sh"
+mkdir -p "$out"
 export NO_COLOR=1
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-
-openbox --sm-disable >"$out/openbox.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  sleep 0.05
-done
-xsetroot -solid '#808080'
+start_openbox "$out/openbox.log"
 "$build/tests/vantrix_fake_desktop" >"$out/desktop.out" 2>&1 &
-pids+=($!)
 for _ in $(seq 600); do grep -q '^ready' "$out/desktop.out" 2>/dev/null && break; sleep 0.1; done
 
 # The program's own output (its pages' console lines among it) goes to program.log.
