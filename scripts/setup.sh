@@ -21,6 +21,7 @@ apt_packages=(
   libatspi2.0-dev at-spi2-core
   fonts-noto-cjk fonts-dejavu-core imagemagick
   openbox webp-pixbuf-loader libwebp-dev qrencode gsettings-desktop-schemas
+  dconf-gsettings-backend dconf-service dconf-cli
   python3 openssl
   ffmpeg pulseaudio pulseaudio-utils libpulse-dev
 )

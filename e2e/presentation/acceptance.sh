@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # End-to-end run of presentation mode under a private Xvfb, openbox and session bus, with a
-# GNOME-style schema set of its own whose values live in a key file of the private home:
+# GNOME-style schema set of its own whose values live in the dconf database of the private
+# home (dconf is what GNOME, Cinnamon and MATE keep their settings in):
 #   e2e/presentation/acceptance.sh <build-dir> <output folder>
 # 1. The presentation hot key switches on: one more virtual desktop (and it is current), the
 #    colour scheme, wallpaper and desktop-icon keys changed, the baseline file present.
@@ -11,7 +12,8 @@
 set -uo pipefail
 build="$1"; out="${2:-}"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-if [ -z "${DISPLAY:-}" ]; then exec "$here/../../scripts/with-xvfb.sh" --size 1024x768 "$0" "$@"; fi
+# Always a bus of its own: the dconf service started on it must write into the private home.
+if [ -z "${DISPLAY:-}" ] || [ -z "${VANTRIX_IN_DBUS_SESSION:-}" ]; then unset VANTRIX_IN_DBUS_SESSION; exec "$here/../../scripts/with-xvfb.sh" --size 1024x768 "$0" "$@"; fi
 
 source "$here/../lib/private_home.sh"
 [ -n "$out" ] || out="$work/out"
@@ -27,12 +29,18 @@ until_true() {  # until_true <command...>: at most 30 s
   return 1
 }
 
-# The schemas, compiled into a folder of this run; the values go to a key file.
+# The schemas, compiled into a folder of this run; the values go to dconf, whose service the
+# bus starts with the private home's folders. (GLib's key-file store is no stand-in: it reloads
+# its file on the main thread while another thread writes, and loses writes that way.)
 schemas="$work/schemas"
 mkdir -p "$schemas"
 glib-compile-schemas --targetdir="$schemas" /usr/share/glib-2.0/schemas || { echo "FAILED: schemas"; exit 1; }
-export GSETTINGS_SCHEMA_DIR="$schemas" GSETTINGS_BACKEND=keyfile XDG_CURRENT_DESKTOP=GNOME
-keyfile="$XDG_CONFIG_HOME/glib-2.0/settings/keyfile"
+export GSETTINGS_SCHEMA_DIR="$schemas" GSETTINGS_BACKEND=dconf XDG_CURRENT_DESKTOP=GNOME
+unset DCONF_PROFILE
+gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+  --method org.freedesktop.DBus.UpdateActivationEnvironment \
+  "{'HOME': '$HOME', 'XDG_CONFIG_HOME': '$XDG_CONFIG_HOME', 'XDG_RUNTIME_DIR': '$XDG_RUNTIME_DIR'}" >/dev/null ||
+  { echo "FAILED: the bus's activation environment"; exit 1; }
 baseline="$XDG_CONFIG_HOME/com.vantrix.app/desktop-baseline.json"
 
 openbox --sm-disable >"$out/openbox.log" 2>&1 &
@@ -89,7 +97,7 @@ cp "$baseline" "$out/baseline.json" 2>/dev/null
 check "the log names the switch" wait_text "[演示模式] 切换为 开启" "$out/run-first.out"
 xdotool key Pause
 check "the hot key switches off: every value back, the extra desktop gone, the file removed" becomes is_off
-check "a key never set is unset again" sh -c "! grep -q color-scheme '$keyfile'"
+check "a key never set is unset again" sh -c "! dconf read /org/gnome/desktop/interface/color-scheme | grep -q ."
 
 xdotool key Pause
 check "on again" becomes is_on
