@@ -7,20 +7,11 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 build="$1"; out="$2"
 source "$here/../lib/private_home.sh"
 source "$here/../lib/openbox.sh"
+source "$here/../lib/page_run.sh"
 mkdir -p "$out"
-export NO_COLOR=1
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 start_openbox "$out/openbox.log"
 "$build/tests/vantrix_fake_desktop" >"$out/desktop.out" 2>&1 &
 for _ in $(seq 600); do grep -q '^ready' "$out/desktop.out" 2>/dev/null && break; sleep 0.1; done
 
 # The program's own output (its pages' console lines among it) goes to program.log.
-set +e
-node "$here/editor.e2e.mjs" "$build/vantrix" "$out" "$out/desktop.out" 2>&1 | tee "$out/program.log"
-status=${PIPESTATUS[0]}
-set -e
-if grep -E 'CONSOLE (JS )?ERROR' "$out/program.log"; then
-  echo "FAILED: a page logged a console error"
-  status=1
-fi
-exit "$status"
+run_pages "$out/program.log" node "$here/editor.e2e.mjs" "$build/vantrix" "$out" "$out/desktop.out"

@@ -7,17 +7,8 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 build="$1"; out="$2"
 source "$here/../lib/private_home.sh"
 source "$here/../lib/openbox.sh"
+source "$here/../lib/page_run.sh"
 mkdir -p "$out"
-export NO_COLOR=1
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 start_openbox "$out/openbox.log"
 
-set +e
-node "$here/feedback.e2e.mjs" "$build/vantrix" "$out" 2>&1 | tee "$out/program.log"
-status=${PIPESTATUS[0]}
-set -e
-if grep -E 'CONSOLE (JS )?ERROR' "$out/program.log"; then
-  echo "FAILED: a page logged a console error"
-  status=1
-fi
-exit "$status"
+run_pages "$out/program.log" node "$here/feedback.e2e.mjs" "$build/vantrix" "$out"

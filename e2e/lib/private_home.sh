@@ -1,10 +1,16 @@
 # Sourced by the end-to-end shell scripts: a private home with its XDG folders (the program's
 # config folder made), removed on exit with every background job, and `check`, which counts
-# failed checks in `failures`.
-work="$(mktemp -d)"
-trap 'kill $(jobs -p) 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run"
-mkdir -p "$HOME" "$XDG_CONFIG_HOME/com.vantrix.app" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+# failed checks in `failures`. `$work` is the run's scratch folder.
+work="$(mktemp -d "${TMPDIR:-/tmp}/vantrix-e2e-XXXXXX")"
+# A program still closing may write its caches a moment longer: the removal is best effort.
+trap 'kill $(jobs -p) 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$work" 2>/dev/null || true' EXIT
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache"
+export XDG_RUNTIME_DIR="$work/run"
+mkdir -p "$HOME" "$XDG_CONFIG_HOME/com.vantrix.app" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR" &&
+  chmod 700 "$XDG_RUNTIME_DIR"
+export NO_COLOR=1
+# WebKit and GTK keep caches for the life of the process that the leak checker would report.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 failures=0
 check() {  # check <what> <command...>
   local what="$1"; shift

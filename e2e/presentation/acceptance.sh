@@ -18,7 +18,6 @@ if [ -z "${DISPLAY:-}" ] || [ -z "${VANTRIX_IN_DBUS_SESSION:-}" ]; then unset VA
 source "$here/../lib/private_home.sh"
 [ -n "$out" ] || out="$work/out"
 mkdir -p "$out"
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 wait_text() {  # wait_text <fixed text> <file>: at most 60 s
   for _ in $(seq 1 600); do grep -qF -- "$1" "$2" 2>/dev/null && return 0; sleep 0.1; done
   return 1

@@ -8,8 +8,6 @@ binary="$1"; out="$2"
 source "$here/../lib/private_home.sh"
 mkdir -p "$out" "$HOME/Videos"
 printf 'XDG_VIDEOS_DIR="$HOME/Videos"\n' >"$XDG_CONFIG_HOME/user-dirs.dirs"
-export NO_COLOR=1
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 cat >"$XDG_CONFIG_HOME/com.vantrix.app/settings.json" <<JSON
 {"capture_done_mode":"annotate","esc_confirm_disabled":true,"guide_shown":true,"log_level":"verbose","language":"${VANTRIX_E2E_LANG:-en}"}
 JSON
