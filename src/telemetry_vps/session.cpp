@@ -7,6 +7,7 @@
 #include "platform/fs.h"
 #include "telemetry_vps/config.h"
 #include "telemetry_vps/events.h"
+#include "telemetry_vps/panic_note.h"
 #include "telemetry_vps/sender.h"
 
 namespace telemetry_vps {
@@ -44,6 +45,7 @@ json crash_end_props(const std::string& session_text, std::time_t now) {
 
 void start_session() {
   mark_app_ready();
+  queue_panic_note();
   const auto base = ingest_base_url();
   if (!base || !consent_given()) return;
   const auto path = session_file_path();
