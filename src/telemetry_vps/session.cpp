@@ -45,9 +45,11 @@ json crash_end_props(const std::string& session_text, std::time_t now) {
 
 void start_session() {
   mark_app_ready();
-  queue_panic_note();
   const auto base = ingest_base_url();
-  if (!base || !consent_given()) return;
+  if (!base || !consent_given()) {
+    queue_panic_note();  // takes a note of the previous run away, queueing nothing
+    return;
+  }
   const auto path = session_file_path();
   if (path) {
     std::error_code ec;
@@ -58,6 +60,8 @@ void start_session() {
     }
     (void)platform::write_file_atomic(*path, local_timestamp());
   }
+  // The panic that ended the previous run follows that run's end.
+  queue_panic_note();
   record_event("session_start", json::object());
   drain_and_send(*base);
 }
