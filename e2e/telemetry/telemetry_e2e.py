@@ -6,10 +6,11 @@
 Runs under scripts/with-xvfb.sh. Two private homes:
   consent on:  the start's session request (signed, headers in order), a capture counted into
                usage.json with its exact bytes, kill -9, a new start whose first request holds
-               the estimated crash end and the new start, a clean exit that sends the clean end
-               and the restored counters and empties usage.json, removing .session;
-  consent off: start, a capture, exit: no request at all, and no .session, usage.json or
-               .installed on disk.
+               the estimated crash end, the panic the killed run left in .panic and the new
+               start, a clean exit that sends the clean end and the restored counters and
+               empties usage.json, removing .session;
+  consent off: start (with a .panic left), a capture, exit: no request at all, and no
+               .session, usage.json, .installed or .panic on disk.
 Every wait polls for its state with a deadline.
 """
 import hashlib
@@ -183,10 +184,13 @@ def consent_on(base, server):
     wait_until("usage.json holds the counted capture", counted_capture)
 
     # Killed: the session file stays. Its start time is set back so the estimate is known.
+    # The note is what a panic leaves for the next start before the process ends.
     home.stop(signal.SIGKILL)
     started = time.strftime("%Y-%m-%d %H:%M:%S", time.localtime(time.time() - 3600))
     with open(home.path(".session"), "w") as f:
         f.write(started)
+    with open(home.path(".panic"), "w") as f:
+        json.dump({"message": "boom in /home/<user>/picture.png"}, f)
     before = len(server.requests())
     home.start()
     crash = wait_until("the new start reports the crashed session",
@@ -194,8 +198,14 @@ def consent_on(base, server):
     if crash:
         body = json.loads(crash[0]["body"])
         names = events_of(body)
-        check("the first request holds the crash end and the new start", names == ["session_end", "session_start"], names)
+        check("the first request holds the crash end, the panic that ended the run and the new start",
+              names == ["session_end", "app_error", "session_start"], names)
         end = body["events"][0]["props"] if names else {}
+        panic = body["events"][1]["props"] if len(names) > 1 else {}
+        check("the panic goes out as its app_error",
+              panic == {"kind": "panic", "message": "boom in /home/<user>/picture.png", "module": "unknown",
+                        "stage": "runtime"}, panic)
+        check("the panic note is taken", home.read(".panic") is None)
         check("the crash end is estimated from .session",
               end.get("end_reason") == "crash" and end.get("estimated") is True
               and isinstance(end.get("duration_sec"), int) and 3600 <= end["duration_sec"] < 3600 + 300, end)
@@ -234,6 +244,9 @@ def consent_on(base, server):
 
 def consent_off(base, server):
     home = Home(base, server, {"telemetry_enabled": False, "log_level": "verbose"})
+    # A panic note of a run that had consent: the choice at the next start holds.
+    with open(home.path(".panic"), "w") as f:
+        json.dump({"message": "boom"}, f)
     before = len(server.requests())
     home.start()
     home.relaunch()
@@ -242,7 +255,7 @@ def consent_off(base, server):
     rc = home.stop(signal.SIGTERM)
     check("the exit without consent ends with status 0", rc == 0, rc)
     check("no request leaves without consent", len(server.requests()) == before, server.requests()[before:])
-    for name in (".session", "usage.json", ".installed"):
+    for name in (".session", "usage.json", ".installed", ".panic"):
         check(f"no {name} without consent", home.read(name) is None)
 
 

@@ -22,6 +22,7 @@ namespace {
 
 std::terminate_handler g_previous = nullptr;
 std::atomic<bool> g_in_hook{false};
+std::atomic<PanicListener> g_listener{nullptr};
 
 bool iequals(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -89,6 +90,13 @@ std::string current_exception_message() {
 void report(std::string_view location, std::string_view message, int skip) {
   std::string text = panic_report(location, message, capture_backtrace(skip + 1));
   target("panic")->error("{}", text);
+  if (PanicListener listener = g_listener.load()) {
+    try {
+      listener(message);
+    } catch (...) {
+      // The process ends either way; what the listener failed to keep is lost.
+    }
+  }
   // Give the writer thread a moment: the process is about to end.
   flush(std::chrono::milliseconds(1000));
 }
@@ -124,6 +132,8 @@ std::string capture_backtrace(int skip) {
   }
   return out;
 }
+
+void set_panic_listener(PanicListener listener) { g_listener.store(listener); }
 
 void install_panic_hook() {
   static std::once_flag once;

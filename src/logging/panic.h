@@ -23,6 +23,11 @@ std::string capture_backtrace(int skip = 0);
 // any letter case) and after "home" (slash separated) becomes "<user>".
 std::string redact_user_dir(std::string_view text);
 
+// Called with the panic's message (its text alone, without location or backtrace) after the
+// panic is logged and before the process ends; one listener, the last one set.
+using PanicListener = void (*)(std::string_view message);
+void set_panic_listener(PanicListener listener);
+
 // Reports a panic at the caller's location and ends the process with status 101.
 [[noreturn]] void fatal(std::string_view message, std::source_location where = std::source_location::current());
 

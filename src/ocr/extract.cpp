@@ -135,7 +135,9 @@ Result<OcrTextResult> run_glyphex(std::string png_base64, const RunLimits& limit
   std::error_code ec;
   fs::remove(*written, ec);
   const double total_ms = durations::to_ms(Clock::now() - start);
-  telemetry_vps::report_feature_run({run.feature, start, run.input_px, {{"ocr_line_count", lines ? lines->size() : 0}}}, lines);
+  telemetry_vps::FeatureRun ran{run.feature, start, run.input_px, {{"ocr_line_count", lines ? lines->size() : 0}}};
+  ran.measured_ms = total_ms;
+  telemetry_vps::report_feature_run(ran, lines);
   if (!lines) {
     spdlog::debug("[OCR耗时] input_b64_bytes={} image={}x{} failed={} decode_ms={} image_ms={} write_ms={} cli_ms={} total_ms={}",
                   png_base64.size(), result.img_w, result.img_h, log_part(lines.error()), one(decode_ms), one(image_ms),

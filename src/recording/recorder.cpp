@@ -58,7 +58,7 @@ struct ActiveRecording {
   Clock::duration paused_total{};
   std::optional<Clock::time_point> paused_since;
   nlohmann::json media_props;  // the start's part of the usage record
-  std::string fail_stage;      // the end's step that failed: "gif_transcode" or "mux"
+  std::string fail_stage;      // the end's step that failed: "gif_transcode" or "mux"; empty for the rest
   std::optional<uint64_t> transcode_ms;
 };
 
@@ -371,7 +371,10 @@ Result<std::string> stop_record(bool discard) {
   auto done = finish(r, duration);
   if (!done) {
     spdlog::error("[录屏] 停止失败: {}", done.error());
-    if (!r.fail_stage.empty()) report_failed(r.media_props, seconds, r.fail_stage, done.error());
+    // A failure of the end outside the GIF pass and the mux themselves (nothing recorded, the
+    // file not saved or not playable) is one of the step that makes the finished file.
+    const std::string stage = !r.fail_stage.empty() ? r.fail_stage : r.plan.gif ? "gif_transcode" : "mux";
+    report_failed(r.media_props, seconds, stage, done.error());
     return done;
   }
   nlohmann::json extra{{"output_size_mb", std::round(double(size_of(r.out_path)) / 1048576.0 * 100.0) / 100.0}};

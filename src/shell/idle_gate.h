@@ -17,7 +17,19 @@ struct IdleProbes {
 void set_idle_probes(IdleProbes probes);
 
 // Polls every 50 ms; true once the overlay is ready and no capture has been open for
-// `idle` without interruption; false after `limit`, or at once when the exit begins.
+// `idle` without interruption; false after `limit`, or at once when the exit begins. The
+// limit is waited in two halves, and a quiet stretch counts only within one half: one still
+// running at the half-way point starts again from zero.
 bool wait_for_idle_gate(std::string_view label, std::chrono::milliseconds idle, std::chrono::milliseconds limit);
+
+// The gate's time: reading the clock, and a pause that answers false when the wait must end
+// at once. Tests drive the gate with their own.
+struct GateClock {
+  std::function<std::chrono::steady_clock::time_point()> now;
+  std::function<bool(std::chrono::milliseconds)> sleep;
+};
+
+bool wait_for_idle_gate(std::string_view label, std::chrono::milliseconds idle, std::chrono::milliseconds limit,
+                        const GateClock& clock);
 
 }  // namespace shell

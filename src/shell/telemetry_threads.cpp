@@ -13,6 +13,7 @@
 #include "telemetry/startup_events.h"
 #include "telemetry_vps/config.h"
 #include "telemetry_vps/events.h"
+#include "telemetry_vps/panic_note.h"
 #include "telemetry_vps/payload.h"
 #include "telemetry_vps/reports.h"
 #include "telemetry_vps/sender.h"
@@ -41,6 +42,7 @@ void install_feedback_channel() {
 }
 
 void start_telemetry_threads() {
+  telemetry_vps::install_panic_note();
   // The device facts are collected only once no capture has been going on for a while, so
   // that the collection never competes with the first captures after a start.
   start_background_thread("app-started", [] {

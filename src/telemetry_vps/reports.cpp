@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 #include "common/utf8.h"
 #include "logging/panic.h"
@@ -35,6 +36,14 @@ std::optional<std::string> text_of(const json& report, const char* key) {
   auto it = report.find(key);
   if (it == report.end() || !it->is_string()) return std::nullopt;
   return it->get<std::string>();
+}
+
+// Nearest whole millisecond; nothing measurable below zero, the largest count beyond it.
+uint64_t rounded_ms(double ms) {
+  if (!(ms > 0)) return 0;
+  const double r = std::round(ms);
+  if (r >= 18446744073709551616.0) return UINT64_MAX;
+  return static_cast<uint64_t>(r);
 }
 
 void add_u32(uint32_t& into, uint64_t n) {
@@ -103,7 +112,7 @@ json feature_run_report(const FeatureRun& run, const Status& error, std::chrono:
   json report = run.extra.is_object() ? run.extra : json::object();
   report["feature"] = run.feature;
   report["result"] = error ? "fail" : "success";
-  report["latency_ms"] = static_cast<uint64_t>(std::max<int64_t>(elapsed, 0));
+  report["latency_ms"] = run.measured_ms ? rounded_ms(*run.measured_ms) : static_cast<uint64_t>(std::max<int64_t>(elapsed, 0));
   report["input_px"] = run.input_px;
   if (error) report["fail_reason"] = run.fail_reason.empty() ? classify_fail_reason(*error) : run.fail_reason;
   else report["fail_reason"] = nullptr;

@@ -2,6 +2,7 @@
 // Statistics of feature calls and captures, error reports, and the summaries made of them.
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -29,10 +30,13 @@ struct FeatureRun {
   uint64_t input_px = 0;
   nlohmann::json extra = nlohmann::json::object();  // the feature's own keys
   std::string fail_reason;  // stands for the classified reason when a failure has a known cause
+  // The run's own measure of its span in milliseconds, when it keeps one; its report then
+  // carries that span rounded to the nearest millisecond instead of the time since `started`.
+  std::optional<double> measured_ms;
 };
 
 // The report of a run that ended at `now`: "success" without `error`, else "fail" with the
-// reason; latency in whole milliseconds.
+// reason; latency in whole milliseconds (truncated, or the measured span rounded).
 nlohmann::json feature_run_report(const FeatureRun& run, const Status& error,
                                   std::chrono::steady_clock::time_point now);
 

@@ -7,6 +7,7 @@
 #include "platform/fs.h"
 #include "telemetry_vps/config.h"
 #include "telemetry_vps/events.h"
+#include "telemetry_vps/panic_note.h"
 #include "telemetry_vps/sender.h"
 
 namespace telemetry_vps {
@@ -45,7 +46,10 @@ json crash_end_props(const std::string& session_text, std::time_t now) {
 void start_session() {
   mark_app_ready();
   const auto base = ingest_base_url();
-  if (!base || !consent_given()) return;
+  if (!base || !consent_given()) {
+    queue_panic_note();  // takes a note of the previous run away, queueing nothing
+    return;
+  }
   const auto path = session_file_path();
   if (path) {
     std::error_code ec;
@@ -56,6 +60,8 @@ void start_session() {
     }
     (void)platform::write_file_atomic(*path, local_timestamp());
   }
+  // The panic that ended the previous run follows that run's end.
+  queue_panic_note();
   record_event("session_start", json::object());
   drain_and_send(*base);
 }

@@ -17,8 +17,9 @@ std::optional<std::filesystem::path> session_file_path();
 // ".session" held and the local time now.
 nlohmann::json crash_end_props(const std::string& session_text, std::time_t now);
 
-// The session thread's work: reports the previous session when it did not exit cleanly,
-// writes ".session", queues "session_start" and sends both at once.
+// The session thread's work: reports the previous session when it did not exit cleanly
+// (and the panic that ended it, if one did), writes ".session", queues "session_start" and
+// sends them at once.
 void start_session();
 
 // At a clean exit: queues "session_end", sends the queue and removes ".session".

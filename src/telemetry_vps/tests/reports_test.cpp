@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "telemetry_vps/config.h"
 #include "telemetry_vps/events.h"
 #include "telemetry_vps/ingest_state.h"
@@ -138,6 +140,20 @@ TEST(FeatureRunReport, CarriesTheOutcomeTimingAndTheFeaturesOwnKeys) {
        {{"feature", "ocr"}, {"result", "fail"}, {"latency_ms", 0}, {"input_px", 9}, {"fail_reason", "other"}}},
   };
   for (const auto& c : cases) EXPECT_EQ(feature_run_report(c.run, c.error, c.now), c.expected) << c.what;
+}
+
+TEST(FeatureRunReport, AMeasuredSpanIsSentRoundedToTheNearestMillisecond) {
+  const auto t0 = std::chrono::steady_clock::now();
+  struct Case {
+    double measured;
+    uint64_t latency;
+  } cases[] = {{1234.5, 1235}, {1234.49, 1234}, {0.6, 1}, {0.4, 0}, {-3.0, 0}, {std::nan(""), 0}, {1e30, UINT64_MAX}};
+  for (const auto& c : cases) {
+    FeatureRun run{"ocr", t0, 1};
+    run.measured_ms = c.measured;
+    // The clock says 9 ms; the run's own measure wins.
+    EXPECT_EQ(feature_run_report(run, kOk, t0 + std::chrono::milliseconds(9))["latency_ms"], c.latency) << c.measured;
+  }
 }
 
 TEST_F(Reports, FeatureRunsReachTheStatisticsOnlyWithConsent) {
