@@ -86,6 +86,9 @@ class LocalReleaseServer {
 
   std::string url(const std::string& url_path) const { return "https://" + host_ + url_path; }
   const std::string& host() const { return host_; }
+  // Holds "root" (what is served: a file at its URL path, with the side files release_server.py
+  // reads beside it) and "journal".
+  const std::filesystem::path& dir() const { return dir_; }
   std::filesystem::path ca() const { return dir_ / "ca.pem"; }
 
   std::vector<nlohmann::json> journal() const {
