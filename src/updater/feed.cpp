@@ -1,6 +1,7 @@
 #include "updater/feed.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <thread>
 
 #include <fmt/format.h>
@@ -75,6 +76,10 @@ std::string FeedSource::download_prefix() const {
 }
 
 FeedSource build_feed_source() {
+#if VANTRIX_UPDATER_TEST_OVERRIDES
+  // End-to-end runs of a test build point the program at a local release server.
+  if (const char* host = std::getenv("VANTRIX_TEST_RELEASE_HOST"); host && *host) return {host, host, "o", "r"};
+#endif
   return {build_config::kReleaseHost, build_config::kReleaseWebHost, build_config::kReleaseOwner,
           build_config::kReleaseRepo};
 }
