@@ -17,14 +17,9 @@ export NO_COLOR=1
 export no_proxy="127.0.0.1" NO_PROXY="127.0.0.1"
 start_openbox "$work/openbox.log"
 
-ssl() { (cd "$work/tls" && openssl "$@" >/dev/null 2>&1) || { echo "openssl $* failed"; exit 1; }; }
-mkdir -p "$work/tls"
-ec=(-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes)
-ssl req -x509 "${ec[@]}" -days 2 -subj /CN=test-ca -keyout ca.key -out ca.pem
-ssl req "${ec[@]}" -subj /CN=127.0.0.1 -keyout srv.key -out srv.csr
-echo "subjectAltName=IP:127.0.0.1" > "$work/tls/ext.cnf"
-ssl x509 -req -in srv.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 -extfile ext.cnf -out srv.pem
-ssl genpkey -algorithm ed25519 -out sign.key
+source "$here/../lib/test_tls.sh"
+make_test_tls "$work/tls" || { cat "$work/tls/openssl.log"; exit 1; }
+openssl genpkey -algorithm ed25519 -out "$work/tls/sign.key" 2>/dev/null || { echo "no Ed25519 key"; exit 1; }
 public_key="$(openssl pkey -in "$work/tls/sign.key" -pubout -outform DER | tail -c 32 | base64 -w0)"
 
 marker() { printf '{"schema_version":1,"kind":"%s","product":"Vantrix","platform":"linux","arch":"x64"}' "$1"; }
