@@ -238,7 +238,7 @@ UpdateState run(const UpdateInfo& info, const Token& cancel, const DownloadEnv& 
   }
   const fs::path part = final_path->string() + ".part";
 
-  Result<net::http::Request> client = env.request ? Result<net::http::Request>(*env.request) : update_request(true);
+  Result<net::http::Request> base = env.request ? Result<net::http::Request>(*env.request) : update_request(true);
   bool reuse = false;
   std::error_code ec;
   if (fs::exists(*final_path, ec)) {
@@ -249,11 +249,11 @@ UpdateState run(const UpdateInfo& info, const Token& cancel, const DownloadEnv& 
     }
   }
   if (!reuse) {
-    if (!client) return ended(info, client.error(), cancel);
+    if (!base) return ended(info, base.error(), cancel);
     std::string last;
     bool got_body = false;
     for (int n = 0; n < kAttempts && !got_body; ++n) {
-      Attempt a = one_attempt(*client, info, part, cancel);
+      Attempt a = one_attempt(*base, info, part, cancel);
       if (!a.error) {
         got_body = true;
         break;
@@ -279,7 +279,7 @@ UpdateState run(const UpdateInfo& info, const Token& cancel, const DownloadEnv& 
     fs::rename(part, *final_path, ec);
     if (ec) return ended(info, fmt::format("保存更新包失败: {}", ec.message()), cancel);
   }
-  if (client) fetch_signed_checksums(*client, info, *final_path);
+  if (base) fetch_signed_checksums(*base, info, *final_path);
   UpdateState ready;
   ready.phase = phase::kReady;
   ready.info = info;

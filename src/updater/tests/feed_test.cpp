@@ -91,9 +91,9 @@ class LocalFeed : public ::testing::Test {
   FeedCheck check() {
     settings::Settings s;
     s.update_proxy_type = "none";  // the machine's own proxy variables stay out of the test
-    auto client = update_request_from(s, false);
-    EXPECT_TRUE(client) << client.error();
-    FeedCheck c{{host_, host_, "o", "r"}, *client, home.data() / "release-cache.json",
+    auto request = update_request_from(s, false);
+    EXPECT_TRUE(request) << request.error();
+    FeedCheck c{{host_, host_, "o", "r"}, *request, home.data() / "release-cache.json",
                 {"en", [] { return std::string("fixed-device"); }}, [this](std::chrono::seconds w) { waits.push_back(w); }};
     return c;
   }
@@ -212,6 +212,61 @@ TEST_F(LocalFeed, AnUnconfiguredSourceAnswersNotConfiguredWithoutRequests) {
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), kNotConfigured);
   EXPECT_TRUE(journal().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The update settings' proxy choice as the requests carry it.
+TEST(UpdateRequest, ProxyChoiceAndTimeOutsFromTheSettings) {
+  using Kind = net::http::Proxy::Kind;
+  struct Case {
+    std::string type, host;
+    uint16_t port;
+    bool auth;
+    Kind kind;
+    std::string url, user;
+  };
+  const std::vector<Case> cases = {
+      {"system", "proxy.lan", 3128, true, Kind::Environment, "", ""},
+      {"none", "proxy.lan", 3128, false, Kind::None, "", ""},
+      {"manual", " proxy.lan ", 3128, false, Kind::Manual, "http://proxy.lan:3128", ""},
+      {"manual", "proxy.lan", 3128, true, Kind::Manual, "http://proxy.lan:3128", "me"},
+      // Without an address the environment's proxies stay in charge.
+      {"manual", "", 3128, true, Kind::Environment, "", ""},
+      {"manual", "proxy.lan", 0, false, Kind::Environment, "", ""},
+  };
+  for (const Case& c : cases) {
+    settings::Settings s;
+    s.update_proxy_type = c.type;
+    s.update_proxy_host = c.host;
+    s.update_proxy_port = c.port;
+    s.update_proxy_needs_auth = c.auth;
+    s.update_proxy_user = "me";
+    s.update_proxy_pass = "pw";
+    auto r = update_request_from(s, false);
+    ASSERT_TRUE(r) << r.error();
+    SCOPED_TRACE(c.type + " " + c.host);
+    EXPECT_EQ(r->proxy.kind, c.kind);
+    EXPECT_EQ(r->proxy.url, c.url);
+    EXPECT_EQ(r->proxy.user, c.user);
+    EXPECT_EQ(r->proxy.password, c.user.empty() ? "" : "pw");
+    EXPECT_TRUE(r->follow_redirects);
+    EXPECT_FALSE(r->allow_http);
+    EXPECT_EQ(r->timeout, std::chrono::seconds(60));
+  }
+  settings::Settings bad;
+  bad.update_proxy_type = "manual";
+  bad.update_proxy_host = "bad host";
+  bad.update_proxy_port = 8080;
+  auto r = update_request_from(bad, true);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().rfind("代理地址无效: ", 0), 0u) << r.error();
+  bad.update_proxy_type = "none";
+  r = update_request_from(bad, true);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->timeout, std::chrono::seconds(3600));
 }
 
 }  // namespace
