@@ -61,6 +61,18 @@ void record_prompt(settings::Settings& s, const std::string& version, uint64_t n
   s.update_snooze_until = now + kPromptPause;
 }
 
+ReadyToastTexts ready_toast_texts(i18n::LanguageIndex language, const std::string& version, bool security) {
+  if (language == 1) {
+    return {fmt::format("Vantrix {} 已准备就绪", version),
+            security ? "此版本包含安全修复，已在后台下载完成，建议立即重启完成更新。" : "已在后台下载完成，可立即重启完成更新。",
+            "立即重启更新", "稍后"};
+  }
+  return {fmt::format("Vantrix {} is ready to install", version),
+          security ? "This update includes security fixes and has finished downloading. Restarting now is recommended."
+                   : "The update has finished downloading in the background.",
+          "Restart to update", "Later"};
+}
+
 void idle_upgrade_cycle() {
   const IdleMoment m = current_moment();
   const UpdateState state = update_state_snapshot();

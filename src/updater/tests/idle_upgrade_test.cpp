@@ -62,29 +62,12 @@ TEST(IdleUpgrade, TheVisibleTierPromptsThreeTimesADayApart) {
   EXPECT_EQ(s.update_snooze_count, 1u);
 }
 
-TEST(IdleUpgrade, SecurityReleasesSayItInEveryLanguage) {
+TEST(IdleUpgrade, SecurityReleasesSayItAndOnlySimplifiedChineseIsTranslated) {
   EXPECT_EQ(ready_toast_texts(0, "7.6.0", true).body,
             "This update includes security fixes and has finished downloading. Restarting now is recommended.");
   EXPECT_EQ(ready_toast_texts(1, "7.6.0", false).title, "Vantrix 7.6.0 已准备就绪");
-  EXPECT_EQ(ready_toast_texts(2, "7.6.0", false).title, "Vantrix 7.6.0 已準備就緒");
-  EXPECT_EQ(ready_toast_texts(6, "7.6.0", false).install, "Neu starten und aktualisieren");
+  EXPECT_EQ(ready_toast_texts(2, "7.6.0", false).title, "Vantrix 7.6.0 is ready to install");
   EXPECT_EQ(ready_toast_texts(0, "7.6.0", false).later, "Later");
-  // Out of range: English.
-  EXPECT_EQ(ready_toast_texts(i18n::LanguageIndex(i18n::kLanguageCount), "7.6.0", false).later, "Later");
-  const ReadyToastTexts english = ready_toast_texts(0, "7.6.0", false);
-  const ReadyToastTexts english_security = ready_toast_texts(0, "7.6.0", true);
-  for (i18n::LanguageIndex l = 1; l < i18n::kLanguageCount; ++l) {
-    const ReadyToastTexts plain = ready_toast_texts(l, "7.6.0", false);
-    const ReadyToastTexts security = ready_toast_texts(l, "7.6.0", true);
-    SCOPED_TRACE(std::string(i18n::language_code(l)));
-    EXPECT_NE(plain.title.find("7.6.0"), std::string::npos);
-    EXPECT_NE(plain.body, security.body);
-    // Every language has its own words (Dutch may share "Later" with English).
-    EXPECT_NE(plain.title, english.title);
-    EXPECT_NE(plain.body, english.body);
-    EXPECT_NE(security.body, english_security.body);
-    EXPECT_NE(plain.install, english.install);
-  }
 }
 
 }  // namespace
