@@ -8,16 +8,11 @@ root="$(cd "$here/../.." && pwd)"
 binary="$1"; out="$2"
 source "$here/../lib/private_home.sh"
 source "$here/../lib/openbox.sh"
-mkdir -p "$out" "$work/certs"
+mkdir -p "$out"
 
 certs="$work/certs"
-(
-  cd "$certs"
-  openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -subj /CN=test-ca -keyout ca.key -out ca.pem
-  openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -subj /CN=127.0.0.1 -keyout srv.key -out srv.csr
-  printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\n' >ext.cnf
-  openssl x509 -req -in srv.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 -extfile ext.cnf -out srv.pem
-) >"$out/openssl.log" 2>&1
+source "$here/../lib/test_tls.sh"
+make_test_tls "$certs" || { cat "$certs/openssl.log"; echo "openssl could not make the test certificates"; exit 1; }
 python3 "$root/src/online_translate/tests/fake_services.py" "$certs/srv.pem" "$certs/srv.key" "$certs/port" "$out/journal" &
 for _ in $(seq 300); do [ -s "$certs/port" ] && break; sleep 0.05; done
 [ -s "$certs/port" ] || { echo "the local services did not start"; exit 1; }

@@ -8,7 +8,6 @@ set -uo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$here/../lib/private_home.sh"
 app="$1"
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 temp="$XDG_RUNTIME_DIR/vantrix"
 mkdir -p "$temp" && chmod 700 "$temp"
 helper="$temp/vantrix-update-helper-1"

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
 #include <mutex>
 
 #include <fmt/format.h>
@@ -20,6 +21,18 @@ struct Sink {
   std::string retry_after;
   bool refused = false;
   bool too_large = false;
+  bool status_told = false;
+
+  // Tells the receiver the final status once; false when it refused the answer.
+  bool tell_status() {
+    if (status_told || !receiver || !receiver->on_status) return true;
+    status_told = true;
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    if (receiver->on_status(status)) return true;
+    refused = true;
+    return false;
+  }
 };
 
 std::uint64_t declared_length(CURL* curl) {
@@ -32,6 +45,7 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
   auto* sink = static_cast<Sink*>(user);
   const size_t n = size * count;
   if (sink->receiver) {
+    if (!sink->tell_status()) return 0;
     if (sink->receiver->on_piece({data, n}, declared_length(sink->curl))) return n;
     sink->refused = true;
     return 0;
@@ -92,6 +106,14 @@ std::string url_port(const std::string& url) {
   return "443";
 }
 
+std::string etag_of(CURL* curl) {
+  curl_header* etag = nullptr;
+  if (curl_easy_header(curl, "ETag", 0, CURLH_HEADER, -1, &etag) != CURLHE_OK || !etag || !etag->value) return {};
+  std::string value = etag->value;
+  const bool visible = std::all_of(value.begin(), value.end(), [](char c) { return c == '\t' || (c >= ' ' && c <= '~'); });
+  return visible ? value : std::string{};
+}
+
 Response failed(Failure failure, std::string error) {
   Response out;
   out.failure = failure;
@@ -112,6 +134,9 @@ std::optional<Response> set_up(Easy& e, const Request& request) {
       return failed(Failure::Request,
                     fmt::format("无效的请求头 {}", valid_header_name(name) ? name : std::string("<name>")));
     }
+  }
+  if (request.proxy.kind == Proxy::Kind::Manual) {
+    if (auto bad = proxy_url_error(request.proxy.url)) return failed(Failure::Setup, "代理地址无效: " + *bad);
   }
   e.curl = curl_easy_init();
   if (!e.curl) return failed(Failure::Setup, "curl_easy_init failed");
@@ -140,6 +165,25 @@ std::optional<Response> set_up(Easy& e, const Request& request) {
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, e.headers);
   if (!request.user_agent.empty()) curl_easy_setopt(c, CURLOPT_USERAGENT, request.user_agent.c_str());
   if (!request.ca_file.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, request.ca_file.c_str());
+  if (request.range_start > 0) {
+    const std::string range = fmt::format("{}-", request.range_start);
+    curl_easy_setopt(c, CURLOPT_RANGE, range.c_str());  // copied by the library
+  }
+  switch (request.proxy.kind) {
+    case Proxy::Kind::Environment: break;
+    case Proxy::Kind::None: curl_easy_setopt(c, CURLOPT_PROXY, ""); break;
+    case Proxy::Kind::Manual:
+      curl_easy_setopt(c, CURLOPT_PROXY, request.proxy.url.c_str());
+      curl_easy_setopt(c, CURLOPT_PROXYTYPE, long(CURLPROXY_HTTP));
+      // The user named this proxy for these requests; the environment's exceptions are not theirs.
+      curl_easy_setopt(c, CURLOPT_NOPROXY, "");
+      if (!request.proxy.user.empty()) {
+        curl_easy_setopt(c, CURLOPT_PROXYAUTH, long(CURLAUTH_BASIC));
+        curl_easy_setopt(c, CURLOPT_PROXYUSERNAME, request.proxy.user.c_str());
+        curl_easy_setopt(c, CURLOPT_PROXYPASSWORD, request.proxy.password.c_str());
+      }
+      break;
+  }
   if (!request.connect_address.empty()) {
     const std::string port = url_port(request.url);
     std::string address = request.connect_address;
@@ -192,12 +236,19 @@ Response perform(Easy& e, const Request& request, const Receiver* receiver) {
   }
   char detail[CURL_ERROR_SIZE] = {0};
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, detail);
-  const CURLcode rc = curl_easy_perform(c);
+  CURLcode rc = curl_easy_perform(c);
+  // An answer without a body never reached the body callback.
+  if (rc == CURLE_OK && !sink.tell_status()) rc = CURLE_WRITE_ERROR;
   Response out;
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &out.status);
   out.retry_after = std::move(sink.retry_after);
   out.body = std::move(sink.body);
+  if (out.status != 0) out.etag = etag_of(c);
   if (rc == CURLE_OK) return out;
+  curl_off_t connected_us = 0;
+  curl_easy_getinfo(c, CURLINFO_CONNECT_TIME_T, &connected_us);
+  out.unreachable = rc == CURLE_COULDNT_RESOLVE_HOST || rc == CURLE_COULDNT_RESOLVE_PROXY ||
+                    rc == CURLE_COULDNT_CONNECT || (rc == CURLE_OPERATION_TIMEDOUT && connected_us == 0);
   if (sink.too_large) {
     out.failure = Failure::Body;
     out.error = fmt::format("响应超过 {} 字节", request.max_body);
@@ -215,10 +266,25 @@ Response perform(Easy& e, const Request& request, const Receiver* receiver) {
 
 }  // namespace
 
+std::optional<std::string> proxy_url_error(const std::string& url) {
+  std::unique_ptr<CURLU, void (*)(CURLU*)> parsed(curl_url(), curl_url_cleanup);
+  if (!parsed) return std::string("curl_url");
+  if (CURLUcode rc = curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0); rc != CURLUE_OK) {
+    return std::string(curl_url_strerror(rc));
+  }
+  return std::nullopt;
+}
+
 Response post(const Request& request) {
   Easy e;
   if (auto refused = set_up(e, request)) return *refused;
   if (auto refused = set_post_body(e, request)) return *refused;
+  return perform(e, request, nullptr);
+}
+
+Response get(const Request& request) {
+  Easy e;
+  if (auto refused = set_up(e, request)) return *refused;
   return perform(e, request, nullptr);
 }
 

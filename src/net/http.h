@@ -1,8 +1,8 @@
 #pragma once
-// The program's one HTTP client, on libcurl: a fresh handle per request, the environment's
-// proxy variables as libcurl reads them (https_proxy/HTTPS_PROXY, all_proxy/ALL_PROXY,
-// no_proxy/NO_PROXY, and http_proxy in lower case only), certificate and host checks always
-// on. Every call blocks; call it off the main thread.
+// The program's one HTTP client, on libcurl: a fresh handle per request, by default the
+// environment's proxy variables as libcurl reads them (https_proxy/HTTPS_PROXY,
+// all_proxy/ALL_PROXY, no_proxy/NO_PROXY, and http_proxy in lower case only), certificate and
+// host checks always on. Every call blocks; call it off the main thread.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -20,6 +20,16 @@ struct Part {
   std::string value;
   std::string file_name;     // empty for a text part
   std::string content_type;  // file parts only
+};
+
+// Which proxy a request goes through.
+struct Proxy {
+  enum class Kind { Environment, None, Manual };
+  Kind kind = Kind::Environment;
+  std::string url;       // Manual: an HTTP proxy, "http://host:port"; no_proxy does not apply
+  // Manual: sent with Basic authentication when `user` is not empty.
+  std::string user;
+  std::string password;
 };
 
 struct Request {
@@ -46,6 +56,10 @@ struct Request {
   // name and certificate) and the Host header.
   std::string connect_address;
   std::string ca_file;  // empty: the system's certificate store
+  Proxy proxy;
+  // Above 0: asks for the body from this byte on ("Range: bytes=N-"); whether the server
+  // agreed shows in the status (206).
+  std::uint64_t range_start = 0;
 };
 
 // Where an exchange stopped short of a whole answer.
@@ -70,13 +84,25 @@ struct Response {
   long status = 0;
   std::string body;  // what arrived, whole only when `failure` is None
   std::string retry_after;  // the Retry-After header as sent, empty when absent
+  // The final answer's ETag when it holds visible ASCII and tabs only, else empty.
+  std::string etag;
+  // No answer because the host or proxy name did not resolve or no connection was made (a
+  // time-out before connecting included): the failures where a copy kept from an earlier
+  // answer may stand in. A refused certificate or an error status is not this.
+  bool unreachable = false;
 };
 
 // A POST of `body` (or of `parts`), the answer kept in memory.
 Response post(const Request& request);
 
+// A GET whose answer is kept in memory (up to `max_body`); `body` and `parts` are not sent.
+Response get(const Request& request);
+
 // Takes a GET's body piece by piece as it arrives.
 struct Receiver {
+  // The final answer's status, once, before any piece of its body (also when it has none);
+  // false ends the exchange (Failure::Body). May be empty.
+  std::function<bool(long status)> on_status;
   // A piece of the body and the length the answer declared (0 when it declared none); false
   // ends the exchange (Failure::Body).
   std::function<bool(std::string_view piece, std::uint64_t declared_length)> on_piece;
@@ -94,6 +120,11 @@ bool valid_header_value(const std::string& value);
 
 // The standard reason phrase of a status code, "<unknown status code>" for any other.
 std::string reason_phrase(long status);
+// The code, a space and its reason phrase: "403 Forbidden".
+std::string status_text(long status);
+
+// Why a manual proxy address cannot be used (the library's words), nothing when it can.
+std::optional<std::string> proxy_url_error(const std::string& url);
 
 // The host name of an "https://host[:port]/..." URL; empty when there is none.
 std::string url_host(const std::string& url);

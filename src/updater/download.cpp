@@ -21,6 +21,7 @@
 #include "updater/installer.h"
 #include "updater/package_path.h"
 #include "updater/ready_notice.h"
+#include "updater/update_request.h"
 #include "updater/update_state.h"
 
 namespace updater {
@@ -28,7 +29,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kAttempts = 5;
-constexpr size_t kReadBuffer = 0x20000;
 constexpr uint64_t kReportEvery = 0x100000;
 constexpr size_t kDigestBlock = 0x100000;
 
@@ -125,20 +125,21 @@ uint64_t file_length(const fs::path& p) {
 
 // Fetches the digest list and its signature beside the package; a missing signature is no
 // failure of the download, only of the install that needs it.
-void fetch_signed_checksums(const HttpClient& client, const UpdateInfo& info, const fs::path& package) {
+void fetch_signed_checksums(const net::http::Request& base, const UpdateInfo& info, const fs::path& package) {
   if (info.checksums_url.empty()) return;
   const std::string list_name = fs::path(info.checksums_url).filename().string();
   for (const std::string& suffix : {std::string(), std::string(kSignatureSuffix)}) {
     const fs::path target = suffix.empty() ? signed_list_path(package) : signature_path(package);
     std::error_code ec;
     fs::remove(target, ec);
-    HttpOutcome got = http_get(client, info.checksums_url + suffix, {}, size_t{1} << 20);
-    if (!got.answered || got.response.status < 200 || got.response.status > 299) {
+    const net::http::Response got = update_get(base, info.checksums_url + suffix, {}, size_t{1} << 20);
+    const bool answered = got.failure == net::http::Failure::None;
+    if (!answered || got.status < 200 || got.status > 299) {
       spdlog::warn("[更新] 获取 {}{} 失败: {}", list_name, suffix,
-                   got.answered ? status_text(got.response.status) : got.error);
+                   answered ? net::http::status_text(got.status) : got.error);
       continue;
     }
-    if (auto err = platform::write_file_atomic(target, got.response.body, 0600)) {
+    if (auto err = platform::write_file_atomic(target, got.body, 0600)) {
       spdlog::warn("[更新] 保存 {}{} 失败: {}", list_name, suffix, *err);
     }
   }
@@ -148,22 +149,27 @@ struct Attempt {
   std::optional<std::string> error;  // nothing: the body is complete in the ".part" file
 };
 
-Attempt one_attempt(const HttpClient& client, const UpdateInfo& info, const fs::path& part, const Token& cancel) {
+Attempt one_attempt(const net::http::Request& base, const UpdateInfo& info, const fs::path& part,
+                    const Token& cancel) {
   const uint64_t partial = file_length(part);
-  std::vector<std::string> headers;
-  if (partial > 0) headers.push_back(fmt::format("Range: bytes={}-", partial));
+  net::http::Request request = base;
+  request.url = info.asset_url;
+  request.range_start = partial;
   std::FILE* file = nullptr;
   uint64_t received = 0, last_report = 0;
   bool complete_already = false;
-  StreamHandler h;
-  h.buffer_bytes = long(kReadBuffer);
-  h.cancelled = [&] { return bool(*cancel); };
-  h.on_status = [&](long status) -> Status {
+  // The first reason the run stopped itself: its own error text, or the cancel.
+  std::optional<std::string> stopped;
+  auto stop = [&](Status why) {
+    if (why && !stopped) stopped = std::move(why);
+    return !stopped;
+  };
+  auto on_status = [&](long status) -> Status {
     if (status == 416 && partial > 0 && info.asset_size != 0 && partial == info.asset_size) {
       complete_already = true;
       return std::string("416");
     }
-    if (status < 200 || status > 299) return fmt::format("下载响应错误: {}", status_text(status));
+    if (status < 200 || status > 299) return fmt::format("下载响应错误: {}", net::http::status_text(status));
     if (status == 206 && partial > 0) {
       file = std::fopen(part.c_str(), "r+be");
       if (!file) return fmt::format("创建更新临时文件失败: {}", platform::errno_text(errno));
@@ -178,7 +184,7 @@ Attempt one_attempt(const HttpClient& client, const UpdateInfo& info, const fs::
     emit_download_progress(received, info.asset_size);
     return std::nullopt;
   };
-  h.on_data = [&](std::string_view piece) -> Status {
+  auto on_data = [&](std::string_view piece) -> Status {
     if (*cancel) return std::string(kPausedText);
     if (std::fwrite(piece.data(), 1, piece.size(), file) != piece.size()) {
       return fmt::format("写入下载文件失败: {}", platform::errno_text(errno));
@@ -190,18 +196,23 @@ Attempt one_attempt(const HttpClient& client, const UpdateInfo& info, const fs::
     }
     return std::nullopt;
   };
-  // The first read waits for the cancel too, so a cancel during the request is seen there.
-  StreamOutcome got = http_get_stream(client, info.asset_url, headers, h, kPausedText);
+  net::http::Receiver receiver;
+  receiver.on_status = [&](long status) { return stop(on_status(status)); };
+  receiver.on_piece = [&](std::string_view piece, std::uint64_t) { return stop(on_data(piece)); };
+  // Asked while the exchange waits too, so a stalled server does not hold a cancel.
+  receiver.cancelled = [&] { return *cancel && !stop(std::string(kPausedText)); };
+  const net::http::Response got = net::http::get(request, receiver);
+  const bool failed = got.failure != net::http::Failure::None;
   Attempt out;
-  if (file && std::fclose(file) != 0 && !got.stopped && got.error.empty()) {
+  if (file && std::fclose(file) != 0 && !stopped && !failed) {
     out.error = fmt::format("写入下载文件失败: {}", platform::errno_text(errno));
     return out;
   }
   if (complete_already) return out;
-  if (got.stopped) {
-    out.error = *got.stopped;
-  } else if (!got.error.empty()) {
-    out.error = got.answered ? fmt::format("下载中断: {}", got.error) : fmt::format("下载请求失败: {}", got.error);
+  if (stopped) {
+    out.error = *stopped;
+  } else if (failed) {
+    out.error = got.status != 0 ? fmt::format("下载中断: {}", got.error) : fmt::format("下载请求失败: {}", got.error);
   } else if (info.asset_size != 0 && received != info.asset_size) {
     out.error = fmt::format("下载大小不完整：期望 {}，实际 {}", info.asset_size, received);
   }
@@ -227,7 +238,7 @@ UpdateState run(const UpdateInfo& info, const Token& cancel, const DownloadEnv& 
   }
   const fs::path part = final_path->string() + ".part";
 
-  Result<HttpClient> client = env.client ? Result<HttpClient>(*env.client) : http_client(true);
+  Result<net::http::Request> base = env.request ? Result<net::http::Request>(*env.request) : update_request(true);
   bool reuse = false;
   std::error_code ec;
   if (fs::exists(*final_path, ec)) {
@@ -238,11 +249,11 @@ UpdateState run(const UpdateInfo& info, const Token& cancel, const DownloadEnv& 
     }
   }
   if (!reuse) {
-    if (!client) return ended(info, client.error(), cancel);
+    if (!base) return ended(info, base.error(), cancel);
     std::string last;
     bool got_body = false;
     for (int n = 0; n < kAttempts && !got_body; ++n) {
-      Attempt a = one_attempt(*client, info, part, cancel);
+      Attempt a = one_attempt(*base, info, part, cancel);
       if (!a.error) {
         got_body = true;
         break;
@@ -268,7 +279,7 @@ UpdateState run(const UpdateInfo& info, const Token& cancel, const DownloadEnv& 
     fs::rename(part, *final_path, ec);
     if (ec) return ended(info, fmt::format("保存更新包失败: {}", ec.message()), cancel);
   }
-  if (client) fetch_signed_checksums(*client, info, *final_path);
+  if (base) fetch_signed_checksums(*base, info, *final_path);
   UpdateState ready;
   ready.phase = phase::kReady;
   ready.info = info;

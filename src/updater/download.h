@@ -9,7 +9,7 @@
 #include <string>
 
 #include "common/result.h"
-#include "updater/http_client.h"
+#include "net/http.h"
 #include "updater/update_info.h"
 
 namespace updater {
@@ -31,7 +31,7 @@ void cancel_current_download();
 // What one run uses from outside; the program's own by default.
 struct DownloadEnv {
   std::filesystem::path updates_dir;             // empty: "<local data>/updates"
-  std::optional<HttpClient> client;              // nothing: built from the settings
+  std::optional<net::http::Request> request;     // without a URL; nothing: from the settings
   std::function<void(std::chrono::seconds)> wait;  // between attempts; nothing: a sleep the cancel ends
 };
 void set_download_env_for_tests(DownloadEnv env);

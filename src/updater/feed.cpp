@@ -1,6 +1,7 @@
 #include "updater/feed.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <thread>
 
 #include <fmt/format.h>
@@ -47,15 +48,16 @@ Result<std::string> download_checksums(const FeedCheck& check, const std::string
   std::string last;
   for (int n = 0; n < kAttempts; ++n) {
     const auto started = std::chrono::steady_clock::now();
-    HttpOutcome got = http_get(check.client, url);
+    net::http::Response got = update_get(check.request, url);
+    const bool answered = got.failure == net::http::Failure::None;
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
-    if (got.answered && got.response.status >= 200 && got.response.status <= 299) {
+    if (answered && got.status >= 200 && got.status <= 299) {
       if (n > 0 || ms > 3000) {
         spdlog::info("[网络] HTTP请求成功: url={} 耗时={}ms 重试={}/{}", url, ms, n, kAttempts - 1);
       }
-      return std::move(got.response.body);
+      return std::move(got.body);
     }
-    if (got.answered) got.error = "HTTP status " + status_text(got.response.status);
+    if (answered) got.error = "HTTP status " + net::http::status_text(got.status);
     spdlog::warn("[网络] HTTP请求失败: url={} 错误={} 耗时={}ms 重试={}/{}", url, got.error, ms, n, kAttempts - 1);
     last = got.error;
     if (n + 1 < kAttempts) check.wait(backoff(n));
@@ -74,6 +76,10 @@ std::string FeedSource::download_prefix() const {
 }
 
 FeedSource build_feed_source() {
+#if VANTRIX_UPDATER_TEST_OVERRIDES
+  // End-to-end runs of a test build point the program at a local release server.
+  if (const char* host = std::getenv("VANTRIX_TEST_RELEASE_HOST"); host && *host) return {host, host, "o", "r"};
+#endif
   return {build_config::kReleaseHost, build_config::kReleaseWebHost, build_config::kReleaseOwner,
           build_config::kReleaseRepo};
 }
@@ -108,24 +114,24 @@ Result<UpdateInfo> check_for_update_with(const FeedCheck& check, bool include_be
   std::string last_error;
   bool last_unreachable = false;
   for (int n = 0; n < kAttempts && !have_list; ++n) {
-    std::vector<std::string> headers = {"Accept: application/vnd.github+json"};
-    if (!cache.etag.empty()) headers.push_back("If-None-Match: " + cache.etag);
-    HttpOutcome got = http_get(check.client, check.source.feed_url(), headers, kMaxFeedBytes);
+    std::vector<std::pair<std::string, std::string>> headers = {{"Accept", "application/vnd.github+json"}};
+    if (!cache.etag.empty()) headers.emplace_back("If-None-Match", cache.etag);
+    net::http::Response got = update_get(check.request, check.source.feed_url(), headers, kMaxFeedBytes);
     last_unreachable = false;
-    if (!got.answered) {
+    if (got.failure != net::http::Failure::None) {
       last_error = got.error;
       last_unreachable = got.unreachable;
-    } else if (got.response.status == 304) {
+    } else if (got.status == 304) {
       list = cache.releases;
       have_list = true;
-    } else if (got.response.status >= 200 && got.response.status <= 299) {
-      auto parsed = read_release_list(got.response.body);
+    } else if (got.status >= 200 && got.status <= 299) {
+      auto parsed = read_release_list(got.body);
       if (!parsed) return Error{"解析 Release 列表失败: " + parsed.error()};
-      write_cache(check.cache, ReleaseCache{got.response.etag, *parsed});
+      write_cache(check.cache, ReleaseCache{got.etag, *parsed});
       list = std::move(*parsed);
       have_list = true;
     } else {
-      last_error = "GitHub API 返回 " + status_text(got.response.status);
+      last_error = "GitHub API 返回 " + net::http::status_text(got.status);
     }
     if (!have_list && n + 1 < kAttempts) check.wait(backoff(n));
   }
@@ -205,7 +211,7 @@ Result<UpdateInfo> check_for_update_with(const FeedCheck& check, bool include_be
     spdlog::debug("[更新] Release {} 无 {}（老版本正常），按既有流程处理", r.tag_name, kManifestAsset);
     return info;
   }
-  auto manifest = read_update_manifest(check.client, manifest_url);
+  auto manifest = read_update_manifest(check.request, manifest_url);
   if (!manifest) {
     spdlog::debug("[更新] Release {} 的 manifest 不可用，按既有流程处理", r.tag_name);
     return info;
@@ -222,9 +228,9 @@ Result<UpdateInfo> check_for_update_with(const FeedCheck& check, bool include_be
 }
 
 Result<UpdateInfo> check_for_update(bool include_beta, DistributionKind kind) {
-  auto client = http_client(false);
-  if (!client) return Error{client.error()};
-  FeedCheck check{build_feed_source(), std::move(*client), release_cache_path(), current_rollout_context(),
+  auto request = update_request(false);
+  if (!request) return Error{request.error()};
+  FeedCheck check{build_feed_source(), std::move(*request), release_cache_path(), current_rollout_context(),
                   [](std::chrono::seconds s) { std::this_thread::sleep_for(s); }};
   return check_for_update_with(check, include_beta, kind);
 }

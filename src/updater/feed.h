@@ -9,7 +9,7 @@
 
 #include "common/result.h"
 #include "updater/distribution.h"
-#include "updater/http_client.h"
+#include "updater/update_request.h"
 #include "updater/manifest.h"
 #include "updater/update_info.h"
 
@@ -40,7 +40,7 @@ std::optional<std::filesystem::path> release_cache_path();
 // Everything a check uses from outside; the defaults are the program's own.
 struct FeedCheck {
   FeedSource source;
-  HttpClient client;
+  net::http::Request request;  // without a URL; see update_request
   std::optional<std::filesystem::path> cache;
   RolloutContext rollout;
   std::function<void(std::chrono::seconds)> wait;  // between attempts

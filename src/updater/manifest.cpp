@@ -7,20 +7,21 @@
 #include "settings/settings_file.h"
 #include "device_id/device_id.h"
 #include "updater/rollout.h"
+#include "updater/update_request.h"
 
 namespace updater {
 
-std::optional<UpdateManifest> read_update_manifest(const HttpClient& client, const std::string& address) {
-  HttpOutcome got = http_get(client, address);
-  if (got.answered && (got.response.status < 200 || got.response.status > 299)) {
-    got.error = "HTTP status " + status_text(got.response.status);
-    got.answered = false;
+std::optional<UpdateManifest> read_update_manifest(const net::http::Request& base, const std::string& address) {
+  net::http::Response got = update_get(base, address);
+  if (got.failure == net::http::Failure::None && (got.status < 200 || got.status > 299)) {
+    got.error = "HTTP status " + net::http::status_text(got.status);
+    got.failure = net::http::Failure::Status;
   }
-  if (!got.answered) {
+  if (got.failure != net::http::Failure::None) {
     spdlog::debug("[更新] 拉取 {} 失败（回落既有流程）: {}", kManifestAsset, got.error);
     return std::nullopt;
   }
-  auto manifest = read_update_manifest_text(got.response.body);
+  auto manifest = read_update_manifest_text(got.body);
   if (!manifest) {
     spdlog::warn("[更新] 解析 {} 失败（回落既有流程）: {}", kManifestAsset, manifest.error());
     return std::nullopt;

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "updater/http_client.h"
+#include "net/http.h"
 #include "updater/release_records.h"
 #include "updater/update_info.h"
 #include "updater/version.h"
@@ -17,7 +17,7 @@ inline constexpr const char* kManifestAsset = "update-manifest.json";
 
 // One GET with the check's client; nothing (with a log line) on any failure or a schema
 // other than 1.
-std::optional<UpdateManifest> read_update_manifest(const HttpClient& client, const std::string& address);
+std::optional<UpdateManifest> read_update_manifest(const net::http::Request& base, const std::string& address);
 
 // True when `text` names a valid version above `running`.
 bool parse_manifest_version(const Version& running, std::string_view text);

@@ -23,6 +23,7 @@ class LocalHttpServer {
     bool declare_length = true;
     size_t stall_after = std::string::npos;  // bytes sent before the server goes silent
     bool held = false;                       // waits for release() before answering
+    std::string extra_head = {};             // header lines, each ending in "\r\n"
   };
 
   LocalHttpServer() {
@@ -52,6 +53,11 @@ class LocalHttpServer {
   }
   std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
   int requests() const { return requests_; }
+  // The request line and headers of the last request.
+  std::string last_request() {
+    std::lock_guard lock(mu_);
+    return last_request_;
+  }
   // Wakes held and stalled answers; stalled ones then close.
   void release() {
     std::lock_guard lock(mu_);
@@ -94,6 +100,7 @@ class LocalHttpServer {
     {
       std::unique_lock lock(mu_);
       ++requests_;
+      last_request_ = request.substr(0, request.find("\r\n\r\n") + 2);
       cv_.notify_all();
       auto it = routes_.find(path);
       if (it == routes_.end()) r.status = 404; else r = it->second;
@@ -101,6 +108,7 @@ class LocalHttpServer {
     }
     std::string head = "HTTP/1.1 " + std::to_string(r.status) + (r.status == 200 ? " OK" : " Error") + "\r\n";
     if (r.declare_length) head += "Content-Length: " + std::to_string(r.body.size()) + "\r\n";
+    head += r.extra_head;
     head += "Connection: close\r\n\r\n";
     send_all(client, head);
     send_all(client, r.body.substr(0, r.stall_after));
@@ -120,5 +128,6 @@ class LocalHttpServer {
   std::condition_variable cv_;
   std::map<std::string, Route> routes_;
   int requests_ = 0;
+  std::string last_request_;
   bool released_ = false;
 };

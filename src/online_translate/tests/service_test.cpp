@@ -13,7 +13,6 @@
 #include <sstream>
 #include <thread>
 
-#include <fmt/format.h>
 
 #include "common/base64.h"
 #include "online_translate/baidu.h"
@@ -26,6 +25,7 @@
 #include "tasks/tasks.h"
 #include "support/telemetry_probe.h"
 #include "support/temp_home.h"
+#include "support/test_tls.h"
 
 extern char** environ;
 
@@ -43,13 +43,8 @@ class LocalServices : public ::testing::Test {
     char tmpl[] = "/tmp/vantrix-translate-XXXXXX";
     dir_ = mkdtemp(tmpl);
     const std::string d = dir_.string();
-    const std::string make = fmt::format(
-        "cd '{0}' && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -subj /CN=test-ca -keyout ca.key -out ca.pem"
-        " && openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -subj /CN=127.0.0.1 -keyout srv.key -out srv.csr"
-        " && printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\\n' > ext.cnf"
-        " && openssl x509 -req -in srv.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 -extfile ext.cnf -out srv.pem",
-        d);
-    ASSERT_EQ(std::system((make + " >/dev/null 2>&1").c_str()), 0) << "openssl could not make the test certificates";
+    make_test_tls(dir_);
+    if (HasFatalFailure()) return;
     const std::string script = std::string(getenv("VANTRIX_TEST_SRC")) + "/src/online_translate/tests/fake_services.py";
     const std::string cert = d + "/srv.pem", key = d + "/srv.key", port = d + "/port", journal = d + "/journal";
     const char* argv[] = {"python3", script.c_str(), cert.c_str(), key.c_str(), port.c_str(), journal.c_str(), nullptr};

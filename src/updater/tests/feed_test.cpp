@@ -2,10 +2,7 @@
 // from an authority this test makes with openssl; the client trusts that authority through
 // the test build's own option, with every certificate and host check still on.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <filesystem>
@@ -15,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/child_process.h"
+#include "local_release_server.h"
 #include "support/file_text.h"
 #include "support/log_capture.h"
 #include "support/temp_home.h"
@@ -24,7 +21,6 @@
 #include "updater/rollout.h"
 #include "updater/feed.h"
 
-extern char** environ;
 
 using namespace updater;
 using namespace std::chrono_literals;
@@ -35,57 +31,18 @@ namespace {
 
 constexpr const char* kDigestA = "0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF";
 
-void openssl(const std::vector<std::string>& args, const fs::path& dir) {
-  auto r = platform::run_child({"/usr/bin/openssl", args, dir, 60s});
-  ASSERT_TRUE(r) << r.error();
-  ASSERT_EQ(r->exit_code, 0) << r->err;
-}
-
 class LocalFeed : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    char tmpl[] = "/tmp/vantrix-updfeed-XXXXXX";
-    dir_ = mkdtemp(tmpl);
-    const std::vector<std::string> ec = {"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"};
-    auto with = [&](std::vector<std::string> head, std::vector<std::string> tail) {
-      head.insert(head.end(), ec.begin(), ec.end());
-      head.insert(head.end(), tail.begin(), tail.end());
-      return head;
-    };
-    openssl(with({"req", "-x509"}, {"-days", "2", "-subj", "/CN=test-ca", "-keyout", "ca.key", "-out", "ca.pem"}), dir_);
-    openssl(with({"req"}, {"-subj", "/CN=127.0.0.1", "-keyout", "srv.key", "-out", "srv.csr"}), dir_);
-    std::ofstream(dir_ / "ext.cnf") << "subjectAltName=IP:127.0.0.1\n";
-    openssl({"x509", "-req", "-in", "srv.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial", "-days", "2",
-             "-extfile", "ext.cnf", "-out", "srv.pem"},
-            dir_);
-    fs::create_directories(dir_ / "root");
-    const std::string script = std::string(getenv("VANTRIX_TEST_SRC")) + "/src/updater/tests/release_server.py";
-    const std::string cert = (dir_ / "srv.pem").string(), key = (dir_ / "srv.key").string();
-    const std::string port = (dir_ / "port").string(), root = (dir_ / "root").string();
-    const std::string journal = (dir_ / "journal").string();
-    const char* argv[] = {"python3", script.c_str(), cert.c_str(), key.c_str(), port.c_str(), root.c_str(),
-                          journal.c_str(), nullptr};
-    ASSERT_EQ(posix_spawnp(&server_, "python3", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (!fs::exists(port) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(20ms);
-    ASSERT_TRUE(fs::exists(port)) << "the local server did not start";
-    host_ = "127.0.0.1:" + file_text(port);
+    server_.start();
+    host_ = server_.host();
+    dir_ = server_.dir();
   }
-  static void TearDownTestSuite() {
-    if (server_ > 0) {
-      kill(server_, SIGTERM);
-      waitpid(server_, nullptr, 0);
-    }
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
+  static void TearDownTestSuite() { server_.stop(); }
 
   void SetUp() override {
-    setenv("VANTRIX_TEST_UPDATE_CA", (dir_ / "ca.pem").c_str(), 1);
-    std::error_code ec;
-    fs::remove_all(dir_ / "root", ec);
-    fs::create_directories(dir_ / "root");
-    fs::remove(dir_ / "journal", ec);
+    setenv("VANTRIX_TEST_UPDATE_CA", server_.ca().c_str(), 1);
+    server_.reset();
   }
 
   // Writes a served file at the URL path.
@@ -134,9 +91,9 @@ class LocalFeed : public ::testing::Test {
   FeedCheck check() {
     settings::Settings s;
     s.update_proxy_type = "none";  // the machine's own proxy variables stay out of the test
-    auto client = http_client_from(s, false);
-    EXPECT_TRUE(client) << client.error();
-    FeedCheck c{{host_, host_, "o", "r"}, *client, home.data() / "release-cache.json",
+    auto request = update_request_from(s, false);
+    EXPECT_TRUE(request) << request.error();
+    FeedCheck c{{host_, host_, "o", "r"}, *request, home.data() / "release-cache.json",
                 {"en", [] { return std::string("fixed-device"); }}, [this](std::chrono::seconds w) { waits.push_back(w); }};
     return c;
   }
@@ -145,7 +102,7 @@ class LocalFeed : public ::testing::Test {
   std::vector<std::chrono::seconds> waits;
   static inline fs::path dir_;
   static inline std::string host_;
-  static inline pid_t server_ = 0;
+  static inline LocalReleaseServer server_;
 };
 
 TEST_F(LocalFeed, SkipsANewestReleaseThatLacksThisKindsPackageAndNamesWhatWasMissing) {
@@ -255,6 +212,61 @@ TEST_F(LocalFeed, AnUnconfiguredSourceAnswersNotConfiguredWithoutRequests) {
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), kNotConfigured);
   EXPECT_TRUE(journal().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The update settings' proxy choice as the requests carry it.
+TEST(UpdateRequest, ProxyChoiceAndTimeOutsFromTheSettings) {
+  using Kind = net::http::Proxy::Kind;
+  struct Case {
+    std::string type, host;
+    uint16_t port;
+    bool auth;
+    Kind kind;
+    std::string url, user;
+  };
+  const std::vector<Case> cases = {
+      {"system", "proxy.lan", 3128, true, Kind::Environment, "", ""},
+      {"none", "proxy.lan", 3128, false, Kind::None, "", ""},
+      {"manual", " proxy.lan ", 3128, false, Kind::Manual, "http://proxy.lan:3128", ""},
+      {"manual", "proxy.lan", 3128, true, Kind::Manual, "http://proxy.lan:3128", "me"},
+      // Without an address the environment's proxies stay in charge.
+      {"manual", "", 3128, true, Kind::Environment, "", ""},
+      {"manual", "proxy.lan", 0, false, Kind::Environment, "", ""},
+  };
+  for (const Case& c : cases) {
+    settings::Settings s;
+    s.update_proxy_type = c.type;
+    s.update_proxy_host = c.host;
+    s.update_proxy_port = c.port;
+    s.update_proxy_needs_auth = c.auth;
+    s.update_proxy_user = "me";
+    s.update_proxy_pass = "pw";
+    auto r = update_request_from(s, false);
+    ASSERT_TRUE(r) << r.error();
+    SCOPED_TRACE(c.type + " " + c.host);
+    EXPECT_EQ(r->proxy.kind, c.kind);
+    EXPECT_EQ(r->proxy.url, c.url);
+    EXPECT_EQ(r->proxy.user, c.user);
+    EXPECT_EQ(r->proxy.password, c.user.empty() ? "" : "pw");
+    EXPECT_TRUE(r->follow_redirects);
+    EXPECT_FALSE(r->allow_http);
+    EXPECT_EQ(r->timeout, std::chrono::seconds(60));
+  }
+  settings::Settings bad;
+  bad.update_proxy_type = "manual";
+  bad.update_proxy_host = "bad host";
+  bad.update_proxy_port = 8080;
+  auto r = update_request_from(bad, true);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().rfind("代理地址无效: ", 0), 0u) << r.error();
+  bad.update_proxy_type = "none";
+  r = update_request_from(bad, true);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->timeout, std::chrono::seconds(3600));
 }
 
 }  // namespace

@@ -17,8 +17,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "platform/child_process.h"
 #include "support/file_text.h"
+#include "support/test_tls.h"
 
 extern char** environ;
 
@@ -29,17 +29,8 @@ class LocalReleaseServer {
     using namespace std::chrono_literals;
     char tmpl[] = "/tmp/vantrix-updsrv-XXXXXX";
     dir_ = mkdtemp(tmpl);
-    const std::vector<std::string> ec = {"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"};
-    auto with = [&](std::vector<std::string> head, std::vector<std::string> tail) {
-      head.insert(head.end(), ec.begin(), ec.end());
-      head.insert(head.end(), tail.begin(), tail.end());
-      return head;
-    };
-    openssl(with({"req", "-x509"}, {"-days", "2", "-subj", "/CN=test-ca", "-keyout", "ca.key", "-out", "ca.pem"}));
-    openssl(with({"req"}, {"-subj", "/CN=127.0.0.1", "-keyout", "srv.key", "-out", "srv.csr"}));
-    std::ofstream(dir_ / "ext.cnf") << "subjectAltName=IP:127.0.0.1\n";
-    openssl({"x509", "-req", "-in", "srv.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial", "-days", "2",
-             "-extfile", "ext.cnf", "-out", "srv.pem"});
+    make_test_tls(dir_);
+    if (::testing::Test::HasFatalFailure()) return;
     std::filesystem::create_directories(dir_ / "root");
     const std::string script = std::string(getenv("VANTRIX_TEST_SRC")) + "/src/updater/tests/release_server.py";
     const std::string cert = (dir_ / "srv.pem").string(), key = (dir_ / "srv.key").string();
@@ -86,6 +77,9 @@ class LocalReleaseServer {
 
   std::string url(const std::string& url_path) const { return "https://" + host_ + url_path; }
   const std::string& host() const { return host_; }
+  // Holds "root" (what is served: a file at its URL path, with the side files release_server.py
+  // reads beside it) and "journal".
+  const std::filesystem::path& dir() const { return dir_; }
   std::filesystem::path ca() const { return dir_ / "ca.pem"; }
 
   std::vector<nlohmann::json> journal() const {
@@ -96,12 +90,6 @@ class LocalReleaseServer {
   }
 
  private:
-  void openssl(const std::vector<std::string>& args) {
-    auto r = platform::run_child({"/usr/bin/openssl", args, dir_, std::chrono::seconds(60)});
-    ASSERT_TRUE(r) << r.error();
-    ASSERT_EQ(r->exit_code, 0) << r->err;
-  }
-
   std::filesystem::path dir_;
   std::string host_;
   pid_t pid_ = 0;

@@ -14,7 +14,10 @@ import os
 import ssl
 import sys
 import time
-from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from http.server import BaseHTTPRequestHandler
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tests", "support"))
+from https_server import serve_https  # noqa: E402
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -86,11 +89,4 @@ class Handler(BaseHTTPRequestHandler):
 if __name__ == "__main__":
     cert, key, port_file, ROOT, JOURNAL = sys.argv[1:6]
     ROOT = os.path.realpath(ROOT)
-    server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-    ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    ctx.load_cert_chain(cert, key)
-    server.socket = ctx.wrap_socket(server.socket, server_side=True)
-    with open(port_file + ".tmp", "w") as f:
-        f.write(str(server.server_address[1]))
-    os.rename(port_file + ".tmp", port_file)
-    server.serve_forever()
+    serve_https(Handler, cert, key, port_file)
