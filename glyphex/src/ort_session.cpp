@@ -1,6 +1,11 @@
 #include "ort_session.h"
 
+#include <sys/stat.h>
+
 #include <onnxruntime_c_api.h>
+
+#include "cpu_tag.h"
+#include "mapped_file.h"
 
 namespace glyphex {
 namespace {
@@ -41,6 +46,15 @@ std::shared_ptr<char> own_name(const OrtApi* api, OrtAllocator* allocator, char*
 
 }  // namespace
 
+std::string OptimisedModelPath(const std::string& model_path) {
+  struct stat st {};
+  if (::stat(model_path.c_str(), &st) != 0) return {};
+  const long long mtime_ns =
+      static_cast<long long>(st.st_mtim.tv_sec) * 1'000'000'000LL + st.st_mtim.tv_nsec;
+  return model_path + "." + CpuTag() + "." + std::to_string(st.st_size) + "-" +
+         std::to_string(mtime_ns) + ".ort";
+}
+
 OrtRuntime::OrtRuntime(const char* log_id) : api_(fetch_api()) {
   OrtEnv* env = nullptr;
   check(api_, api_->CreateEnv(ORT_LOGGING_LEVEL_WARNING, log_id, &env));
@@ -58,16 +72,48 @@ SessionSettings::SessionSettings(const OrtRuntime& runtime) {
   // threads of the sessions took over a quarter of its processor time, and on a busy machine
   // they take it from the threads that load and run the models.
   check(api, api->AddSessionConfigEntry(options, "session.intra_op.allow_spinning", "0"));
+  // The optimised graphs the build leaves beside the models (glyphex/tools/optimise_model.cpp)
+  // are in the runtime's own format. Read from a mapped file, such a graph and its weights are
+  // used where they lie: no parse, no graph work and no copy of some 15 MB, which were most of
+  // a run on a one-line picture. The entries do nothing to a plain ONNX model.
+  check(api, api->AddSessionConfigEntry(options, "session.use_ort_model_bytes_directly", "1"));
+  check(api, api->AddSessionConfigEntry(options, "session.use_ort_model_bytes_for_initializers",
+                                        "1"));
+}
+
+SessionSettings::SessionSettings(const OrtRuntime& runtime, const std::string& save_optimised_to)
+    : SessionSettings(runtime) {
+  const OrtApi* api = runtime.api();
+  check(api, api->AddSessionConfigEntry(options_.get(), "session.save_model_format", "ORT"));
+  check(api, api->SetOptimizedModelFilePath(options_.get(), save_optimised_to.c_str()));
 }
 
 OrtModel::OrtModel(const OrtRuntime& runtime, const SessionSettings& settings,
                    const std::string& path)
     : api_(runtime.api()) {
   OrtSession* session = nullptr;
-  // On Linux the runtime takes file paths as the UTF-8 bytes themselves.
-  check(api_, api_->CreateSession(runtime.env(), path.c_str(), settings.get(), &session));
+  if (const std::string optimised = OptimisedModelPath(path); !optimised.empty()) {
+    model_bytes_ = MappedFile::Open(optimised);
+  }
+  if (model_bytes_) {
+    // One made by another runtime version, or damaged, is refused; the model itself still
+    // serves, with the same result.
+    if (OrtStatus* status = api_->CreateSessionFromArray(runtime.env(), model_bytes_->data(),
+                                                         model_bytes_->size(), settings.get(),
+                                                         &session)) {
+      api_->ReleaseStatus(status);
+      session = nullptr;
+      model_bytes_.reset();
+    }
+  }
+  if (session == nullptr) {
+    // On Linux the runtime takes file paths as the UTF-8 bytes themselves.
+    check(api_, api_->CreateSession(runtime.env(), path.c_str(), settings.get(), &session));
+  }
   session_ = own(session, api_->ReleaseSession);
 }
+
+OrtModel::~OrtModel() = default;
 
 ModelOutput OrtModel::Run(std::vector<float>& planar, const std::array<int64_t, 4>& shape) const {
   OrtMemoryInfo* memory_raw = nullptr;

@@ -40,28 +40,46 @@ struct ModelOutput {
   std::shared_ptr<OrtValue> value;
 };
 
+class MappedFile;
 class OrtRuntime;
 
+// Where the build puts a model's graph optimised for this processor, in the runtime's own
+// format: beside the model, named after it, the processor's tag (cpu_tag.h) and the model
+// file's size and modification time, so that a model replaced later is never paired with the
+// graph of the one before. Empty when the model file cannot be looked at.
+std::string OptimisedModelPath(const std::string& model_path);
+
 // Session settings: graph optimisation "all" (99), four intra-operation threads that sleep
-// rather than spin when idle, CPU only.
+// rather than spin when idle, CPU only; a model in the runtime's own format is used in place,
+// straight from its mapped file.
 class SessionSettings {
  public:
   explicit SessionSettings(const OrtRuntime& runtime);
+  // For the build step that makes the optimised models: a session made with these settings
+  // also saves its optimised graph to `save_optimised_to`, in the runtime's own format.
+  SessionSettings(const OrtRuntime& runtime, const std::string& save_optimised_to);
   const OrtSessionOptions* get() const { return options_.get(); }
 
  private:
   std::shared_ptr<OrtSessionOptions> options_;
 };
 
+// A model's session. When the build left an optimised graph for this processor beside the
+// model, that one is used; the model file itself when there is none or it does not load.
 class OrtModel {
  public:
   OrtModel(const OrtRuntime& runtime, const SessionSettings& settings, const std::string& path);
+  ~OrtModel();
+  OrtModel(const OrtModel&) = delete;
+  OrtModel& operator=(const OrtModel&) = delete;
 
   // Runs the model on a planar float buffer of shape [1, 3, H, W] wrapped without copying.
   ModelOutput Run(std::vector<float>& planar, const std::array<int64_t, 4>& shape) const;
 
  private:
   const OrtApi* api_;
+  // Declared before the session, so the session (which may point into it) goes first.
+  std::unique_ptr<MappedFile> model_bytes_;
   std::shared_ptr<OrtSession> session_;
 };
 
