@@ -14,6 +14,7 @@ source "$here/../lib/waits.sh"
 # No key-hint panel: it would come and go beside the bars that the checks look for.
 printf '{"capture_done_mode":"annotate","esc_confirm_disabled":true,"show_shortcut_hints":false,"log_level":"verbose"}' >"$XDG_CONFIG_HOME/com.vantrix.app/settings.json"
 out="$work/run.out"
+program_log="$out"
 drag() { xdotool mousemove "$1" "$2" mousedown 1 mousemove $((($1 + $3) / 2)) $((($2 + $4) / 2)) mousemove "$3" "$4" mouseup 1; }
 clip_png() { timeout 5 xclip -selection clipboard -t image/png -o >"$1" 2>/dev/null; }
 size_of() { identify -format '%wx%h' "$1" 2>/dev/null; }

@@ -15,6 +15,7 @@ if [ -z "${DISPLAY:-}" ]; then exec "$here/../../scripts/with-xvfb.sh" --size 12
 source "$here/../lib/private_home.sh"
 source "$here/../lib/waits.sh"
 out="$work/run.out"
+program_log="$out"
 capture() {  # capture <id>: a second start opens the next capture; waits until it is shown
   timeout 30 "$build/vantrix" >/dev/null 2>&1
   wait_for "截图性能汇总\] capture_id=$1 " && sleep 0.3

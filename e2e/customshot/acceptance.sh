@@ -20,6 +20,7 @@ dbus-update-activation-environment HOME XDG_RUNTIME_DIR XDG_CONFIG_HOME XDG_DATA
 conf="$XDG_CONFIG_HOME/com.vantrix.app/settings.json"
 printf '%s' '{"capture_done_mode":"notify","esc_confirm_disabled":true,"log_level":"verbose"}' >"$conf"
 out="$work/run.out"
+program_log="$out"
 wait_for() {  # wait_for <pattern> [count]: at most 30 s until the log has the pattern count times
   local want="${2:-1}"
   for _ in $(seq 1 300); do [ "$(grep -c -- "$1" "$out" 2>/dev/null)" -ge "$want" ] && return 0; sleep 0.1; done

@@ -2,8 +2,20 @@
 # config folder made), removed on exit with every background job, and `check`, which counts
 # failed checks in `failures`. `$work` is the run's scratch folder.
 work="$(mktemp -d "${TMPDIR:-/tmp}/vantrix-e2e-XXXXXX")"
-# A program still closing may write its caches a moment longer: the removal is best effort.
-trap 'kill $(jobs -p) 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$work" 2>/dev/null || true' EXIT
+# A run that keeps the program's output in a file of the private home names it here, so that
+# a failed run shows it before the folder goes (its debug lines left out).
+program_log=""
+leave_private_home() {
+  if [ "${failures:-0}" -gt 0 ] && [ -n "$program_log" ] && [ -f "$program_log" ]; then
+    echo "--- the program's output, last lines"
+    grep -v ' DEBUG ' "$program_log" | tail -n 150
+  fi
+  kill $(jobs -p) 2>/dev/null || true
+  wait 2>/dev/null || true
+  # A program still closing may write its caches a moment longer: the removal is best effort.
+  rm -rf "$work" 2>/dev/null || true
+}
+trap leave_private_home EXIT
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache"
 export XDG_RUNTIME_DIR="$work/run"
 mkdir -p "$HOME" "$XDG_CONFIG_HOME/com.vantrix.app" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR" &&

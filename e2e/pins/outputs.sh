@@ -27,6 +27,7 @@ cat >"$XDG_CONFIG_HOME/com.vantrix.app/settings.json" <<EOF
  "auto_save_enabled":true,"auto_save_dir":"$HOME/auto"}
 EOF
 out="$work/run.out"
+program_log="$out"
 wait_for() {  # wait_for <pattern> [count]: at most 20 s until the log has the pattern count times
   local want="${2:-1}"
   for _ in $(seq 1 200); do [ "$(grep -c -- "$1" "$out" 2>/dev/null)" -ge "$want" ] && return 0; sleep 0.1; done

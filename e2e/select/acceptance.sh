@@ -19,6 +19,7 @@ source "$here/../lib/private_home.sh"
 # The copy at the end of a selection, and no question on Esc.
 printf '{"capture_done_mode":"notify","esc_confirm_disabled":true}' >"$XDG_CONFIG_HOME/com.vantrix.app/settings.json"
 out="$work/run.out"
+program_log="$out"
 wait_for() {  # wait_for <pattern> [count]: at most 20 s until the log has the pattern count times
   local want="${2:-1}"
   for _ in $(seq 1 200); do [ "$(grep -c -- "$1" "$out" 2>/dev/null)" -ge "$want" ] && return 0; sleep 0.1; done
