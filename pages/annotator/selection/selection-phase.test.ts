@@ -124,6 +124,27 @@ describe('selection phase: windows', () => {
     expect(s.logs.filter((l) => l.startsWith('[选区拖曳探针] 手势=initial')).at(-1)).toMatch(/事件=2 重绘=2/);
   });
 
+  it('a drag whose moves were all set aside (the capture still being presented) still selects what was dragged', () => {
+    const s = setup();
+    s.phase.firstFrame({ x: 600, y: 600 });
+    s.setPresenting(true);
+    s.phase.press({ x: 100, y: 90 });
+    s.phase.move({ x: 120, y: 110 });
+    s.phase.move({ x: 400, y: 290 });
+    s.setPresenting(false);
+    s.phase.release({ x: 400, y: 290 });
+    expect(s.handed).toEqual([R(100, 90, 300, 200)]);
+
+    // Let go where it went down, it stays a click.
+    const c = setup();
+    c.phase.firstFrame({ x: 1000, y: 500 });
+    c.setPresenting(true);
+    c.phase.press({ x: 1000, y: 500 });
+    c.setPresenting(false);
+    c.phase.release({ x: 1000, y: 500 });
+    expect(c.handed).toEqual([R(800, 0, 800, 900)]);
+  });
+
   it('the wheel walks outwards to the monitor and the overlay and stops; inwards back', () => {
     const s = setup({ detect: true, answers: () => new Error('NOT_AVAILABLE: x') });
     s.phase.firstFrame({ x: 120, y: 115 });

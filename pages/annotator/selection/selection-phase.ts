@@ -499,6 +499,15 @@ export class SelectionPhase {
 
   release(p: Point | null): void {
     if (!this.dragging) return;
+    // Moves are set aside while the capture is still being presented and just after a keyboard
+    // step, which on a busy machine can be the whole of a quick drag: a button let go away from
+    // where it went down is a drag all the same, never a click on what lies under the pointer.
+    const a = this.dragAnchor;
+    if (!this.dragMoved && p && a && (p.x !== a.x || p.y !== a.y)) {
+      this.dragMoved = true;
+      this.lastPointer = p;
+      this.followDrag(p);
+    }
     this.dragging = false;
     const line = this.dragProbe?.line('initial');
     this.dragProbe = null;
