@@ -1,6 +1,6 @@
 // A small WebDriver client for WebKitWebDriver: enough to start the program, run scripts in
 // its pages, switch between its windows and take screenshots.
-import { spawn } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import net from 'node:net';
 
 function freePort() {
@@ -20,7 +20,9 @@ export async function startDriver(env) {
   const port = await freePort();
   const proc = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: ['ignore', 'inherit', 'inherit'] });
   const base = `http://127.0.0.1:${port}`;
-  for (let i = 0; i < 100; i++) {
+  // A loaded machine can keep the driver from listening for many seconds.
+  const deadline = Date.now() + 60000;
+  while (Date.now() < deadline) {
     try {
       const r = await fetch(`${base}/status`);
       if (r.ok) break;
@@ -38,9 +40,11 @@ export class Session {
   }
 
   static async create(base, binary, args = []) {
+    // The answer comes once the program has started and shown its first page, which under
+    // load (the accessibility bus answering late among it) can take minutes.
     const res = await request(base, 'POST', '/session', {
       capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args } } },
-    });
+    }, 180000);
     return new Session(base, res.sessionId);
   }
 
@@ -105,10 +109,10 @@ export class Session {
   }
 }
 
-async function request(base, method, path, body) {
+async function request(base, method, path, body, ms = 60000) {
   const r = await fetch(base + path, {
     method,
-    signal: AbortSignal.timeout(60000),
+    signal: AbortSignal.timeout(ms),
     headers: { 'content-type': 'application/json' },
     body: body === undefined ? undefined : JSON.stringify(body),
   });
@@ -129,6 +133,9 @@ export async function openConsole(binary) {
     return { driver, session };
   } catch (e) {
     await session?.end().catch(() => {});
+    // A program the driver started but never handed over would hold the single-instance
+    // lock and take the next start's place.
+    spawnSync('pkill', ['-KILL', '-P', String(driver.pid)]);
     driver.kill();
     throw e;
   }
