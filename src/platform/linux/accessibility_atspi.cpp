@@ -46,9 +46,12 @@ Status accessibility_bus_reachable() {
                                                  G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
       nullptr, nullptr, &err);
   if (!bus) return take_error(err, "连接会话总线失败");
+  // The first call starts the accessibility bus, which at the start of a session among other
+  // starting programs can take many seconds; a refusal here leaves element snapping off for the
+  // whole run, so this waits as long as D-Bus itself would. It runs on the lookup worker.
   GVariant* reply = g_dbus_connection_call_sync(bus, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress",
-                                                nullptr, G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, 3000, nullptr,
-                                                &err);
+                                                nullptr, G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, 25000,
+                                                nullptr, &err);
   Status result = kOk;
   if (!reply) {
     result = take_error(err, "无障碍总线不可用 (org.a11y.Bus)");
