@@ -11,7 +11,16 @@ if [ "${1:-}" = "--size" ]; then size="$2"; shift 2; fi
 
 if [ -z "${VANTRIX_IN_DBUS_SESSION:-}" ]; then
   export VANTRIX_IN_DBUS_SESSION=1
-  exec dbus-run-session -- "$0" --size "$size" "$@"
+  # The accessibility bus the session starts keeps its socket in the runtime folder, or in the
+  # home's cache when there is none: runs side by side would take each other's. Each session
+  # gets a runtime folder of its own.
+  runtime="$(mktemp -d "${TMPDIR:-/tmp}/vantrix-session-XXXXXX")"
+  chmod 700 "$runtime"
+  set +e
+  XDG_RUNTIME_DIR="$runtime" dbus-run-session -- "$0" --size "$size" "$@"
+  status=$?
+  rm -rf "$runtime"
+  exit "$status"
 fi
 
 fifo_dir="$(mktemp -d)"
