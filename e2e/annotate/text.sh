@@ -78,7 +78,8 @@ for lang in en ar; do
   cat >"$XDG_CONFIG_HOME/com.vantrix.app/settings.json" <<JSON
 {"esc_confirm_disabled":true,"capture_done_mode":"annotate","language":"$lang","log_level":"verbose"}
 JSON
-  : >"$out"
+  out="$work/run-$lang.out"
+  program_log="$out"
   xdotool mousemove 640 400
   "$build/vantrix" >"$out" 2>&1 &
   app=$!
