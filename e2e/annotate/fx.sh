@@ -10,6 +10,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 if [ -z "${DISPLAY:-}" ]; then exec "$here/../../scripts/with-xvfb.sh" --size 1280x800 "$0" "$@"; fi
 
 source "$here/../lib/private_home.sh"
+source "$here/../lib/openbox.sh"
 source "$here/../lib/waits.sh"
 # No key-hint panel: it would come and go beside the bars that the checks look for.
 printf '{"capture_done_mode":"annotate","esc_confirm_disabled":true,"show_shortcut_hints":false,"log_level":"verbose"}' >"$XDG_CONFIG_HOME/com.vantrix.app/settings.json"
@@ -60,8 +61,7 @@ convert -size 1280x800 xc:'#3366cc' \
   -fill '#c0c0c0' -draw 'rectangle 700,90 899,469' "$work/desktop.png"
 region_bottom=470
 
-openbox --sm-disable >/dev/null 2>&1 &
-sleep 0.5
+start_openbox /dev/null
 display -window root "$work/desktop.png" >/dev/null 2>&1 &
 sleep 1
 xdotool mousemove 640 700

@@ -13,6 +13,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 if [ -z "${DISPLAY:-}" ]; then exec "$here/../../scripts/with-xvfb.sh" --size 1280x800 "$0" "$@"; fi
 
 source "$here/../lib/private_home.sh"
+source "$here/../lib/openbox.sh"
 source "$here/../lib/waits.sh"
 out="$work/run.out"
 program_log="$out"
@@ -42,8 +43,7 @@ typed_on_screen() {
     test "$(count_white "$work/typed-mask.png")" -gt "$1"
 }
 
-openbox --sm-disable >/dev/null 2>&1 &
-sleep 0.5
+start_openbox /dev/null
 convert -size 1280x800 gradient:'#f4f6f8'-'#d6dde6' "$work/bg.png"
 display -window root "$work/bg.png" >/dev/null 2>&1 &
 sleep 1

@@ -2,6 +2,7 @@
 // its pages, switch between its windows and take screenshots.
 import { spawn, spawnSync } from 'node:child_process';
 import net from 'node:net';
+import { waitUntil } from '../lib/waits.mjs';
 
 function freePort() {
   return new Promise((resolve, reject) => {
@@ -139,6 +140,19 @@ export async function openConsole(binary) {
     driver.kill();
     throw e;
   }
+}
+
+// Whether the program the driver started still runs (it is the driver's child).
+export function programRunning(driver) {
+  return spawnSync('pgrep', ['-P', String(driver.pid)]).status === 0;
+}
+
+// Ends the console's session and waits until its program is gone (its single-instance guard
+// free again for the next start), then the driver.
+export async function closeConsole({ driver, session }, what = 'the program to end', ms = 60000) {
+  await session.end();
+  await waitUntil(() => !programRunning(driver), what, ms);
+  driver.kill();
 }
 
 // In-page helpers for `Session.run`: a command answered as { ok } or { err }, and an operation.

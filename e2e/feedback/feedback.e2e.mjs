@@ -11,7 +11,7 @@ import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, 
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { checkList, openConsole, PAGE_CALL, PAGE_OP } from '../bridge/webdriver.mjs';
+import { checkList, closeConsole, openConsole, PAGE_CALL, PAGE_OP } from '../bridge/webdriver.mjs';
 import { sleep, waitUntil } from '../lib/waits.mjs';
 
 const [binary, outDir] = process.argv.slice(2);
@@ -87,19 +87,6 @@ async function startProgram() {
   }, 'the settings window');
   await session.waitFor(`() => !!document.querySelector('[data-pane]') && !document.querySelector('.n-spin-container .n-spin')`, 'the settings page loaded');
   return p;
-}
-
-async function stopProgram(p) {
-  await p.session.end();
-  await waitUntil(() => {
-    try {
-      execFileSync('pgrep', ['-P', String(p.driver.pid)]);
-      return false;
-    } catch {
-      return true;
-    }
-  }, 'the program to end', 60000);
-  p.driver.kill();
 }
 
 // In the settings page.
@@ -227,7 +214,7 @@ try {
     assert.deepEqual([props.score, props.text, props.email, props.source, props.ui_lang], [3.5, 'Sent while the server was down', 'ann@example.org', ['friend'], 'en']);
   });
 } finally {
-  await stopProgram(p);
+  await closeConsole(p);
 }
 // A log-out empties the runtime folder; the waiting submission does not live there.
 rmSync(join(process.env.XDG_RUNTIME_DIR, 'vantrix'), { recursive: true, force: true });
@@ -313,7 +300,7 @@ try {
     }
   });
 } finally {
-  await stopProgram(p);
+  await closeConsole(p);
   await stopServer();
   rmSync(srv, { recursive: true, force: true });
 }

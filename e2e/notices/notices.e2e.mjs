@@ -6,10 +6,11 @@
 // server: the capture notice becomes the card at the bottom right of the pointer's monitor.
 // Screenshots go to the output folder.
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { checkList, openConsole, PAGE_CALL, PAGE_OP } from '../bridge/webdriver.mjs';
+import { checkList, closeConsole, openConsole, PAGE_CALL, PAGE_OP } from '../bridge/webdriver.mjs';
+import { startFakeDesktop } from '../lib/fake_desktop.mjs';
 import { sleep, waitUntil } from '../lib/waits.mjs';
 
 const [binary, fakeDesktop, outDir] = process.argv.slice(2);
@@ -20,46 +21,9 @@ const readSettings = () => JSON.parse(readFileSync(settingsFile, 'utf8'));
 const run = (cmd, args) => execFileSync(cmd, args, { encoding: 'utf8' });
 const shot = (name, png) => writeFileSync(join(outDir, name), png);
 
-// The fake panel and notification server, with the notifications it received.
-function startDesktop(args) {
-  const proc = spawn(fakeDesktop, args, { stdio: ['pipe', 'pipe', 'inherit'] });
-  const notes = [];
-  let ready = false;
-  let buf = '';
-  proc.stdout.on('data', (d) => {
-    buf += d;
-    for (let i = buf.indexOf('\n'); i >= 0; i = buf.indexOf('\n')) {
-      const line = buf.slice(0, i);
-      buf = buf.slice(i + 1);
-      if (line === 'ready') ready = true;
-      if (line.startsWith('notify ')) notes.push(JSON.parse(line.slice(7)));
-    }
-  });
-  return {
-    proc,
-    notes,
-    ready: () => waitUntil(() => ready, 'the fake desktop'),
-    invoke: (id, action) => proc.stdin.write(`invoke ${id} ${action}\n`),
-    find: (summary) => notes.find((n) => n.summary === summary),
-  };
-}
-
 async function startProgram() {
   const { driver, session } = await openConsole(binary);
   return { driver, session, main: await session.current() };
-}
-
-async function stopProgram({ driver, session }) {
-  await session.end();
-  await waitUntil(() => {
-    try {
-      run('pgrep', ['-P', String(driver.pid)]);
-      return false;
-    } catch {
-      return true;
-    }
-  }, 'the program to end', 60000);
-  driver.kill();
 }
 
 // The handle of the window whose page has `label`, once it exists.
@@ -95,7 +59,7 @@ async function otherWindows(p) {
 mkdirSync(configDir, { recursive: true });
 writeFileSync(settingsFile, JSON.stringify({ language: 'en' }), { mode: 0o600 });
 
-let desktop = startDesktop(['--actions']);
+let desktop = startFakeDesktop(fakeDesktop, ['--actions']);
 await desktop.ready();
 let p = await startProgram();
 try {
@@ -185,7 +149,7 @@ try {
     await p.session.switchTo(p.main);
   });
 } finally {
-  await stopProgram(p);
+  await closeConsole(p);
 }
 
 await check('the next start shows neither the tray hint, the welcome card nor the tour', async () => {
@@ -200,13 +164,13 @@ await check('the next start shows neither the tray hint, the welcome card nor th
       await sleep(500);
     }
   } finally {
-    await stopProgram(p);
+    await closeConsole(p);
   }
 });
 desktop.proc.kill();
 
 await check('without a notification server the capture notice is the card at the bottom right', async () => {
-  desktop = startDesktop(['--no-notifications']);
+  desktop = startFakeDesktop(fakeDesktop, ['--no-notifications']);
   await desktop.ready();
   p = await startProgram();
   try {
@@ -232,7 +196,7 @@ await check('without a notification server the capture notice is the card at the
       return px.trim() !== '255,255,255';
     }, 'the card painted on the screen');
   } finally {
-    await stopProgram(p);
+    await closeConsole(p);
     desktop.proc.kill();
   }
 });

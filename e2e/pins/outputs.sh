@@ -20,6 +20,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 if [ -z "${DISPLAY:-}" ]; then exec "$here/../../scripts/with-xvfb.sh" --size 1280x800 "$0" "$@"; fi
 
 source "$here/../lib/private_home.sh"
+source "$here/../lib/openbox.sh"
 # A fixed file name for quick saves, so that two of them always meet the same name; automatic
 # save after every copy into a folder of its own.
 cat >"$XDG_CONFIG_HOME/com.vantrix.app/settings.json" <<EOF
@@ -89,8 +90,7 @@ left_of() { geometry "$1" | cut -d, -f1; }
 quick_files() { LC_ALL=C ls "$HOME/quick" 2>/dev/null | tr '\n' ' '; }
 picture_kind() { identify -format '%m %wx%h' "$1" 2>/dev/null; }
 
-openbox --sm-disable >/dev/null 2>&1 &
-sleep 0.5
+start_openbox /dev/null
 # Something with detail to copy: a gradient with a grid over it.
 convert -size 1280x800 gradient:'#e63946'-'#264653' -fill none -stroke '#f1fa8c' \
   -draw 'path "M 0,0 L 1280,800 M 1280,0 L 0,800"' "$work/bg.png"

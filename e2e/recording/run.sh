@@ -6,17 +6,13 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 binary="$1"; out="$2"
 source "$here/../lib/private_home.sh"
+source "$here/../lib/openbox.sh"
 mkdir -p "$out" "$HOME/Videos"
 printf 'XDG_VIDEOS_DIR="$HOME/Videos"\n' >"$XDG_CONFIG_HOME/user-dirs.dirs"
 cat >"$XDG_CONFIG_HOME/com.vantrix.app/settings.json" <<JSON
 {"capture_done_mode":"annotate","esc_confirm_disabled":true,"guide_shown":true,"log_level":"verbose","language":"${VANTRIX_E2E_LANG:-en}"}
 JSON
-openbox --sm-disable >"$out/openbox.log" 2>&1 &
-for _ in $(seq 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  sleep 0.05
-done
-xsetroot -solid '#808080'
+start_openbox "$out/openbox.log"
 # The window below the overlay, away from the recorded region and the bar.
 # Line-buffered, so that each click is in the log as it happens.
 stdbuf -oL xev -geometry 300x200+800+450 -name click-target -event button >"$out/clicks.log" 2>&1 &

@@ -16,6 +16,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 if [ -z "${DISPLAY:-}" ]; then exec "$here/../../scripts/with-xvfb.sh" --size 1280x800 "$0" "$@"; fi
 
 source "$here/../lib/private_home.sh"
+source "$here/../lib/openbox.sh"
 # The copy at the end of a selection, and no question on Esc.
 printf '{"capture_done_mode":"notify","esc_confirm_disabled":true}' >"$XDG_CONFIG_HOME/com.vantrix.app/settings.json"
 out="$work/run.out"
@@ -37,8 +38,7 @@ same_pixels() {  # same_pixels <a.png> <b.png>
 }
 pointer() { xdotool getmouselocation --shell | sed -n 's/^[XY]=//p' | paste -sd, -; }
 
-openbox --sm-disable >/dev/null 2>&1 &
-sleep 0.5
+start_openbox /dev/null
 xsetroot -solid '#3366cc'
 xdotool mousemove 300 300
 "$build/vantrix" >"$out" 2>&1 &

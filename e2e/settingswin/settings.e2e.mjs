@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
-import { checkList, openConsole, PAGE_CALL, PAGE_OP } from '../bridge/webdriver.mjs';
+import { checkList, closeConsole, openConsole, PAGE_CALL, PAGE_OP } from '../bridge/webdriver.mjs';
 import { sleep, waitUntil } from '../lib/waits.mjs';
 
 const [binary, outDir, desktopOut] = process.argv.slice(2);
@@ -272,17 +272,7 @@ try {
 
   await check('the next start opens the window at the stored place and size', async () => {
     const stored = readSettings().settings_window_geometry;
-    await session.end();
-    // The program is the driver's child: gone from under it, its single-instance guard is free.
-    await waitUntil(() => {
-      try {
-        run('pgrep', ['-P', String(driver.pid)]);
-        return false;
-      } catch {
-        return true;
-      }
-    }, 'the first program to end', 30000);
-    driver.kill();
+    await closeConsole({ driver, session }, 'the first program to end', 30000);
     ({ driver, session } = await openConsole(binary));
     mainHandle = await session.current();
     assert.deepEqual(await session.run(PAGE_CALL, 'open_settings_window'), { ok: null });

@@ -1,10 +1,10 @@
 // The install started from the running program, then the notice at the next start.
 //   apply.e2e.mjs <portable folder> <build's program> <fake desktop> <version>
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
 import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
-import { checkList, openConsole, PAGE_CALL } from '../bridge/webdriver.mjs';
+import { checkList, closeConsole, openConsole, PAGE_CALL, programRunning } from '../bridge/webdriver.mjs';
+import { startFakeDesktop } from '../lib/fake_desktop.mjs';
 import { waitUntil } from '../lib/waits.mjs';
 
 const [folder, buildProgram, fakeDesktop, version] = process.argv.slice(2);
@@ -13,34 +13,7 @@ const marker = join(process.env.XDG_DATA_HOME, 'com.vantrix.app', 'logs', '.upda
 const helperLog = join(process.env.XDG_RUNTIME_DIR, 'vantrix', 'vantrix-update-helper.log');
 const read = (file) => (existsSync(file) ? readFileSync(file, 'utf8') : '');
 
-// The fake notification server and what it was asked to show.
-function startDesktop() {
-  const proc = spawn(fakeDesktop, ['--actions'], { stdio: ['pipe', 'pipe', 'inherit'] });
-  const notes = [];
-  let ready = false;
-  let buf = '';
-  proc.stdout.on('data', (d) => {
-    buf += d;
-    for (let i = buf.indexOf('\n'); i >= 0; i = buf.indexOf('\n')) {
-      const line = buf.slice(0, i);
-      buf = buf.slice(i + 1);
-      if (line === 'ready') ready = true;
-      if (line.startsWith('notify ')) notes.push(JSON.parse(line.slice(7)));
-    }
-  });
-  return { proc, notes, ready: () => waitUntil(() => ready, 'the fake desktop') };
-}
-
-const alive = (pid) => {
-  try {
-    execFileSync('pgrep', ['-P', String(pid)]);
-    return true;
-  } catch {
-    return false;
-  }
-};
-
-const desktop = startDesktop();
+const desktop = startFakeDesktop(fakeDesktop, ['--actions']);
 await desktop.ready();
 
 const first = await openConsole(join(folder, 'vantrix'));
@@ -64,7 +37,7 @@ await check('the download ends ready', async () => {
 });
 await check('apply_update is accepted and the program ends', async () => {
   assert.deepEqual(await call('apply_update'), { ok: null });
-  await waitUntil(() => !alive(first.driver.pid), 'the program to end', 60000);
+  await waitUntil(() => !programRunning(first.driver), 'the program to end', 60000);
 });
 first.driver.kill();
 
@@ -90,9 +63,7 @@ await check('the next start shows the after-update notification', async () => {
     assert.equal(note.body, `Vantrix has been updated to v${version}`);
     await waitUntil(() => !existsSync(marker), 'the marker to be taken');
   } finally {
-    await next.session.end();
-    await waitUntil(() => !alive(next.driver.pid), 'the program to end', 60000).catch(() => {});
-    next.driver.kill();
+    await closeConsole(next).catch(() => next.driver.kill());
   }
 });
 
