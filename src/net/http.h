@@ -118,6 +118,9 @@ Response get(const Request& request, const Receiver& receiver);
 bool valid_header_name(const std::string& name);
 bool valid_header_value(const std::string& value);
 
+// A 2xx status: the request did what it asked.
+inline bool is_success(long status) { return status >= 200 && status <= 299; }
+
 // The standard reason phrase of a status code, "<unknown status code>" for any other.
 std::string reason_phrase(long status);
 // The code, a space and its reason phrase: "403 Forbidden".

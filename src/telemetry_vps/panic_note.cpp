@@ -46,9 +46,8 @@ void install_panic_note() { logging::set_panic_listener(keep_panic_note); }
 void queue_panic_note() {
   const auto path = panic_note_path();
   if (!path) return;
-  std::error_code ec;
-  if (!std::filesystem::exists(*path, ec)) return;
   auto text = platform::read_file(*path, platform::ReadLimits{4 * kNoteBytes, std::chrono::seconds(2)});
+  std::error_code ec;
   std::filesystem::remove(*path, ec);
   if (!text) return;
   const json note = json::parse(*text, nullptr, false);

@@ -90,8 +90,8 @@ PostOutcome post_ingest(const std::string& url, const std::string& body, const s
   const auto res = net::http::post(req);
   if (res.transport_error) return {Delivery::Failed, fmt::format("请求失败: {}", *res.transport_error)};
   const long s = res.status;
-  if (s >= 200 && s <= 299) return {Delivery::Delivered, {}};
-  const std::string status_text = fmt::format("服务端错误 {} {}", s, net::http::reason_phrase(s));
+  if (net::http::is_success(s)) return {Delivery::Delivered, {}};
+  const std::string status_text = "服务端错误 " + net::http::status_text(s);
   if (s == 408 || s == 429) {
     // The endpoint asks for the same batch later, not never: it stays queued.
     if (s == 429) {

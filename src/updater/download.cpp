@@ -134,7 +134,7 @@ void fetch_signed_checksums(const net::http::Request& base, const UpdateInfo& in
     fs::remove(target, ec);
     const net::http::Response got = update_get(base, info.checksums_url + suffix, {}, size_t{1} << 20);
     const bool answered = got.failure == net::http::Failure::None;
-    if (!answered || got.status < 200 || got.status > 299) {
+    if (!answered || !net::http::is_success(got.status)) {
       spdlog::warn("[更新] 获取 {}{} 失败: {}", list_name, suffix,
                    answered ? net::http::status_text(got.status) : got.error);
       continue;
@@ -169,7 +169,7 @@ Attempt one_attempt(const net::http::Request& base, const UpdateInfo& info, cons
       complete_already = true;
       return std::string("416");
     }
-    if (status < 200 || status > 299) return fmt::format("下载响应错误: {}", net::http::status_text(status));
+    if (!net::http::is_success(status)) return fmt::format("下载响应错误: {}", net::http::status_text(status));
     if (status == 206 && partial > 0) {
       file = std::fopen(part.c_str(), "r+be");
       if (!file) return fmt::format("创建更新临时文件失败: {}", platform::errno_text(errno));

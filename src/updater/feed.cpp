@@ -51,7 +51,7 @@ Result<std::string> download_checksums(const FeedCheck& check, const std::string
     net::http::Response got = update_get(check.request, url);
     const bool answered = got.failure == net::http::Failure::None;
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
-    if (answered && got.status >= 200 && got.status <= 299) {
+    if (answered && net::http::is_success(got.status)) {
       if (n > 0 || ms > 3000) {
         spdlog::info("[网络] HTTP请求成功: url={} 耗时={}ms 重试={}/{}", url, ms, n, kAttempts - 1);
       }
@@ -124,7 +124,7 @@ Result<UpdateInfo> check_for_update_with(const FeedCheck& check, bool include_be
     } else if (got.status == 304) {
       list = cache.releases;
       have_list = true;
-    } else if (got.status >= 200 && got.status <= 299) {
+    } else if (net::http::is_success(got.status)) {
       auto parsed = read_release_list(got.body);
       if (!parsed) return Error{"解析 Release 列表失败: " + parsed.error()};
       write_cache(check.cache, ReleaseCache{got.etag, *parsed});

@@ -13,7 +13,7 @@ namespace updater {
 
 std::optional<UpdateManifest> read_update_manifest(const net::http::Request& base, const std::string& address) {
   net::http::Response got = update_get(base, address);
-  if (got.failure == net::http::Failure::None && (got.status < 200 || got.status > 299)) {
+  if (got.failure == net::http::Failure::None && !net::http::is_success(got.status)) {
     got.error = "HTTP status " + net::http::status_text(got.status);
     got.failure = net::http::Failure::Status;
   }
