@@ -112,7 +112,12 @@ describe('annotation engine in Chromium', () => {
     await drag(220, 330, 330, 210);
     await useTool('Alt+1', 'shape');
     await drag(360, 160, 540, 250);
-    await page.waitForTimeout(100);
+    // The handles and the bars settle on a later frame, which a loaded machine holds back.
+    await page.waitForFunction(() => {
+      const a = (window as any).__annotate;
+      return a.engine.layers.regionFrame.find('.sel-handle').every((n: { opacity(): number }) => n.opacity() === 1)
+        && Math.round(document.getElementById('toolbar')!.getBoundingClientRect().top) === 120 + 260 + 8;
+    }, null, { timeout: 10_000 });
     const handles = await inPage<number[]>(`return a.engine.layers.regionFrame.find('.sel-handle').map((n) => n.opacity());`);
     expect(handles).toEqual([1, 1, 1, 1, 1, 1, 1, 1]);
     const tb = (await page.locator('#toolbar').boundingBox())!;
@@ -453,6 +458,7 @@ describe('annotation engine in Chromium', () => {
       await drag(400, 400, 500, 480);
       await wheel(-100);
       await wheel(-100);
+      await page.waitForFunction(() => (window as any).__annotate.engine.transformer.nodes()[0]?.strokeWidth() === 5, null, { timeout: 10_000 });
       expect(await selectedAttrs(['strokeWidth', 'hitStrokeWidth'])).toEqual([5, 16]);
     });
   });

@@ -46,6 +46,13 @@ describe('text tool in Chromium', () => {
     await page.mouse.click(x, y);
     await editing();
   };
+  // A loaded machine: every animation frame comes 300 ms late until the frames catch up.
+  const slowFrames = () => inPage(`const raf = window.requestAnimationFrame.bind(window); window.__raf = raf; window.__late = 0;
+    window.requestAnimationFrame = (cb) => { window.__late++; setTimeout(() => raf((t) => { window.__late--; cb(t); }), 300); return 0; }; return 0;`);
+  const framesCaughtUp = async () => {
+    await inPage('window.requestAnimationFrame = window.__raf; return 0;');
+    await waitFor(() => inPage<number>('return window.__late;'), (n) => n === 0, 'the late frames');
+  };
   const drag = async (x1: number, y1: number, x2: number, y2: number) => {
     await page.mouse.move(x1, y1);
     await page.mouse.down();
@@ -134,9 +141,11 @@ describe('text tool in Chromium', () => {
     await page.keyboard.press('Shift+Home');
     expect(await inPage('return a.engine.layers.textSelection.getChildren().length;')).toBe(1);
     await page.screenshot({ path: join(shots, 'text-editor.png') });
-    // A click inside the edited text puts the caret there and keeps the edit, past the blur's grace time.
+    // A click inside the edited text puts the caret there and keeps the edit past the blur's
+    // grace time, even when a loaded machine holds the next frame longer than that grace.
+    await slowFrames();
     await page.mouse.click(140 + 12 + 1, 140 + 20);
-    await page.waitForTimeout(400);
+    await framesCaughtUp();
     expect((await state()).editing).toBe(true);
     expect(await selection()).toEqual([0, 0]);
     await page.keyboard.type('>');
@@ -265,6 +274,9 @@ describe('text tool in Chromium', () => {
 
   describe('bars', () => {
     it('dragging the option bar by an empty spot moves the tool bar with it, keeping the gap', async () => {
+      // The drag starts while the bars' placement for the new tool still waits for its frame;
+      // that late placement must not put them back.
+      await slowFrames();
       await textTool();
       await page.waitForSelector('#subbar');
       const tb0 = (await page.locator('#toolbar').boundingBox())!;
@@ -272,6 +284,7 @@ describe('text tool in Chromium', () => {
       // The grip is an empty spot of the bar.
       const grip = (await page.locator('#subbar [data-grip]').boundingBox())!;
       await drag(grip.x + grip.width / 2, grip.y + grip.height / 2, grip.x + grip.width / 2 - 30, grip.y + grip.height / 2 - 50);
+      await framesCaughtUp();
       const tb1 = (await page.locator('#toolbar').boundingBox())!;
       const sb1 = (await page.locator('#subbar').boundingBox())!;
       expect([Math.round(sb1.x - sb0.x), Math.round(sb1.y - sb0.y)]).toEqual([-30, -50]);

@@ -19,11 +19,17 @@ export function placeBarsNow(eng: AnnotationEngine): void {
   s.subbarPos = pos.subbarPos;
 }
 
-// On the next frame the bars have their measured sizes.
+// On the next frame the bars have their measured sizes. A drag of the bars before that frame
+// (a loaded machine can hold it long enough) wins: the late placement would undo it.
 export function placeBarsSoon(eng: AnnotationEngine, nextFrame = true): void {
-  if (eng.store.phase !== 'annotate') return;
+  const s = eng.store;
+  if (s.phase !== 'annotate') return;
   placeBarsNow(eng);
-  if (nextFrame) requestAnimationFrame(() => eng.store.phase === 'annotate' && placeBarsNow(eng));
+  if (!nextFrame) return;
+  const placed = [s.toolbarPos, s.subbarPos];
+  requestAnimationFrame(() => {
+    if (s.phase === 'annotate' && s.toolbarPos === placed[0] && s.subbarPos === placed[1]) placeBarsNow(eng);
+  });
 }
 
 export function updateSubbarVisibility(eng: AnnotationEngine): void {

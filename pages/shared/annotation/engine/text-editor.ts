@@ -27,6 +27,9 @@ export class TextEditor {
   private bands: Konva.Rect[] = [];
   private blink: ReturnType<typeof setInterval> | null = null;
   private offField: Array<() => void> = [];
+  // Set from a press inside the edited text until the field has its focus back; a loaded
+  // machine can hold that frame past the blur's grace time, which must not end the edit.
+  private refocusPending = false;
   // True while a move, corner resize or rotation of the edited text runs.
   gestureRunning: () => boolean = () => false;
 
@@ -120,7 +123,7 @@ export class TextEditor {
     });
     on('blur', () => {
       setTimeout(() => {
-        if (this.field === f && !this.gestureRunning() && document.activeElement !== f) this.end();
+        if (this.field === f && !this.refocusPending && !this.gestureRunning() && document.activeElement !== f) this.end();
       }, BLUR_GRACE_MS);
     });
     on('keyup', redraw);
@@ -166,6 +169,7 @@ export class TextEditor {
     if (!f || !node) return;
     const i = this.indexAt(node, p);
     const place = () => {
+      this.refocusPending = false;
       if (this.field !== f) return;
       f.focus();
       f.setSelectionRange(i, i);
@@ -173,7 +177,8 @@ export class TextEditor {
     };
     place();
     // The press's own default action moves the focus to the page after this; the field takes
-    // it back on the next frame, well before its blur would end the edit.
+    // it back on the next frame.
+    this.refocusPending = true;
     requestAnimationFrame(place);
     this.startBlink();
   }
