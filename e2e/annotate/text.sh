@@ -15,8 +15,6 @@ if [ -z "${DISPLAY:-}" ]; then exec "$here/../../scripts/with-xvfb.sh" --size 12
 source "$here/../lib/private_home.sh"
 source "$here/../lib/openbox.sh"
 source "$here/../lib/waits.sh"
-out="$work/run.out"
-program_log="$out"
 capture() {  # capture <id>: a second start opens the next capture; waits until it is shown
   timeout 30 "$build/vantrix" >/dev/null 2>&1
   wait_for "截图性能汇总\] capture_id=$1 " && sleep 0.3
@@ -79,7 +77,7 @@ for lang in en ar; do
 {"esc_confirm_disabled":true,"capture_done_mode":"annotate","language":"$lang","log_level":"verbose"}
 JSON
   out="$work/run-$lang.out"
-  program_log="$out"
+  program_log="$program_log $out"
   xdotool mousemove 640 400
   "$build/vantrix" >"$out" 2>&1 &
   app=$!

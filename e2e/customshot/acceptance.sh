@@ -85,6 +85,7 @@ printf '%s' '{"capture_done_mode":"annotate","esc_confirm_disabled":true,"log_le
   "custom_shot":{"pos_on":true,"x":1500,"y":900,"size_on":true,"w":800,"h":600,"delay_on":true,"delay_sec":1.5,
   "custom_presets":[{"w":0,"h":5},{"w":640,"h":50000}]}}' >"$conf"
 out="$work/run-custom.out"
+program_log="$program_log $out"
 "$build/vantrix" >"$out" 2>&1 &
 app=$!
 check "overlay page ready again" wait_for "截图引擎就绪"

@@ -2,13 +2,17 @@
 # config folder made), removed on exit with every background job, and `check`, which counts
 # failed checks in `failures`. `$work` is the run's scratch folder.
 work="$(mktemp -d "${TMPDIR:-/tmp}/vantrix-e2e-XXXXXX")"
-# A run that keeps the program's output in a file of the private home names it here, so that
-# a failed run shows it before the folder goes (its debug lines left out).
+# A run that keeps the program's output in files of the private home names them here (space
+# separated), so that a failed run shows them before the folder goes (debug lines left out).
 program_log=""
 leave_private_home() {
-  if [ "${failures:-0}" -gt 0 ] && [ -n "$program_log" ] && [ -f "$program_log" ]; then
-    echo "--- the program's output, last lines"
-    grep -v ' DEBUG ' "$program_log" | tail -n 150
+  local log
+  if [ "${failures:-0}" -gt 0 ]; then
+    for log in $program_log; do
+      [ -f "$log" ] || continue
+      echo "--- the program's output, last lines of ${log##*/}"
+      grep -v ' DEBUG ' "$log" | tail -n 150
+    done
   fi
   kill $(jobs -p) 2>/dev/null || true
   wait 2>/dev/null || true

@@ -136,6 +136,7 @@ xdotool key Escape
 # 5. From the BMP strips instead of the shared buffer, the loupe reads the same colour.
 kill "$app" 2>/dev/null; wait "$app" 2>/dev/null
 out="$work/run-tiles.out"
+program_log="$program_log $out"
 VANTRIX_CAPTURE_SHARED_BUFFER=0 "$build/vantrix" >"$out" 2>&1 &
 check "overlay page ready (strips only)" wait_for "截图引擎就绪"
 sleep 1.5
