@@ -29,8 +29,9 @@ void park(GtkWindow* window);
 // machine. So it stays parked until such a frame comes, and after kRevealWaitMs without one it
 // gives up; meanwhile the screen goes on showing the desktop, which is what the capture shows
 // too. `done` learns once whether the window came into view; a park or a newer request before
-// the frame gives up too. The window counts as in view at once.
-inline constexpr int kRevealWaitMs = 3000;
+// the frame gives up too. The window counts as in view at once. The wait is long enough for a
+// machine so loaded that a frame takes seconds: a late capture beats one that never comes.
+inline constexpr int kRevealWaitMs = 10000;
 void bring_into_view(GtkWindow* window, GtkWidget* page, const geometry::Rect& client,
                      std::function<void(bool in_view)> done = {});
 

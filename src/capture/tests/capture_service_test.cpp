@@ -343,15 +343,18 @@ TEST_F(CaptureServiceTest, APageReloadReannouncesThePendingCaptureAndTellsItToUs
 }
 
 TEST_F(CaptureServiceTest, TheWatchdogReloadsAPageThatNeverReportsReady) {
+  using std::chrono::seconds;
+  constexpr auto limit = PageWatchdog::kFirstLimit;
   auto t0 = Clock::now();
   service.on_page_load(true, "vantrix://annotator.html");
-  service.watchdog_tick(t0 + std::chrono::seconds(19));
+  service.watchdog_tick(t0 + limit - seconds(1));
   EXPECT_EQ(host.reloads, 0);
-  service.watchdog_tick(t0 + std::chrono::seconds(21));
+  auto reloaded = t0 + limit + seconds(1);
+  service.watchdog_tick(reloaded);
   EXPECT_EQ(host.reloads, 1);
-  service.watchdog_tick(t0 + std::chrono::seconds(50));
+  service.watchdog_tick(reloaded + 2 * limit - seconds(1));
   EXPECT_EQ(host.reloads, 1) << "the next try waits twice as long";
-  service.watchdog_tick(t0 + std::chrono::seconds(62));
+  service.watchdog_tick(reloaded + 2 * limit + seconds(1));
   EXPECT_EQ(host.reloads, 2);
   service.annotator_ready(std::nullopt);
   service.watchdog_tick(t0 + std::chrono::hours(1));
