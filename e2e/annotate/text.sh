@@ -3,9 +3,9 @@
 # the real pointer and keys:
 #   e2e/annotate/text.sh <build-dir> [folder for the screenshots]
 # In English and in Arabic: a selection, T, a click, typed text, Escape and Enter. The clipboard
-# PNG has the red glyphs 12 px right of and below the click. `xdotool type` of Chinese text
-# reaches the hidden field through keysym remapping: the second capture, typed with "中文"
-# after the same word, has glyphs reaching further right than the first.
+# PNG has the red glyphs 12 px right of and below the click. Chinese text typed by `xdotool`
+# reaches the hidden field through keys bound to its characters: the second capture, typed
+# with "中文" after the same word, has glyphs reaching further right than the first.
 set -uo pipefail
 build="$1"
 keep="${2:-}"
@@ -29,12 +29,10 @@ red_mask() { convert "$1" -fuzz 18% -fill black +opaque '#ED1C24' -fill white -o
 count_white() { convert "$1" -format '%[fx:int(mean*w*h+0.5)]' info:; }
 # The box of the red pixels: width height left top.
 red_box() { convert "$1" -format '%@' info: | tr 'x+' '  '; }
-# The screen's pixel at a point differs from the frozen desktop's: something is drawn there.
-pixel() { convert "$1" -crop 1x1+"$2"+"$3" -format '%[hex:p{0,0}]' info:; }
 # A light bar over the dimmed desktop outside the region: the screen there is bright.
 bright_at() { test "$(import -window root -crop 1x1+"$1"+"$2" -colorspace gray -format '%[fx:int(255*p{0,0}.r)]' info:)" -gt 200; }
-# Something of the overlay is drawn at the point: the screen there differs from the desktop.
-drawn_at() { test "$(import -window root -crop 1x1+"$1"+"$2" -format '%[hex:p{0,0}]' info:)" != "$(pixel "$work/desktop.png" "$1" "$2")"; }
+# A dark spot on the light desktop: the black corner square of the edited text's frame.
+dark_at() { test "$(import -window root -crop 1x1+"$1"+"$2" -colorspace gray -format '%[fx:int(255*p{0,0}.r)]' info:)" -lt 60; }
 # The typed text is on the screen: red glyphs right of and below the click at (260, 200).
 typed_on_screen() {
   import -window root -crop 300x60+260+200 +repage "$work/typed.png" && red_mask "$work/typed.png" "$work/typed-mask.png" &&
@@ -42,10 +40,14 @@ typed_on_screen() {
 }
 
 start_openbox /dev/null
+# The Chinese characters get keys of their own. Left to itself, `xdotool type` binds a spare key
+# to each character in turn and unbinds it at once; a busy program that reads the key after
+# that reads another character or none.
+free_keys=($(xmodmap -pke | awk 'NF == 3 { print $2 }' | tail -n 2))
+xmodmap -e "keycode ${free_keys[0]} = U4E2D" -e "keycode ${free_keys[1]} = U6587"
 convert -size 1280x800 gradient:'#f4f6f8'-'#d6dde6' "$work/bg.png"
 display -window root "$work/bg.png" >/dev/null 2>&1 &
-sleep 1
-import -window root "$work/desktop.png"
+check "the light desktop is shown" until_true bright_at 640 10
 
 # One text typed on a selection at (200, 150), 600 × 300, clicked at (260, 200); copied.
 type_and_copy() {  # type_and_copy <id> <text> <png> <screenshot name>
@@ -57,8 +59,10 @@ type_and_copy() {  # type_and_copy <id> <text> <png> <screenshot name>
   # The text tool brings its option bar under the tool bar.
   check "the option bar of the text tool is shown" until_true bright_at 215 530
   xdotool mousemove 260 200 click 1
-  # The editor opens on the next frame: its frame's top-left corner square is then drawn at the click.
-  check "the text editor opened" until_true drawn_at 260 200
+  # The editor opens with the click's release: its frame's top-left corner square is then drawn
+  # at the click. Only then may keys follow: a busy page takes pointer and key events through
+  # separate queues, so keys typed at once can overtake the click.
+  check "the text editor opened" until_true dark_at 260 200
   xdotool type --delay 60 "$2"
   # Every character drawn (about 40 red pixels each) before the edit ends.
   check "the typed text is drawn" until_true typed_on_screen $((${#2} * 30))
