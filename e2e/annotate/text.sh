@@ -31,6 +31,12 @@ count_white() { convert "$1" -format '%[fx:int(mean*w*h+0.5)]' info:; }
 red_box() { convert "$1" -format '%@' info: | tr 'x+' '  '; }
 # A light bar over the dimmed desktop outside the region: the screen there is bright.
 bright_at() { test "$(import -window root -crop 1x1+"$1"+"$2" -colorspace gray -format '%[fx:int(255*p{0,0}.r)]' info:)" -gt 200; }
+# A handle of the region (#2080F0) just above its top edge: the annotate phase began. While
+# the region is being dragged its edge is a plain line, and the loupe by the pointer is light.
+handle_at() {
+  set -- $(import -window root -crop 1x1+"$1"+"$2" -format '%[fx:round(255*r)] %[fx:round(255*g)] %[fx:round(255*b)]' info:)
+  [ $# = 3 ] && [ "$1" -lt 80 ] && [ "$3" -gt 200 ]
+}
 # A dark spot on the light desktop: the black corner square of the edited text's frame.
 dark_at() { test "$(import -window root -crop 1x1+"$1"+"$2" -colorspace gray -format '%[fx:int(255*p{0,0}.r)]' info:)" -lt 60; }
 # The typed text is on the screen: red glyphs right of and below the click at (260, 200).
@@ -53,6 +59,9 @@ check "the light desktop is shown" until_true bright_at 640 10
 type_and_copy() {  # type_and_copy <id> <text> <png> <screenshot name>
   check "capture $1 shown" capture "$1"
   select_region 200 150 600 300
+  # Keys must wait for the release: a busy page takes pointer and key events through separate
+  # queues, so a key pressed at once can reach it while it is still selecting.
+  check "the region has its handles" until_true handle_at 500 147
   # The bars float below the region, right-aligned with it, once the annotate phase began.
   check "the tool bar is shown below the region" until_true bright_at 790 470
   xdotool key t

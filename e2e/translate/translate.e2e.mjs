@@ -49,10 +49,16 @@ try {
     await session.switchTo(await handleOf('annotator'));
     return session.run(fn);
   };
+  // The bars are placed again on a later frame once measured: a place counts when two looks agree.
   const centreOf = async (selector) => {
-    const r = await waitUntil(() => inOverlay(`() => { const el = document.querySelector('${selector}');
-      if (!el || !el.offsetParent) return null; const b = el.getBoundingClientRect(); return [b.left + b.width / 2, b.top + b.height / 2]; }`),
-    `${selector} on the overlay`);
+    let last = null;
+    const r = await waitUntil(async () => {
+      const now = await inOverlay(`() => { const el = document.querySelector('${selector}');
+        if (!el || !el.offsetParent) return null; const b = el.getBoundingClientRect(); return [b.left + b.width / 2, b.top + b.height / 2]; }`);
+      const steady = now && last && now.join() === last.join();
+      last = now;
+      return steady ? now : null;
+    }, `${selector} on the overlay`);
     return r.map((v) => String(Math.round(v)));
   };
 
