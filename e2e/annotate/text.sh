@@ -15,6 +15,7 @@ if [ -z "${DISPLAY:-}" ]; then exec "$here/../../scripts/with-xvfb.sh" --size 12
 source "$here/../lib/private_home.sh"
 source "$here/../lib/openbox.sh"
 source "$here/../lib/waits.sh"
+source "$here/../lib/screen.sh"
 capture() {  # capture <id>: a second start opens the next capture; waits until it is shown
   timeout 30 "$build/vantrix" >/dev/null 2>&1
   wait_for "截图性能汇总\] capture_id=$1 " && sleep 0.3
@@ -31,12 +32,6 @@ count_white() { convert "$1" -format '%[fx:int(mean*w*h+0.5)]' info:; }
 red_box() { convert "$1" -format '%@' info: | tr 'x+' '  '; }
 # A light bar over the dimmed desktop outside the region: the screen there is bright.
 bright_at() { test "$(import -window root -crop 1x1+"$1"+"$2" -colorspace gray -format '%[fx:int(255*p{0,0}.r)]' info:)" -gt 200; }
-# A handle of the region (#2080F0) just above its top edge: the annotate phase began. While
-# the region is being dragged its edge is a plain line, and the loupe by the pointer is light.
-handle_at() {
-  set -- $(import -window root -crop 1x1+"$1"+"$2" -format '%[fx:round(255*r)] %[fx:round(255*g)] %[fx:round(255*b)]' info:)
-  [ $# = 3 ] && [ "$1" -lt 80 ] && [ "$3" -gt 200 ]
-}
 # A dark spot on the light desktop: the black corner square of the edited text's frame.
 dark_at() { test "$(import -window root -crop 1x1+"$1"+"$2" -colorspace gray -format '%[fx:int(255*p{0,0}.r)]' info:)" -lt 60; }
 # The typed text is on the screen: red glyphs right of and below the click at (260, 200).

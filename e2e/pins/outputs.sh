@@ -21,6 +21,7 @@ if [ -z "${DISPLAY:-}" ]; then exec "$here/../../scripts/with-xvfb.sh" --size 12
 
 source "$here/../lib/private_home.sh"
 source "$here/../lib/openbox.sh"
+source "$here/../lib/screen.sh"
 # A fixed file name for quick saves, so that two of them always meet the same name; automatic
 # save after every copy into a folder of its own.
 cat >"$XDG_CONFIG_HOME/com.vantrix.app/settings.json" <<EOF
@@ -42,9 +43,11 @@ capture() {  # capture <id>: a second start opens the next capture; waits until 
   "$build/vantrix" >/dev/null 2>&1
   wait_for "截图性能汇总\] capture_id=$1 " && sleep 0.3
 }
-select_region() {  # select_region <x> <y> <w> <h>: a drag in the overlay
+select_region() {  # select_region <x> <y> <w> <h>: a drag in the overlay, taken before any key follows
   xdotool mousemove "$1" "$2" mousedown 1 mousemove $(($1 + 20)) $(($2 + 20)) mousemove $(($1 + $3)) $(($2 + $4)) mouseup 1
-  sleep 0.6
+  # A busy page takes pointer and key events through separate queues: a key pressed at once
+  # could reach it while it is still selecting.
+  until_true handle_at $(($1 + $3 / 2)) $(($2 - 3))
 }
 clip_png() { timeout 5 xclip -selection clipboard -t image/png -o >"$1" 2>/dev/null; }
 size_of() { identify -format '%wx%h' "$1" 2>/dev/null; }
