@@ -14,6 +14,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 if [ -z "${DISPLAY:-}" ]; then exec "$here/../../scripts/with-xvfb.sh" --size 1920x1080 "$0" "$@"; fi
 
 source "$here/../lib/private_home.sh"
+source "$here/../lib/waits.sh"
 # The accessibility bus is started on demand by the session bus: it must see the same private
 # folders as the programs, or its socket lies where they do not look for it.
 dbus-update-activation-environment HOME XDG_RUNTIME_DIR XDG_CONFIG_HOME XDG_DATA_HOME
@@ -21,11 +22,6 @@ conf="$XDG_CONFIG_HOME/com.vantrix.app/settings.json"
 printf '%s' '{"capture_done_mode":"notify","esc_confirm_disabled":true,"log_level":"verbose"}' >"$conf"
 out="$work/run.out"
 program_log="$out"
-wait_for() {  # wait_for <pattern> [count]: at most 30 s until the log has the pattern count times
-  local want="${2:-1}"
-  for _ in $(seq 1 300); do [ "$(grep -c -- "$1" "$out" 2>/dev/null)" -ge "$want" ] && return 0; sleep 0.1; done
-  return 1
-}
 capture() {  # capture <id>: a second start opens the next capture; waits until it is shown
   "$build/vantrix" >/dev/null 2>&1
   wait_for "截图性能汇总\] capture_id=$1 "
@@ -45,7 +41,7 @@ shot_window_shown() { xwininfo -root -tree | grep -q '"Vantrix": .* 468x344+'; }
 
 xsetroot -solid '#3366cc'
 "$build/tests/vantrix_a11y_window" >"$work/window.out" 2>&1 &
-for _ in $(seq 1 300); do grep -q ready "$work/window.out" && break; sleep 0.1; done
+check "the test window is ready" until_true grep -q ready "$work/window.out"
 win=$(xdotool search --name '^vantrix-a11y-window$' | head -1)
 wx=$(xwininfo -id "$win" | sed -n 's/.*Absolute upper-left X: *//p')
 wy=$(xwininfo -id "$win" | sed -n 's/.*Absolute upper-left Y: *//p')
@@ -63,14 +59,12 @@ check "capture 1 shown" capture 1
 xdotool mousemove $((bx + 60)) $((by + 20))
 sleep 0.05
 xdotool mousemove $((bx + 61)) $((by + 21))
-ok=1
-for _ in $(seq 1 50); do
-  import -window root "$work/button.png"
-  blue "$work/button.png" "$bx" $((by + 20)) && blue "$work/button.png" $((bx + 119)) $((by + 20)) &&
-    blue "$work/button.png" $((bx + 30)) "$by" && blue "$work/button.png" $((bx + 30)) $((by + 39)) && ok=0 && break
-  sleep 0.1
-done
-check "the outline runs on the button's edges" test "$ok" = 0
+button_outlined() {
+  import -window root "$work/button.png" &&
+    blue "$work/button.png" "$bx" $((by + 20)) && blue "$work/button.png" $((bx + 119)) $((by + 20)) &&
+    blue "$work/button.png" $((bx + 30)) "$by" && blue "$work/button.png" $((bx + 30)) $((by + 39))
+}
+check "the outline runs on the button's edges" until_true button_outlined
 check "and not 3 px outside it" not_blue "$work/button.png" $((bx - 3)) $((by + 20))
 xdotool click 1
 check "a click copies the button" wait_for "write_image_rgba 120×40"
@@ -92,9 +86,7 @@ check "overlay page ready again" wait_for "截图引擎就绪"
 xdotool mousemove 960 540
 xdotool key alt+F1
 check "the custom-shot page has drawn" wait_for "\[自定义截图\] 页面已绘制"
-ok=1
-for _ in $(seq 1 300); do shot_window_shown && ok=0 && break; sleep 0.1; done
-check "the hot key opens the custom-shot window" test "$ok" = 0
+check "the hot key opens the custom-shot window" until_true shot_window_shown
 sleep 0.3  # the frame after mapping
 import -window root "$work/custom-shot-window.png"
 xdotool key Return
@@ -109,14 +101,12 @@ check "the saved sizes are stored normalised" \
   grep -q '"custom_presets": \[\s*{\s*"w": 1,\s*"h": 5\s*},\s*{\s*"w": 640,\s*"h": 40000\s*}\s*\]' <(tr -d '\n' <"$conf")
 check "the custom-shot window is hidden" bash -c "! $(declare -f shot_window_shown); shot_window_shown"
 check "capture 1 shown" wait_for "截图性能汇总\] capture_id=1 "
-ok=1
-for _ in $(seq 1 50); do
-  import -window root "$work/custom-shot-overlay.png"
-  blue "$work/custom-shot-overlay.png" 1120 700 && blue "$work/custom-shot-overlay.png" 1919 700 &&
-    blue "$work/custom-shot-overlay.png" 1140 480 && blue "$work/custom-shot-overlay.png" 1400 1079 && ok=0 && break
-  sleep 0.1
-done
-check "the overlay outlines the preset region 1120,480 800×600" test "$ok" = 0
+preset_outlined() {
+  import -window root "$work/custom-shot-overlay.png" &&
+    blue "$work/custom-shot-overlay.png" 1120 700 && blue "$work/custom-shot-overlay.png" 1919 700 &&
+    blue "$work/custom-shot-overlay.png" 1140 480 && blue "$work/custom-shot-overlay.png" 1400 1079
+}
+check "the overlay outlines the preset region 1120,480 800×600" until_true preset_outlined
 xdotool key Escape
 
 kill "$app" 2>/dev/null; wait "$app" 2>/dev/null
