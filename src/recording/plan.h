@@ -51,6 +51,11 @@ struct Plan {
 
 Plan plan_recording(const StartRequest& r);
 
+// Memory the grab's queue may hold while the encoder is busy (frames of the screen area).
+inline constexpr int64_t kGrabQueueBytes = int64_t(256) << 20;
+// Seconds a grab may lag its tick before the frames follow the clock instead of the ticks.
+inline constexpr double kGrabLagLimit = 0.25;
+
 // The software encoder, used when no hardware encoder passes its test.
 inline constexpr const char* kSoftwareH264 = "libx264";
 
