@@ -51,7 +51,10 @@ std::vector<std::string> encoder_args(const Plan& plan, std::string_view h264_en
   const QualityPreset q = quality_preset(plan.quality);
   // The grab runs on a thread of its own with a queue of about a second of frames, so that
   // the encoder's start and its slower moments never hold up the grab.
-  const int64_t frame_bytes = plan.area ? int64_t(plan.area->w) * plan.area->h * 4 : int64_t(1920) * 1080 * 4;
+  // A whole screen of unknown size counts as a large one: the queue stays short rather than
+  // holding gigabytes.
+  const Area grabbed = plan.area ? *plan.area : plan.screen.value_or(Area{0, 0, 3840, 2160});
+  const int64_t frame_bytes = std::max<int64_t>(1, int64_t(grabbed.w) * grabbed.h * 4);
   const int64_t queue = std::clamp<int64_t>(kGrabQueueBytes / frame_bytes, 8, 2 * int64_t(plan.rate));
   std::vector<std::string> a = {"-hide_banner", "-y", "-thread_queue_size", std::to_string(queue), "-f", "x11grab",
                                 "-framerate", std::to_string(plan.rate)};

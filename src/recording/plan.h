@@ -44,6 +44,7 @@ struct Plan {
   std::string final_ext;  // "gif", "mp4" or "webm"
   bool region_given = false;
   std::optional<Area> area;  // the screen area, even-sized; none: the whole screen
+  std::optional<Area> screen;  // the whole screen, when known (sizes the grab's queue)
   std::string scale_filter;
   bool mic = false;  // sound is asked for (never for a GIF)
   bool spk = false;

@@ -19,6 +19,7 @@
 #include "platform/child_process.h"
 #include "platform/folders.h"
 #include "platform/fs.h"
+#include "platform/screen_capture.h"
 #include "recording/encoder_log.h"
 #include "recording/finish_args.h"
 #include "recording/probes.h"
@@ -329,6 +330,11 @@ Result<std::string> start_record(const StartRequest& request) {
 
   ActiveRecording r;
   r.plan = plan_recording(request);
+  if (!r.plan.area) {
+    if (auto screen = platform::open_screen_capture()) {
+      if (auto desk = screen->virtual_desktop()) r.plan.screen = Area{desk->x, desk->y, desk->width, desk->height};
+    }
+  }
   r.ffmpeg = *ff;
   r.dir = *dir;
   r.encoder = r.plan.webm ? "libvpx-vp9" : encoder_choice(*ff);

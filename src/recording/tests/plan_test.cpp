@@ -100,10 +100,14 @@ TEST(EncoderArgs, WholeScreenWithoutRegionAndVp9ForWebm) {
 
 TEST(EncoderArgs, TheGrabQueuesAboutASecondAndStampsFramesWithItsTicks) {
   StartRequest r;
-  const auto whole = encoder_args(plan_recording(r), "libx264", ":0", "o.mp4");
-  // Before the input it belongs to; a 1920x1080 screen's frames take 8 MB each.
+  Plan plan = plan_recording(r);
+  plan.screen = Area{0, 0, 1920, 1080};
+  const auto whole = encoder_args(plan, "libx264", ":0", "o.mp4");
+  // Before the input it belongs to; a 1920x1080 screen's frames take 8 MB each, and a screen
+  // of unknown size counts as 3840x2160.
   EXPECT_LT(std::find(whole.begin(), whole.end(), "-thread_queue_size"), std::find(whole.begin(), whole.end(), "-i"));
   EXPECT_EQ(after(whole, "-thread_queue_size"), "32");
+  EXPECT_EQ(after(encoder_args(plan_recording(r), "libx264", ":0", "o.mp4"), "-thread_queue_size"), "8");
   EXPECT_EQ(after(whole, "-vf"),
             "setpts='max(N/(30)/TB,(PTS-STARTPTS)-0.25/TB)',scale=-2:'min(ih,1080)':flags=bicubic");
   // Small areas: two seconds at most; the queue never goes below eight frames.
