@@ -2,6 +2,8 @@
 // encoder dropped by its own report, start latency (command → first frame written) and stop
 // latency (command → file ready). Run it inside a private X server and sound server (run.sh).
 //   record_bench <mp4|gif> <seconds>
+//   record_bench paused <seconds>   the top-left 240x240 square, with a 2 s pause after half
+//                                   the time (for the sound-against-picture measurement)
 #include <dirent.h>
 #include <unistd.h>
 
@@ -15,6 +17,8 @@
 
 #include "platform/folders.h"
 #include "platform/fs.h"
+#include "recording/probes.h"
+#include "recording/programs.h"
 #include "recording/recorder.h"
 
 namespace {
@@ -61,6 +65,13 @@ int main(int argc, char** argv) {
   recording::StartRequest req;
   req.gif = kind == "gif";
   req.spk = true;
+  const bool paused = kind == "paused";
+  if (paused) req.region = std::vector<int32_t>{0, 0, 240, 240};
+
+  // The program probes the encoders once, in its warm-up after start-up: not part of a start.
+  const auto probe0 = Clock::now();
+  if (auto ff = recording::ffmpeg_path()) recording::encoder_choice(*ff);
+  const double probe_ms = std::chrono::duration<double, std::milli>(Clock::now() - probe0).count();
 
   const auto t0 = Clock::now();
   auto started = recording::start_record(req);
@@ -71,7 +82,15 @@ int main(int argc, char** argv) {
   }
   const long self0 = cpu_ticks("self");
   const long enc0 = encoder_ticks();
-  std::this_thread::sleep_for(std::chrono::seconds(secs));
+  if (paused) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(secs * 500));
+    if (auto err = recording::set_record_paused(true)) std::fprintf(stderr, "pause failed: %s\n", err->c_str());
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    if (auto err = recording::set_record_paused(false)) std::fprintf(stderr, "resume failed: %s\n", err->c_str());
+    std::this_thread::sleep_for(std::chrono::milliseconds(secs * 500));
+  } else {
+    std::this_thread::sleep_for(std::chrono::seconds(secs));
+  }
   const long self1 = cpu_ticks("self");
   const long enc1 = encoder_ticks();
   const auto t2 = Clock::now();
@@ -87,15 +106,19 @@ int main(int argc, char** argv) {
   auto log = platform::read_file(*platform::private_temp_dir() / ("Vantrix-rec-" + stem + "-video.log"));
   std::string frames = "?", dropped = "?", dup = "?";
   if (log) {
-    std::smatch m;
+    // The counts of repeated and dropped frames are left out of the line while they are 0.
     std::string text = *log;
-    std::regex line(R"(frame=\s*(\d+).*?dup=(\d+)\s+drop=(\d+))");
+    std::regex line(R"(frame=\s*(\d+)[^\r\n]*)");
+    std::smatch m;
     for (auto it = std::sregex_iterator(text.begin(), text.end(), line); it != std::sregex_iterator(); ++it) {
-      frames = (*it)[1], dup = (*it)[2], dropped = (*it)[3];
+      frames = (*it)[1];
+      const std::string whole = (*it)[0];
+      dup = std::regex_search(whole, m, std::regex(R"(dup=(\d+))")) ? m[1].str() : "0";
+      dropped = std::regex_search(whole, m, std::regex(R"(drop=(\d+))")) ? m[1].str() : "0";
     }
   }
-  std::printf("%s %ds: start latency %.0f ms, stop latency %.0f ms\n", kind.c_str(), secs,
-              std::chrono::duration<double, std::milli>(t1 - t0).count(),
+  std::printf("%s %ds: start latency %.0f ms (encoder probe before it: %.0f ms), stop latency %.0f ms\n", kind.c_str(),
+              secs, std::chrono::duration<double, std::milli>(t1 - t0).count(), probe_ms,
               std::chrono::duration<double, std::milli>(t3 - t2).count());
   std::printf("  cpu while recording: program %.1f %% + encoder %.1f %% of one core (%ld cores)\n",
               100.0 * seconds_of(self1 - self0) / wall, 100.0 * seconds_of(enc1 - enc0) / wall, sysconf(_SC_NPROCESSORS_ONLN));

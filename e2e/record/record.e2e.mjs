@@ -5,6 +5,8 @@ import { execFileSync, spawnSync } from 'node:child_process';
 import { copyFileSync, existsSync, statSync } from 'node:fs';
 import { basename, dirname, join } from 'node:path';
 import { checkList, openConsole, PAGE_CALL } from '../bridge/webdriver.mjs';
+import { waitUntil } from '../lib/waits.mjs';
+import { drift, startSignal } from './av_sync.mjs';
 
 const [binary, outDir] = process.argv.slice(2);
 const { check, report } = checkList();
@@ -31,6 +33,10 @@ function level(file, from, length) {
 }
 
 const { driver, session } = await openConsole(binary);
+// The flashing, beeping square in the screen's top-left corner (above the console, mapped
+// after it), from the start so that it has settled by the check that measures it.
+const signal = startSignal();
+await waitUntil(() => spawnSync('xwininfo', ['-root', '-tree']).stdout.toString().includes('240x240+0+0'), 'the signal window');
 const call = (cmd, args = {}) => session.run(PAGE_CALL, cmd, args);
 // Records for `ms` of wall time, then stops; the recording's own length is what is checked.
 async function record(args, ms, during) {
@@ -118,7 +124,28 @@ try {
     const detail = `duration ${p.duration} video ${p.video.duration} audio ${p.audio?.duration} wall ${wall}`;
     assert.ok(p.duration > 3.5 && p.duration < wall - 2, detail);
     assert.equal(p.audio?.codec_name, 'aac');
-    assert.ok(Math.abs(Number(p.audio.duration) - Number(p.video.duration)) < 1.5, detail);
+    // Each stretch's sound spans its picture, give or take the sound's 10 ms steps and the
+    // last AAC frame.
+    assert.ok(Math.abs(Number(p.audio.duration) - Number(p.video.duration)) < 0.3, detail);
+  });
+
+  await check('sound keeps step with the picture across a pause', async () => {
+    // The player's flashes and beeps have an offset of their own, steady once it has played
+    // a while (started with the run); what the recording adds is the change across the pause.
+    const stretch = 5000;
+    const file = await record({ region: [0, 0, 240, 240] }, 0, async () => {
+      await sleep(stretch);
+      assert.deepEqual(await call('set_record_paused', { paused: true }), { ok: null });
+      await sleep(2000);
+      assert.deepEqual(await call('set_record_paused', { paused: false }), { ok: null });
+      await sleep(stretch);
+    });
+    copyFileSync(file, join(outDir, 'av-sync.mp4'));
+    // The pause lies after the first stretch's time and before it plus the start's own.
+    const d = drift(file, stretch / 1000, stretch / 1000 + 2.5);
+    const detail = d.all.map((o) => `${o.at.toFixed(2)}s ${(o.offset * 1000).toFixed(0)} ms`).join(', ');
+    assert.ok(Number.isFinite(d.drift), `flashes without their beeps on one side of the pause: ${detail}`);
+    assert.ok(Math.abs(d.drift) < 0.1, `sound moved ${(d.drift * 1000).toFixed(0)} ms against the picture: ${detail}`);
   });
 
   await check('muting the system sound leaves that span silent', async () => {
@@ -187,5 +214,6 @@ try {
 } finally {
   await session.end().catch(() => {});
   driver.kill();
+  signal.kill();
 }
 report();

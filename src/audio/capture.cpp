@@ -43,7 +43,7 @@ Status write_all(int fd, const std::byte* data, size_t size) {
 }
 
 void capture_thread(StreamOpener open, std::filesystem::path pcm_path, std::shared_ptr<CaptureControl> control,
-                    std::shared_ptr<Report> report, CaptureClock clock) {
+                    std::shared_ptr<Report> report, CaptureClock clock, std::chrono::milliseconds hold) {
   // As started: the starter may change them as soon as it has the report.
   bool asked_paused = control->paused.load();
   bool asked_muted = control->muted.load();
@@ -88,39 +88,37 @@ void capture_thread(StreamOpener open, std::filesystem::path pcm_path, std::shar
   std::optional<Clock::time_point> origin;
   Clock::time_point last_read{};
   // A pause or mute is asked for at one moment, but this thread sees it only after its
-  // current read, and a loaded machine can leave it well behind the device. Each change is
-  // therefore applied from the sound of the moment it was asked for, so the file keeps step
-  // with the picture and a muted span holds nothing heard before or after it. Sound already
-  // written can no longer be changed: a change seen that late holds from the next chunk.
+  // current read, and the recorder may learn the moment only later still (the picture's
+  // first and last frames are known once the encoder has told them). The sound is therefore
+  // held back for `hold` before it is written, and each change is applied from the sound of
+  // the moment it was asked for. Held sound of a pause never reaches the file. A change older
+  // than what was already written holds from the next chunk.
   struct Switch {
     Clock::time_point at;
     bool paused;
     bool muted;
   };
   std::deque<Switch> switches;
+  struct Held {
+    uint64_t position;  // of its first frame in the stream
+    std::vector<std::byte> data;
+  };
+  std::deque<Held> held;
   bool paused = asked_paused;
   bool muted = asked_muted;
   bool written = false;   // anything in the file yet
   uint64_t position = 0;  // frames read from the stream so far
-  while (!control->stop.load()) {
-    if (!have_chunk) {
-      if (auto err = (*stream)->read(chunk)) {
-        spdlog::warn("[录屏音频] 采集中断: {}", *err);
-        break;
-      }
-    }
-    have_chunk = false;
-    const auto now = clock();
-    const auto earliest = now - span_of(position + chunk_frames);
-    if (!origin || earliest < *origin) origin = earliest;
-    else *origin += (now - last_read) / 2000;
-    last_read = now;
+  const auto see_switches = [&] {
     if (const bool p = control->paused.load(), m = control->muted.load(); p != asked_paused || m != asked_muted) {
       asked_paused = p;
       asked_muted = m;
-      switches.push_back({Clock::time_point(Clock::duration(control->changed_at.load())), p, m});
+      auto at = Clock::time_point(Clock::duration(control->changed_at.load()));
+      if (!switches.empty()) at = std::max(at, switches.back().at);
+      switches.push_back({at, p, m});
     }
-    const auto chunk_start = *origin + span_of(position);
+  };
+  const auto commit = [&](const Held& h) {
+    const auto chunk_start = *origin + span_of(h.position);
     while (!switches.empty() && switches.front().at <= chunk_start + span_of(chunk_frames / 2)) {
       const Switch s = switches.front();
       switches.pop_front();
@@ -136,16 +134,39 @@ void capture_thread(StreamOpener open, std::filesystem::path pcm_path, std::shar
       paused = s.paused;
       muted = s.muted;
     }
-    position += chunk_frames;
-    if (paused) continue;
+    if (paused) return;
     if (muted) {
-      pending.insert(pending.end(), chunk.size(), std::byte{0});
+      pending.insert(pending.end(), h.data.size(), std::byte{0});
     } else {
-      pending.insert(pending.end(), chunk.begin(), chunk.end());
+      pending.insert(pending.end(), h.data.begin(), h.data.end());
     }
     written = true;
     if (pending.size() >= 8192) write_pending();
+  };
+  while (!control->stop.load()) {
+    if (!have_chunk) {
+      if (auto err = (*stream)->read(chunk)) {
+        spdlog::warn("[录屏音频] 采集中断: {}", *err);
+        break;
+      }
+    }
+    have_chunk = false;
+    const auto now = clock();
+    const auto earliest = now - span_of(position + chunk_frames);
+    if (!origin || earliest < *origin) origin = earliest;
+    else *origin += (now - last_read) / 2000;
+    last_read = now;
+    see_switches();
+    held.push_back({position, chunk});
+    position += chunk_frames;
+    while (!held.empty() && *origin + span_of(held.front().position) + hold < now) {
+      commit(held.front());
+      held.pop_front();
+    }
   }
+  // The changes made up to the stop (the pause at the picture's last frame) still apply.
+  see_switches();
+  for (const auto& h : held) commit(h);
   if (!pending.empty()) write_pending();
   ::close(fd);
 }
@@ -163,11 +184,12 @@ void set_muted(CaptureControl& c, bool muted, CaptureControl::Clock::time_point 
 }
 
 Result<AudioCapture> start_capture(StreamOpener open, const std::filesystem::path& pcm_path, bool paused,
-                                   std::chrono::milliseconds start_wait, CaptureClock clock) {
+                                   std::chrono::milliseconds start_wait, CaptureClock clock,
+                                   std::chrono::milliseconds hold) {
   auto control = std::make_shared<CaptureControl>();
   control->paused = paused;
   auto report = std::make_shared<Report>();
-  std::thread thread(capture_thread, std::move(open), pcm_path, control, report, std::move(clock));
+  std::thread thread(capture_thread, std::move(open), pcm_path, control, report, std::move(clock), hold);
   std::optional<Result<platform::PcmFormat>> got;
   {
     std::unique_lock lock(report->mu);

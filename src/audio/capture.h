@@ -47,6 +47,10 @@ struct AudioCapture {
 using StreamOpener = std::function<Result<std::unique_ptr<platform::AudioStream>>()>;
 
 inline constexpr std::chrono::milliseconds kStartWait{3000};
+// How long sound is held back before it is written, so that a change learnt late still meets
+// the sound of its own moment (the recorder learns where a stretch of picture ends only once
+// its encoder has finished it).
+inline constexpr std::chrono::milliseconds kHold{10000};
 
 // The time the capture places its sound and the recorder's changes in; tests give their own.
 using CaptureClock = std::function<CaptureControl::Clock::time_point()>;
@@ -57,7 +61,8 @@ using CaptureClock = std::function<CaptureControl::Clock::time_point()>;
 // when the video's first frame is in, so that picture and sound begin together).
 Result<AudioCapture> start_capture(StreamOpener open, const std::filesystem::path& pcm_path, bool paused = false,
                                    std::chrono::milliseconds start_wait = kStartWait,
-                                   CaptureClock clock = [] { return CaptureControl::Clock::now(); });
+                                   CaptureClock clock = [] { return CaptureControl::Clock::now(); },
+                                   std::chrono::milliseconds hold = kHold);
 
 // The same on the system's sound devices.
 Result<AudioCapture> start_capture(const std::string& device_id, bool loopback, const std::filesystem::path& pcm_path,

@@ -49,15 +49,30 @@ std::string video_encoder_name(const Plan& plan, std::string_view h264_encoder) 
 std::vector<std::string> encoder_args(const Plan& plan, std::string_view h264_encoder, std::string_view display,
                                       const std::string& out) {
   const QualityPreset q = quality_preset(plan.quality);
-  std::vector<std::string> a = {"-hide_banner", "-y", "-f", "x11grab", "-framerate", std::to_string(plan.rate)};
+  // The grab runs on a thread of its own with a queue of about a second of frames, so that
+  // the encoder's start and its slower moments never hold up the grab.
+  // A whole screen of unknown size counts as a large one: the queue stays short rather than
+  // holding gigabytes.
+  const Area grabbed = plan.area ? *plan.area : plan.screen.value_or(Area{0, 0, 3840, 2160});
+  const int64_t frame_bytes = std::max<int64_t>(1, int64_t(grabbed.w) * grabbed.h * 4);
+  const int64_t queue = std::clamp<int64_t>(kGrabQueueBytes / frame_bytes, 8, 2 * int64_t(plan.rate));
+  std::vector<std::string> a = {"-hide_banner", "-y", "-thread_queue_size", std::to_string(queue), "-f", "x11grab",
+                                "-framerate", std::to_string(plan.rate)};
   std::string input(display);
   if (plan.area) {
     a.insert(a.end(), {"-video_size", fmt::format("{}x{}", plan.area->w, plan.area->h)});
     input += fmt::format("+{},{}", plan.area->x, plan.area->y);
   }
+  // The grab takes one frame per tick of its own clock and catches up on the ticks it missed
+  // (while the encoder starts, or when the grab thread is kept waiting) with frames taken back
+  // to back. Stamped with the moment of each grab, those frames bunch up and the constant output
+  // rate would drop them and repeat the one before: each frame is stamped with its tick instead.
+  // A grab that falls further behind than the lag below follows the clock again, so that a
+  // machine too slow for the encoder repeats frames rather than let picture and sound part.
+  const std::string stamps = fmt::format("setpts='max(N/({})/TB,(PTS-STARTPTS)-{}/TB)'", plan.rate, kGrabLagLimit);
   // A constant output rate gives every stretch of a paused recording the same time base, so
   // the stretches join end to end; the encoder's report then counts dropped frames too.
-  a.insert(a.end(), {"-i", input, "-vf", plan.scale_filter, "-r", std::to_string(plan.rate)});
+  a.insert(a.end(), {"-i", input, "-vf", stamps + "," + plan.scale_filter, "-r", std::to_string(plan.rate)});
   if (plan.webm) {
     a.insert(a.end(), {"-c:v", "libvpx-vp9", "-pix_fmt", "yuv420p", "-b:v", "0", "-crf", std::to_string(q.vp9_crf),
                        "-deadline", "realtime", "-cpu-used", "6", "-row-mt", "1", "-g", "60", "-an"});

@@ -44,12 +44,18 @@ struct Plan {
   std::string final_ext;  // "gif", "mp4" or "webm"
   bool region_given = false;
   std::optional<Area> area;  // the screen area, even-sized; none: the whole screen
+  std::optional<Area> screen;  // the whole screen, when known (sizes the grab's queue)
   std::string scale_filter;
   bool mic = false;  // sound is asked for (never for a GIF)
   bool spk = false;
 };
 
 Plan plan_recording(const StartRequest& r);
+
+// Memory the grab's queue may hold while the encoder is busy (frames of the screen area).
+inline constexpr int64_t kGrabQueueBytes = int64_t(256) << 20;
+// Seconds a grab may lag its tick before the frames follow the clock instead of the ticks.
+inline constexpr double kGrabLagLimit = 0.25;
 
 // The software encoder, used when no hardware encoder passes its test.
 inline constexpr const char* kSoftwareH264 = "libx264";

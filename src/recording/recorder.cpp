@@ -19,6 +19,8 @@
 #include "platform/child_process.h"
 #include "platform/folders.h"
 #include "platform/fs.h"
+#include "platform/screen_capture.h"
+#include "recording/encoder_log.h"
 #include "recording/finish_args.h"
 #include "recording/probes.h"
 #include "recording/programs.h"
@@ -41,6 +43,7 @@ constexpr auto kInterruptWait = 10s;
 struct Stretch {
   fs::path video;
   fs::path log;
+  Clock::time_point first_frame;  // when its first frame was grabbed (or its encoder started)
 };
 
 struct ActiveRecording {
@@ -117,55 +120,69 @@ Result<std::string> reserve_stem(const fs::path& dir, const std::string& final_e
 Stretch stretch_names(const ActiveRecording& r, size_t k) {
   if (k == 0) {
     return {r.dir / fmt::format("Vantrix-rec-{}.{}", r.stem, r.plan.container),
-            r.dir / fmt::format("Vantrix-rec-{}-video.log", r.stem)};
+            r.dir / fmt::format("Vantrix-rec-{}-video.log", r.stem), {}};
   }
   return {r.dir / fmt::format("Vantrix-rec-{}-part{}.{}", r.stem, k, r.plan.container),
-          r.dir / fmt::format("Vantrix-rec-{}-video-{}.log", r.stem, k)};
+          r.dir / fmt::format("Vantrix-rec-{}-video-{}.log", r.stem, k), {}};
 }
 
-void set_audio_paused(ActiveRecording& r, bool paused) {
-  if (r.mic) audio::set_paused(*r.mic->control, paused);
-  if (r.speaker) audio::set_paused(*r.speaker->control, paused);
+void set_audio_paused(ActiveRecording& r, bool paused, Clock::time_point at) {
+  if (r.mic) audio::set_paused(*r.mic->control, paused, at);
+  if (r.speaker) audio::set_paused(*r.speaker->control, paused, at);
+}
+
+// The moment the stretch's first frame was grabbed, as its encoder logged it; the encoder's
+// start when the log does not tell.
+Clock::time_point first_grab(const std::string& log, Clock::time_point spawned) {
+  const auto start = grab_start(log);
+  if (!start) return spawned;
+  const auto at = steady_of(*start, Clock::now(), std::chrono::system_clock::now());
+  return std::clamp(at, spawned, Clock::now());
 }
 
 // Starts the next stretch's encoder and waits for its first output. An encoder that ends
 // meanwhile is a failed start with its own last words.
 Status start_stretch(ActiveRecording& r) {
-  const Stretch s = stretch_names(r, r.stretches.size());
+  Stretch s = stretch_names(r, r.stretches.size());
   remove_quietly(s.video);
   platform::LongChildRun run{r.ffmpeg, encoder_args(r.plan, r.encoder, display_name(), s.video.string()), s.log};
+  const Clock::time_point spawned = Clock::now();
   auto child = platform::LongChild::start(run);
   if (!child) return "启动 ffmpeg 失败: " + child.error();
-  // The grab's first frame is taken as the encoder opens the screen, well before the encoder
-  // reports its output: the sound starts with the encoder's start to match it.
-  set_audio_paused(r, false);
   const auto deadline = Clock::now() + kFirstFrameWait;
+  std::string log;
   for (;;) {
     if (auto code = child->poll()) {
       std::string why = log_tail(s.log);
       if (why.empty()) why = fmt::format("ffmpeg 退出码 {}", *code);
-      set_audio_paused(r, true);
       return "启动 ffmpeg 失败: " + why;
     }
     // The encoder names its output once its first frame has gone in; the file itself may
     // still sit in the encoder's write buffer.
-    if (size_of(s.video) > 0 || log_tail(s.log, 0).find("Output #0") != std::string::npos) break;
+    log = log_tail(s.log, 0);
+    if (size_of(s.video) > 0 || log.find("Output #0") != std::string::npos) break;
     if (Clock::now() >= deadline) {
       spdlog::warn("[录屏] ffmpeg {} 秒内未写出首帧，仍按已启动处理", std::chrono::seconds(kFirstFrameWait).count());
       break;
     }
     ::usleep(10000);
   }
+  // The sound of the stretch starts with its first frame: the captures hold back what they
+  // hear long enough for this moment, learnt only now, to meet its own sound.
+  s.first_frame = first_grab(log, spawned);
+  set_audio_paused(r, false, s.first_frame);
   r.stretches.push_back(s);
   r.child = std::move(*child);
   return kOk;
 }
 
 // Asks the running encoder to finish its file ("q" on its input, then an interrupt, then a
-// kill), and forgets a stretch that holds nothing.
+// kill), ends the sound where the stretch's picture ends, and forgets a stretch that holds
+// nothing.
 void end_stretch(ActiveRecording& r, std::chrono::milliseconds finish_wait = kFinishWait) {
   if (!r.child) return;
   platform::LongChild& c = *r.child;
+  const Clock::time_point asked = Clock::now();
   c.send("q");
   if (!c.wait_for(finish_wait)) {
     spdlog::warn("[录屏] ffmpeg 未在 {} 毫秒内结束，发送中断", finish_wait.count());
@@ -173,6 +190,18 @@ void end_stretch(ActiveRecording& r, std::chrono::milliseconds finish_wait = kFi
     if (!c.wait_for(kInterruptWait)) c.kill();
   }
   r.child.reset();
+  // The picture ends after as many frames as the encoder wrote from its first one, which may
+  // be a little before or after the "q": the sound ends there too, so that stretches of
+  // sound and picture join alike.
+  Clock::time_point end = asked;
+  if (!r.stretches.empty()) {
+    const Stretch& s = r.stretches.back();
+    if (auto frames = frames_written(log_tail(s.log, 0))) {
+      const auto span = std::chrono::duration<double>(double(*frames) / r.plan.rate);
+      end = std::min(Clock::now(), s.first_frame + std::chrono::duration_cast<Clock::duration>(span));
+    }
+  }
+  set_audio_paused(r, true, end);
   if (!r.stretches.empty() && size_of(r.stretches.back().video) == 0) {
     remove_quietly(r.stretches.back().video);
     r.stretches.pop_back();
@@ -301,6 +330,11 @@ Result<std::string> start_record(const StartRequest& request) {
 
   ActiveRecording r;
   r.plan = plan_recording(request);
+  if (!r.plan.area) {
+    if (auto screen = platform::open_screen_capture()) {
+      if (auto desk = screen->virtual_desktop()) r.plan.screen = Area{desk->x, desk->y, desk->width, desk->height};
+    }
+  }
   r.ffmpeg = *ff;
   r.dir = *dir;
   r.encoder = r.plan.webm ? "libvpx-vp9" : encoder_choice(*ff);
@@ -353,7 +387,6 @@ Result<std::string> stop_record(bool discard) {
   // The picture goes on until the encoder reads its "q", later on a busy machine: the sound
   // ends when the encoder has.
   end_stretch(r);
-  set_audio_paused(r, true);
   const auto now = Clock::now();
   const auto paused = r.paused_total + (r.paused_since ? now - *r.paused_since : Clock::duration{});
   const auto duration = std::chrono::duration_cast<std::chrono::seconds>(now - r.started - paused);
@@ -392,7 +425,6 @@ Status set_record_paused(bool paused) {
   if (paused == r.paused_since.has_value()) return kOk;
   if (paused) {
     end_stretch(r);
-    set_audio_paused(r, true);
     r.paused_since = Clock::now();
     spdlog::info("[录屏] 暂停");
     return kOk;

@@ -25,7 +25,9 @@ class FakeStream : public platform::AudioStream {
   explicit FakeStream(std::shared_ptr<std::atomic<int>> reads) : reads_(std::move(reads)) {}
   platform::PcmFormat format() const override { return kFormat; }
   Status read(std::span<std::byte> buf) override {
-    std::this_thread::sleep_for(1ms);
+    // At the pace of its sound (10 ms a chunk), so that the capture's clock of the sound meets
+    // the moments the test's changes are asked for.
+    std::this_thread::sleep_for(10ms);
     std::fill(buf.begin(), buf.end(), std::byte{7});
     ++*reads_;
     return kOk;
@@ -54,11 +56,11 @@ TEST(Capture, PausedChunksAreDroppedAndMutedOnesWrittenAsSilence) {
   ASSERT_TRUE(cap) << cap.error();
   EXPECT_EQ(cap->format.sample_rate, 48000u);
   wait_reads(*reads, 5);
-  cap->control->paused = true;
+  set_paused(*cap->control, true);
   const int paused_at = reads->load();
   wait_reads(*reads, paused_at + 20);
-  cap->control->paused = false;
-  cap->control->muted = true;
+  set_paused(*cap->control, false);
+  set_muted(*cap->control, true);
   const int muted_at = reads->load();
   wait_reads(*reads, muted_at + 5);
   auto stopped = stop_capture(std::move(*cap));
@@ -107,7 +109,9 @@ class PacedStream : public platform::AudioStream {
   std::shared_ptr<Shared> shared_;
 };
 
-TEST(Capture, ChangesMeetTheSoundOfTheMomentTheyWereAskedFor) {
+// The file's chunk values after a run where changes are seen some reads after the moment
+// they were asked for, with sound held back for `hold`.
+std::vector<int> run_late_changes(std::chrono::milliseconds hold) {
   TempHome home;
   auto shared = std::make_shared<PacedStream::Shared>();
   const auto base = std::chrono::steady_clock::time_point(std::chrono::hours(1000));
@@ -116,31 +120,48 @@ TEST(Capture, ChangesMeetTheSoundOfTheMomentTheyWereAskedFor) {
     return std::unique_ptr<platform::AudioStream>(std::make_unique<PacedStream>(shared));
   }, home.root() / "spk.pcm", true, kStartWait, [shared, base] {
     return base + std::chrono::microseconds(shared->now_us.load());
-  });
-  ASSERT_TRUE(cap) << cap.error();
+  }, hold);
+  if (!cap) {
+    ADD_FAILURE() << cap.error();
+    return {};
+  }
   auto control = cap->control;
   // Started paused, and resumed (seen with chunk 1) 100 ms before the device's first chunk:
-  // silence up to chunk 1 keeps the sound in step with the picture that started then.
+  // silence up to chunk 0 keeps the sound in step with the picture that started then.
   shared->stalls_us[20] = 200000;  // the reader falls 20 chunks behind and catches up
   shared->on_read = [control, chunk_at](int index) {
     if (index == 1) set_paused(*control, false, chunk_at(-10));
     if (index == 5) set_muted(*control, true, chunk_at(12));    // seen early: waits for its chunk
     if (index == 18) set_muted(*control, false, chunk_at(25));
-    if (index == 30) set_paused(*control, true, chunk_at(27));  // seen late: from the next chunk
+    if (index == 30) set_paused(*control, true, chunk_at(27));  // seen three chunks late
     if (index == 33) set_paused(*control, false, chunk_at(35));
   };
   shared->gate = true;
   wait_reads(shared->reads, 60);
   const std::string bytes = read_all(stop_capture(std::move(*cap)).pcm_path);
-  ASSERT_EQ(bytes.size() % kChunk, 0u);
+  EXPECT_EQ(bytes.size() % kChunk, 0u);
   std::vector<int> file;
   for (size_t i = 0; i < bytes.size(); i += kChunk) file.push_back(static_cast<unsigned char>(bytes[i]));
-  ASSERT_GE(file.size(), 42u);
-  for (int i = 0; i < 11; ++i) EXPECT_EQ(file[i], 0) << i;
-  for (int k = 1; k < 12; ++k) EXPECT_EQ(file[10 + k], 1 + k) << k;
+  return file;
+}
+
+TEST(Capture, ChangesMeetTheSoundOfTheMomentTheyWereAskedFor) {
+  const std::vector<int> file = run_late_changes(kHold);
+  ASSERT_GE(file.size(), 40u);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(file[i], 0) << i;
+  for (int k = 0; k < 12; ++k) EXPECT_EQ(file[10 + k], 1 + k) << k;
   for (int k = 12; k < 25; ++k) EXPECT_EQ(file[10 + k], 0) << k;
+  for (int k = 25; k < 27; ++k) EXPECT_EQ(file[10 + k], 1 + k) << k;
+  // Chunks 27 to 34 fell in the pause and are left out, though the pause was seen late.
+  EXPECT_EQ(file[37], 36);
+  EXPECT_EQ(file[38], 37);
+}
+
+TEST(Capture, AChangeOlderThanTheHeldSoundHoldsFromTheNextChunk) {
+  // Held for 50 ms only: chunks 27 to 29 were written before the pause was seen.
+  const std::vector<int> file = run_late_changes(std::chrono::milliseconds(50));
+  ASSERT_GE(file.size(), 42u);
   for (int k = 25; k < 30; ++k) EXPECT_EQ(file[10 + k], 1 + k) << k;
-  // Chunks 30 to 34 fell in the pause and are left out.
   EXPECT_EQ(file[40], 36);
   EXPECT_EQ(file[41], 37);
 }

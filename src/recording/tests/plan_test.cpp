@@ -98,6 +98,27 @@ TEST(EncoderArgs, WholeScreenWithoutRegionAndVp9ForWebm) {
   EXPECT_EQ(std::find(a.begin(), a.end(), "-movflags"), a.end());
 }
 
+TEST(EncoderArgs, TheGrabQueuesAboutASecondAndStampsFramesWithItsTicks) {
+  StartRequest r;
+  Plan plan = plan_recording(r);
+  plan.screen = Area{0, 0, 1920, 1080};
+  const auto whole = encoder_args(plan, "libx264", ":0", "o.mp4");
+  // Before the input it belongs to; a 1920x1080 screen's frames take 8 MB each, and a screen
+  // of unknown size counts as 3840x2160.
+  EXPECT_LT(std::find(whole.begin(), whole.end(), "-thread_queue_size"), std::find(whole.begin(), whole.end(), "-i"));
+  EXPECT_EQ(after(whole, "-thread_queue_size"), "32");
+  EXPECT_EQ(after(encoder_args(plan_recording(r), "libx264", ":0", "o.mp4"), "-thread_queue_size"), "8");
+  EXPECT_EQ(after(whole, "-vf"),
+            "setpts='max(N/(30)/TB,(PTS-STARTPTS)-0.25/TB)',scale=-2:'min(ih,1080)':flags=bicubic");
+  // Small areas: two seconds at most; the queue never goes below eight frames.
+  r.region = std::vector<int32_t>{0, 0, 320, 240};
+  r.fps = 10;
+  EXPECT_EQ(after(encoder_args(plan_recording(r), "libx264", ":0", "o.mp4"), "-thread_queue_size"), "20");
+  r.region = std::vector<int32_t>{0, 0, 7680, 4320};
+  r.fps = 60;
+  EXPECT_EQ(after(encoder_args(plan_recording(r), "libx264", ":0", "o.mp4"), "-thread_queue_size"), "8");
+}
+
 TEST(EncoderArgs, HardwareEncodersGetTheirQualityOption) {
   const Plan p = plan_recording(StartRequest{});
   EXPECT_EQ(after(encoder_args(p, "h264_nvenc", ":0", "o.mp4"), "-cq"), "25");
