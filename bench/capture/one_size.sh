@@ -34,9 +34,19 @@ for _ in $(seq 1 300); do
 done
 [ -n "$ready" ] || { echo "$size: Vantrix did not get ready"; tail -20 "$work/vantrix.out"; exit 1; }
 sleep 1
-"$build/bench/capture_watch" --count 1 --key F1 >/dev/null  # warm-up capture
-"$build/bench/capture_watch" --count "$rounds" --key F1 >"$work/vantrix-key.watch"
+# No warm-up: the first capture of a fresh profile counts, as a user meets it.
+"$build/bench/capture_watch" --count "$rounds" --gap-ms "${VANTRIX_BENCH_GAP_MS:-200}" --key F1 >"$work/vantrix-key.watch"
 own_key=$(own hotkey)
+if [ -n "${VANTRIX_BENCH_HOTKEY_ONLY:-}" ]; then
+  kill "$vantrix" 2>/dev/null; wait "$vantrix" 2>/dev/null
+  echo "== $size, $rounds captures, window manager: $wm, hot key only =="
+  echo "Vantrix own summary, hot key (trigger→overlay visible): median=$(median <<<"$own_key")ms p95=$(p95 <<<"$own_key")ms"
+  grep -hos "来源=hotkey 触发→高清蓝框可见=[0-9.]*ms.*rAF超时=[0-9]*" "$work/vantrix.out" | sed 's/ 前端=.*rAF超时=/ … rAF超时=/' | head -3
+  echo "Vantrix from outside (F1 → frozen desktop on screen): $(tail -1 "$work/vantrix-key.watch")"
+  grep -h "stale\|white" "$work/vantrix-key.watch" | grep -v median_ms || true
+  [ -n "${VANTRIX_BENCH_KEEP:-}" ] && cp "$work"/*.watch "$work"/vantrix.out "$VANTRIX_BENCH_KEEP"/ 2>/dev/null
+  exit 0
+fi
 "$build/bench/capture_watch" --count "$rounds" -- "$build/vantrix" >"$work/vantrix-relaunch.watch"
 own_relaunch=$(own relaunch)
 kill "$vantrix" 2>/dev/null; wait "$vantrix" 2>/dev/null

@@ -300,8 +300,14 @@ Result<ShowAnnotatorTiming> CaptureService::show_annotator(uint64_t capture_id) 
   if (!host_.overlay_exists()) return Error{"标注窗口不存在"};
   ShowAnnotatorTiming t;
   t.windowLookupMs = durations::to_ms(Clock::now() - start);
+  // The window comes into view only on a frame that holds this capture's picture: never on one
+  // that still shows a blank page or a picture cleared away.
+  std::vector<PictureSample> picture;
+  shots_.with([&](ShotRecord& rec) {
+    if (rec.capture_id == capture_id && rec.pixels) picture = picture_samples(rec.pixels->bytes(), rec.width, rec.height);
+  });
   auto call = Clock::now();
-  auto reply = host_.show_overlay(kShowHideDeadline);
+  auto reply = host_.show_overlay(kShowHideDeadline, std::move(picture));
   switch (reply.end) {
     case WaitEnd::PostFailed: return Error{"投递标注窗口显示任务失败: " + reply.error};
     case WaitEnd::TimedOut:
@@ -394,7 +400,9 @@ void CaptureService::capture_presented(uint64_t capture_id, const FrontendCaptur
     return;
   }
   double elapsed = durations::to_ms(Clock::now() - s.trigger_instant);
-  bool visible = host_.overlay_visible();
+  // A frame wait that hit its cap saw no frame: the window is in view, but whether the picture
+  // reached the screen by now is not known, so the line does not claim it.
+  bool visible = timing.presentTimeoutCount == 0 && host_.overlay_visible();
   spdlog::info("{}", presentation_summary(capture_id, s.source, elapsed, timing, visible));
   if (timing.transport != "shared-buffer") return;
   std::shared_ptr<const PixelSource> taken;
