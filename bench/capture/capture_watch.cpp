@@ -284,6 +284,13 @@ int main(int argc, char** argv) {
       std::printf("round %d: no overlay within 5 s (pixel %06x)\n", round, w.pixel());
     }
     std::fflush(stdout);
+    if (!pixel_ms) {
+      // A capture later than the limit still comes: it is ended here, or the next round would
+      // take its picture for a stale one.
+      auto late = Clock::now();
+      while (w.pixel() == colour && ms(Clock::now() - late) < 10000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     w.key(escape);
     auto gone = Clock::now();
