@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "capture/picture_check.h"
 #include "common/result.h"
 #include "platform/screen_capture.h"
 
@@ -94,10 +93,7 @@ class CaptureHost {
   virtual Status post_shared_copy(uint64_t capture_id, uint32_t width, uint32_t height,
                                   std::shared_ptr<const PixelSource> pixels) = 0;
 
-  // Brings the window into view on the first frame of the page that shows `picture` (the
-  // capture's pixels at a few points; empty: any frame).
-  virtual MainThreadReply<ShowOutcome> show_overlay(std::chrono::milliseconds deadline,
-                                                    std::vector<PictureSample> picture) = 0;
+  virtual MainThreadReply<ShowOutcome> show_overlay(std::chrono::milliseconds deadline) = 0;
   virtual MainThreadReply<HideReply> hide_overlay(std::chrono::milliseconds deadline) = 0;
 
   virtual bool detect_ui_element() = 0;

@@ -300,14 +300,8 @@ Result<ShowAnnotatorTiming> CaptureService::show_annotator(uint64_t capture_id) 
   if (!host_.overlay_exists()) return Error{"标注窗口不存在"};
   ShowAnnotatorTiming t;
   t.windowLookupMs = durations::to_ms(Clock::now() - start);
-  // The window comes into view only on a frame that holds this capture's picture: never on one
-  // that still shows a blank page or a picture cleared away.
-  std::vector<PictureSample> picture;
-  shots_.with([&](ShotRecord& rec) {
-    if (rec.capture_id == capture_id && rec.pixels) picture = picture_samples(rec.pixels->bytes(), rec.width, rec.height);
-  });
   auto call = Clock::now();
-  auto reply = host_.show_overlay(kShowHideDeadline, std::move(picture));
+  auto reply = host_.show_overlay(kShowHideDeadline);
   switch (reply.end) {
     case WaitEnd::PostFailed: return Error{"投递标注窗口显示任务失败: " + reply.error};
     case WaitEnd::TimedOut:

@@ -257,8 +257,7 @@ class ShellCaptureHost final : public capture::CaptureHost {
   // Answers once the window is in view with a frame the page painted after the request, so that
   // a capture reported presented is on the screen; `deadline` bounds the post, the page's frame
   // has overlay_window::kRevealWaitMs more.
-  capture::MainThreadReply<capture::ShowOutcome> show_overlay(std::chrono::milliseconds deadline,
-                                                              std::vector<capture::PictureSample> picture) override {
+  capture::MainThreadReply<capture::ShowOutcome> show_overlay(std::chrono::milliseconds deadline) override {
     struct Channel {
       std::mutex mu;
       std::condition_variable cv;
@@ -272,15 +271,7 @@ class ShellCaptureHost final : public capture::CaptureHost {
     capture::MainThreadReply<capture::ShowOutcome> reply;
     auto ch = std::make_shared<Channel>();
     auto posted = std::chrono::steady_clock::now();
-    overlay_window::FrameCheck check;
-    if (!picture.empty())
-      check = [picture = std::move(picture)](const overlay_window::PixelReader& pixel_at) {
-        std::vector<std::optional<uint32_t>> shown;
-        shown.reserve(picture.size());
-        for (const auto& s : picture) shown.push_back(pixel_at(s.at));
-        return capture::shows_picture(picture, shown);
-      };
-    tasks::post_to_main([this, ch, posted, check = std::move(check)]() mutable {
+    tasks::post_to_main([this, ch, posted] {
       capture::ShowOutcome out;
       auto start = std::chrono::steady_clock::now();
       out.queue_ms = std::chrono::duration<double, std::milli>(start - posted).count();
@@ -297,7 +288,7 @@ class ShellCaptureHost final : public capture::CaptureHost {
         if (!in_view) out.result = "显示标注窗口失败: 页面没有画出截图";
         out.total_ms = ms_since(start);
         ch->reply(out);
-      }, std::move(check));
+      });
     });
     reply.dispatch_ms = ms_since(posted);
     std::unique_lock lock(ch->mu);

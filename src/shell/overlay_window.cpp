@@ -1,8 +1,5 @@
 #include "shell/overlay_window.h"
 
-#include <algorithm>
-#include <cmath>
-#include <cstring>
 #include <optional>
 
 #include <spdlog/spdlog.h>
@@ -114,8 +111,6 @@ struct Reveal {
   geometry::Rect client{};
   GtkWidget* page = nullptr;
   std::function<void(bool)> done;
-  FrameCheck check;
-  int refused = 0;  // frames the check turned down
   // A change of the page's state (it takes the focus with the input) repaints its last frame
   // within a frame's time; that draw is not a new frame.
   gint64 restyled_at = 0;  // µs, g_get_monotonic_time
@@ -131,7 +126,6 @@ Reveal& reveal() {
 // Tells the waiting side once, after the state is settled: it may ask again at once.
 void finish(Reveal& r, bool in_view) {
   r.pending = false;
-  r.check = nullptr;
   auto done = std::move(r.done);
   r.done = nullptr;
   if (done) done(in_view);
@@ -140,11 +134,7 @@ void finish(Reveal& r, bool in_view) {
 void reveal_now(GtkWindow* window) {
   Reveal& r = reveal();
   if (!r.pending) return;
-  if (r.refused) spdlog::info("[遮罩显示] {} 帧尚未画出本次截图，遮罩等到画出的一帧才移入", r.refused);
   gtk_window_move(window, r.client.x, r.client.y);
-  // At once as well: called while a checked frame is drawn, the window is in place when GTK
-  // copies that frame onto it.
-  if (GdkWindow* g = gtk_widget_get_window(GTK_WIDGET(window))) gdk_window_move(g, r.client.x, r.client.y);
   // Unmanaged windows stack in the order they were raised: above whatever came since.
   if (GdkWindow* g = gtk_widget_get_window(GTK_WIDGET(window))) gdk_window_raise(g);
   // Only now: focusing the page restyles it, and that repaint of the old frame is no new one.
@@ -158,45 +148,9 @@ void reveal_now(GtkWindow* window) {
 // repainted for a change of its state.
 gboolean page_draws(GtkWidget*, cairo_t*, gpointer window) {
   Reveal& r = reveal();
-  if (!r.pending || r.check) return FALSE;
+  if (!r.pending) return FALSE;
   if (r.restyled_at && g_get_monotonic_time() - r.restyled_at < kRestyleDrawUs) {
     r.restyled_at = 0;
-    return FALSE;
-  }
-  reveal_now(GTK_WINDOW(window));
-  return FALSE;
-}
-
-// One pixel of what the page has just drawn into `cr`, or nullopt outside the drawn area.
-std::optional<uint32_t> drawn_pixel(GtkWidget* page, cairo_t* cr, geometry::Point at) {
-  const int scale = std::max(gtk_widget_get_scale_factor(page), 1);
-  double x = (at.x + 0.5) / scale, y = (at.y + 0.5) / scale;
-  if (!cairo_in_clip(cr, x, y)) return std::nullopt;
-  cairo_user_to_device(cr, &x, &y);
-  cairo_surface_t* target = cairo_get_group_target(cr);
-  double ox = 0, oy = 0, sx = 1, sy = 1;
-  cairo_surface_get_device_offset(target, &ox, &oy);
-  cairo_surface_get_device_scale(target, &sx, &sy);
-  cairo_surface_flush(target);
-  const cairo_rectangle_int_t one{static_cast<int>(std::floor(x * sx + ox)), static_cast<int>(std::floor(y * sy + oy)), 1, 1};
-  cairo_surface_t* image = cairo_surface_map_to_image(target, &one);
-  std::optional<uint32_t> out;
-  if (cairo_surface_status(image) == CAIRO_STATUS_SUCCESS && cairo_image_surface_get_data(image)) {
-    uint32_t v = 0;
-    std::memcpy(&v, cairo_image_surface_get_data(image), sizeof v);
-    out = v;
-  }
-  cairo_surface_unmap_image(target, image);
-  return out;
-}
-
-// After the page has drawn: with a check, this frame comes into view only if it shows what the
-// check asks for.
-gboolean page_drawn(GtkWidget* page, cairo_t* cr, gpointer window) {
-  Reveal& r = reveal();
-  if (!r.pending || !r.check) return FALSE;
-  if (!r.check([&](geometry::Point at) { return drawn_pixel(page, cr, at); })) {
-    ++r.refused;
     return FALSE;
   }
   reveal_now(GTK_WINDOW(window));
@@ -225,7 +179,6 @@ struct LateReveal {
 gboolean reveal_late(gpointer data) {
   auto* late = static_cast<LateReveal*>(data);
   if (late->round == reveal().round && reveal().pending) {
-    if (reveal().refused) spdlog::warn("[遮罩显示] 页面画出的 {} 帧都没有本次截图", reveal().refused);
     spdlog::warn("[遮罩显示] 页面 {} ms 内没有画出新帧，遮罩留在屏幕外", kRevealWaitMs);
     input().in_view = false;  // a dialog of the page stands on its own
     finish(reveal(), false);
@@ -248,7 +201,7 @@ void park(GtkWindow* window) {
 }
 
 void bring_into_view(GtkWindow* window, GtkWidget* page, const geometry::Rect& client,
-                     std::function<void(bool)> done, FrameCheck check) {
+                     std::function<void(bool)> done) {
   Reveal& r = reveal();
   if (r.pending) finish(r, false);  // a newer request takes its place
   input().in_view = true;
@@ -257,12 +210,9 @@ void bring_into_view(GtkWindow* window, GtkWidget* page, const geometry::Rect& c
   r.client = client;
   r.page = page;
   r.done = std::move(done);
-  r.check = std::move(check);
-  r.refused = 0;
   r.restyled_at = 0;
   if (!g_object_get_data(G_OBJECT(page), "vantrix-reveal")) {
     g_signal_connect(page, "draw", G_CALLBACK(page_draws), window);
-    g_signal_connect_after(page, "draw", G_CALLBACK(page_drawn), window);
     g_signal_connect(page, "state-flags-changed", G_CALLBACK(page_restyled), nullptr);
     g_object_set_data(G_OBJECT(page), "vantrix-reveal", window);
   }

@@ -30,17 +30,9 @@ void park(GtkWindow* window);
 // gives up; meanwhile the screen goes on showing the desktop, which is what the capture shows
 // too. `done` learns once whether the window came into view; a park or a newer request before
 // the frame gives up too. The window counts as in view at once.
-//
-// A new frame is not yet the capture's frame: the page's compositor may still hand over frames
-// made before the picture was in (a blank page on the first capture, the picture cleared at the
-// last capture's end). With `check`, a frame comes into view only once `check` finds in it what
-// it must show; it reads the frame's pixels through `pixel_at` (0xAARRGGBB at a point in
-// physical pixels from the window's top left; nullopt where the frame holds none).
 inline constexpr int kRevealWaitMs = 3000;
-using PixelReader = std::function<std::optional<uint32_t>(geometry::Point)>;
-using FrameCheck = std::function<bool(const PixelReader& pixel_at)>;
 void bring_into_view(GtkWindow* window, GtkWidget* page, const geometry::Rect& client,
-                     std::function<void(bool in_view)> done = {}, FrameCheck check = {});
+                     std::function<void(bool in_view)> done = {});
 
 // The keyboard and the pointer to the window and its page. The key that triggered the
 // capture may still hold the keyboard until it is released: a refused grab is tried again

@@ -14,7 +14,6 @@ using nlohmann::json;
 struct FakeHost : CaptureHost {
   bool exists = true;
   bool visible = false;
-  std::vector<PictureSample> shown_picture;
   bool geometry_changes = false;
   Status emit_error;
   WaitEnd mapped_end = WaitEnd::Replied;
@@ -49,8 +48,7 @@ struct FakeHost : CaptureHost {
     ++copy_posts;
     return kOk;
   }
-  MainThreadReply<ShowOutcome> show_overlay(std::chrono::milliseconds, std::vector<PictureSample> picture) override {
-    shown_picture = std::move(picture);
+  MainThreadReply<ShowOutcome> show_overlay(std::chrono::milliseconds) override {
     visible = true;
     if (during_show) during_show();
     return {WaitEnd::Replied, "", ShowOutcome{kOk, 1, 2, 3, 6}, 0.5};
@@ -326,18 +324,6 @@ TEST_F(CaptureServiceTest, ThePresentationReportReleasesSharedPixelsOnce) {
   EXPECT_EQ(log.count_containing("释放 native BGRA 回退源 storage=none bytes=0"), 1u);
   EXPECT_EQ(log.count_containing("忽略旧代次的呈现回报 capture_id=7"), 1u);
   EXPECT_EQ(service.serve_tile("capture=1&kind=tile&index=0").status, 410);
-}
-
-TEST_F(CaptureServiceTest, TheWindowWaitsForAFrameHoldingThisCapturesPicture) {
-  service.annotator_ready(std::nullopt);
-  ASSERT_EQ(trigger(), kOk);
-  ASSERT_TRUE(service.show_annotator(1).ok());
-  auto expected = service.shots().with([](ShotRecord& r) { return picture_samples(r.pixels->bytes(), r.width, r.height); });
-  ASSERT_EQ(host.shown_picture.size(), 12u);
-  for (size_t i = 0; i < expected.size(); ++i) {
-    EXPECT_EQ(host.shown_picture[i].at, expected[i].at);
-    EXPECT_EQ(host.shown_picture[i].bgra, expected[i].bgra);
-  }
 }
 
 TEST_F(CaptureServiceTest, TheSummaryClaimsTheCaptureVisibleOnlyWhenThePageSawItsFrames) {

@@ -7,7 +7,6 @@
 #include <chrono>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "shell/overlay_window.h"
@@ -74,23 +73,6 @@ class OverlayWindow : public ::testing::Test {
   int draws = 0;
 };
 
-// The page's two halves, in the colours given (0xRRGGBB).
-struct Halves {
-  uint32_t left = 0xffffff, right = 0xffffff;
-};
-
-gboolean paint_halves(GtkWidget* w, cairo_t* cr, gpointer data) {
-  auto* h = static_cast<Halves*>(data);
-  const int width = gtk_widget_get_allocated_width(w), height = gtk_widget_get_allocated_height(w);
-  const std::pair<int, uint32_t> parts[] = {{0, h->left}, {width / 2, h->right}};
-  for (const auto& [x, rgb] : parts) {
-    cairo_set_source_rgb(cr, (rgb >> 16 & 0xff) / 255.0, (rgb >> 8 & 0xff) / 255.0, (rgb & 0xff) / 255.0);
-    cairo_rectangle(cr, x, 0, width / 2.0, height);
-    cairo_fill(cr);
-  }
-  return FALSE;
-}
-
 // Whether this program holds the pointer grabbed.
 bool pointer_grabbed() {
   GdkDisplay* display = gdk_display_get_default();
@@ -130,42 +112,6 @@ TEST_F(OverlayWindow, ComesIntoViewWithThePagesNextFrame) {
   gtk_widget_queue_draw(page);
   ASSERT_TRUE(run_until([&] { return draws > before; }, 2000));
   EXPECT_TRUE(in_view());
-}
-
-TEST_F(OverlayWindow, ComesIntoViewOnlyOnAFrameThatShowsWhatItMust) {
-  // The page paints its left and right halves in the colours given (0xRRGGBB).
-  Halves halves;
-  g_signal_connect(page, "draw", G_CALLBACK(paint_halves), &halves);
-  std::vector<std::pair<uint32_t, uint32_t>> seen;
-  auto check = [&](const PixelReader& pixel_at) {
-    auto l = pixel_at({50, 50}), r = pixel_at({150, 50});
-    if (!l || !r) return false;
-    seen.emplace_back(*l & 0xffffff, *r & 0xffffff);
-    return seen.back() == std::pair<uint32_t, uint32_t>{0x3366cc, 0xcc3300};
-  };
-  std::optional<bool> told;
-  bring_into_view(window, page, kClient, [&](bool in_view) { told = in_view; }, check);
-  int before = draws;
-  gtk_widget_queue_draw(page);
-  ASSERT_TRUE(run_until([&] { return draws > before; }, 2000));
-  run_for(30);
-  EXPECT_FALSE(in_view()) << "a blank frame is not the capture";
-  EXPECT_FALSE(told.has_value());
-  ASSERT_FALSE(seen.empty());
-  EXPECT_EQ(seen.back(), (std::pair<uint32_t, uint32_t>{0xffffff, 0xffffff}));
-
-  halves.left = 0xcc3300, halves.right = 0x3366cc;  // the wrong way round: not it either
-  before = draws;
-  gtk_widget_queue_draw(page);
-  ASSERT_TRUE(run_until([&] { return draws > before; }, 2000));
-  run_for(30);
-  EXPECT_FALSE(in_view());
-  EXPECT_EQ(seen.back(), (std::pair<uint32_t, uint32_t>{0xcc3300, 0x3366cc})) << "read where asked";
-
-  halves.left = 0x3366cc, halves.right = 0xcc3300;
-  gtk_widget_queue_draw(page);
-  ASSERT_TRUE(run_until([&] { return in_view(); }, 2000));
-  EXPECT_EQ(told, std::optional<bool>(true));
 }
 
 TEST_F(OverlayWindow, ARepaintForTheFocusIsNoNewFrame) {
