@@ -12,12 +12,20 @@
 // round's root colour (two in turn), so that a picture left over from the last round does
 // not count either.
 //
-//   capture_watch --count N [--colour RRGGBB] --key F1
-//   capture_watch --count N [--colour RRGGBB] -- trigger-program args...
+//   capture_watch --count N [--colour RRGGBB] [--gap-ms MS] --key F1
+//   capture_watch --count N [--colour RRGGBB] [--gap-ms MS] -- trigger-program args...
+// --gap-ms: the pause between the end of one capture and the next trigger (200 unless told;
+// users take captures seconds apart).
 //
-// Prints one line per round and "median_ms=… p95_ms=… map_median_ms=… flashes=…" at the end;
-// a flash is a round in which the probe showed a colour of neither the live nor the frozen
-// desktop before the frozen one (a window shown before it painted the capture).
+// Before the frozen desktop, a round may show what it must never show; each look at the probe
+// is sorted:
+//   stale  the previous round's frozen picture (the steady probe shows that round's root
+//          colour, as it is or shaded): a screenshot of the past on the screen;
+//   white  a white probe (a page shown before it painted anything);
+//   flash  any other colour of neither the live nor the frozen desktop.
+// Prints one line per round (with how long each wrong picture stood) and at the end
+// "median_ms=… p95_ms=… map_median_ms=… flashes=… stale=… white=… rounds=… failures=…", each
+// count a number of rounds.
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -125,6 +133,11 @@ int palette_index(uint32_t v) {
   return static_cast<int>(ib * 10 + ig);
 }
 
+// White or nearly (a blank page, perhaps under a faint shade).
+bool whitish(uint32_t v) {
+  return v != 0xffffffff && ((v >> 16) & 0xff) >= 0xe0 && ((v >> 8) & 0xff) >= 0xe0 && (v & 0xff) >= 0xe0;
+}
+
 // Within a few levels of `base` in every channel (tools may blend their picture faintly).
 bool near(uint32_t v, uint32_t base) {
   for (int i = 0; i < 3; ++i)
@@ -162,15 +175,17 @@ int main(int argc, char** argv) {
   int count = 20;
   uint32_t colour = 0x3366cc;
   uint32_t trigger_key = 0;
+  int gap_ms = 200;
   int i = 1;
   for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
     if (!std::strcmp(argv[i], "--count") && i + 1 < argc) count = std::atoi(argv[++i]);
     else if (!std::strcmp(argv[i], "--colour") && i + 1 < argc) colour = std::strtoul(argv[++i], nullptr, 16);
     else if (!std::strcmp(argv[i], "--key") && i + 1 < argc) trigger_key = function_keysym(argv[++i]);
+    else if (!std::strcmp(argv[i], "--gap-ms") && i + 1 < argc) gap_ms = std::atoi(argv[++i]);
   }
   char** trigger = i + 1 < argc ? argv + i + 1 : nullptr;
   if (!trigger == !trigger_key) {
-    std::fprintf(stderr, "usage: capture_watch [--count N] [--colour RRGGBB] (--key F1 | -- trigger args...)\n");
+    std::fprintf(stderr, "usage: capture_watch [--count N] [--colour RRGGBB] [--gap-ms MS] (--key F1 | -- trigger args...)\n");
     return 2;
   }
 
@@ -194,8 +209,20 @@ int main(int argc, char** argv) {
   if (palette_index(colour) >= 0 || palette_index(colours[1]) >= 0)
     return std::fprintf(stderr, "the root colour needs less red\n"), 2;
 
+  // How long one kind of wrong picture stood in a round: from its first look to the frozen
+  // desktop or to the next look at something else.
+  struct Spell {
+    double since = -1;  // when the current stretch began; -1: none
+    double total = 0;
+    bool seen = false;
+    void look(bool now, double t) {
+      if (now && since < 0) since = t;
+      if (!now && since >= 0) total += t - since, since = -1;
+      seen = seen || now;
+    }
+  };
   std::vector<double> shown, mapped;
-  int failures = 0, flashes = 0;
+  int failures = 0, flashes = 0, stale_rounds = 0, white_rounds = 0;
   for (int round = 0; round < count; ++round) {
     colour = colours[round % 2];
     w.set_root(colour);
@@ -210,7 +237,9 @@ int main(int argc, char** argv) {
     else if (posix_spawnp(&pid, trigger[0], nullptr, nullptr, trigger, environ) != 0) return std::perror("spawn"), 1;
     std::optional<double> map_ms, pixel_ms;
     int last_live = 0;  // the last period whose colour the probe was seen to show
+    const uint32_t previous = colours[(round + 1) % 2];
     bool flash = false;
+    Spell stale, white;
     for (double t = 0; t < 5000; t = ms(Clock::now() - t0)) {
       if (!map_ms && w.mapped_event()) map_ms = t;
       const int period = static_cast<int>(t / kPeriodMs);
@@ -218,15 +247,21 @@ int main(int argc, char** argv) {
       const uint32_t v = w.pixel();
       if (near(v, palette(period % kPalette))) {
         last_live = period;
+        stale.look(false, t), white.look(false, t);
         std::this_thread::sleep_for(kPollPause);
         continue;
       }
       const int shown_index = palette_index(v);
-      flash = flash || shown_index < 0;
-      if (shown_index < 0 || shown_index == last_live % kPalette || shown_index == (last_live + 1) % kPalette) continue;
       const uint32_t steady = w.pixel_at(w.sx, w.sy);
+      const bool is_white = shown_index < 0 && whitish(v);
+      // The first round has no previous picture.
+      const bool is_stale = round > 0 && shown_index >= 0 && (near(steady, previous) || shaded(steady, previous));
+      stale.look(is_stale, t), white.look(is_white, t);
+      flash = flash || (shown_index < 0 && !is_white);
+      if (shown_index < 0 || shown_index == last_live % kPalette || shown_index == (last_live + 1) % kPalette) continue;
       if (near(steady, colour) || shaded(steady, colour)) {
         pixel_ms = ms(Clock::now() - t0);
+        stale.look(false, *pixel_ms), white.look(false, *pixel_ms);
         break;
       }
     }
@@ -235,23 +270,38 @@ int main(int argc, char** argv) {
       shown.push_back(*pixel_ms);
       if (map_ms) mapped.push_back(*map_ms);
       flashes += flash;
-      std::printf("round %d: mapped=%.1fms frozen-desktop-visible=%.1fms%s\n", round, map_ms.value_or(NAN), *pixel_ms,
+      stale_rounds += stale.seen;
+      white_rounds += white.seen;
+      std::printf("round %d: mapped=%.1fms frozen-desktop-visible=%.1fms%s", round, map_ms.value_or(NAN), *pixel_ms,
                   flash ? " flash" : "");
+      if (stale.seen) std::printf(" stale=%.1fms", stale.total);
+      if (white.seen) std::printf(" white=%.1fms", white.total);
+      std::printf("\n");
     } else {
       ++failures;
+      stale_rounds += stale.seen;
+      white_rounds += white.seen;
       std::printf("round %d: no overlay within 5 s (pixel %06x)\n", round, w.pixel());
     }
     std::fflush(stdout);
+    if (!pixel_ms) {
+      // A capture later than the limit still comes: it is ended here, or the next round would
+      // take its picture for a stale one.
+      auto late = Clock::now();
+      while (w.pixel() == colour && ms(Clock::now() - late) < 10000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     w.key(escape);
     auto gone = Clock::now();
     while (w.pixel() != colour && ms(Clock::now() - gone) < 3000) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     int status = 0;
     if (pid) waitpid(pid, &status, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::this_thread::sleep_for(std::chrono::milliseconds(gap_ms));
   }
-  std::printf("median_ms=%.1f p95_ms=%.1f map_median_ms=%.1f flashes=%d rounds=%zu failures=%d\n",
-              percentile(shown, 0.5), percentile(shown, 0.95), percentile(mapped, 0.5), flashes, shown.size(), failures);
+  std::printf("median_ms=%.1f p95_ms=%.1f map_median_ms=%.1f flashes=%d stale=%d white=%d rounds=%zu failures=%d\n",
+              percentile(shown, 0.5), percentile(shown, 0.95), percentile(mapped, 0.5), flashes, stale_rounds,
+              white_rounds, shown.size(), failures);
   xcb_disconnect(w.c);
   return shown.empty() ? 1 : 0;
 }

@@ -394,7 +394,9 @@ void CaptureService::capture_presented(uint64_t capture_id, const FrontendCaptur
     return;
   }
   double elapsed = durations::to_ms(Clock::now() - s.trigger_instant);
-  bool visible = host_.overlay_visible();
+  // A frame wait that hit its cap saw no frame: the window is in view, but whether the picture
+  // reached the screen by now is not known, so the line does not claim it.
+  bool visible = timing.presentTimeoutCount == 0 && host_.overlay_visible();
   spdlog::info("{}", presentation_summary(capture_id, s.source, elapsed, timing, visible));
   if (timing.transport != "shared-buffer") return;
   std::shared_ptr<const PixelSource> taken;

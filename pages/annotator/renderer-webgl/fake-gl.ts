@@ -4,7 +4,7 @@ export class FakeGl {
   NO_ERROR = 0; TEXTURE_2D = 1; RGBA = 2; RGBA8 = 3; UNSIGNED_BYTE = 4; TEXTURE0 = 5; ARRAY_BUFFER = 6;
   STATIC_DRAW = 7; FLOAT = 8; TRIANGLES = 9; VERTEX_SHADER = 10; FRAGMENT_SHADER = 11; COMPILE_STATUS = 12;
   LINK_STATUS = 13; MAX_TEXTURE_SIZE = 14; TEXTURE_MIN_FILTER = 15; TEXTURE_MAG_FILTER = 16; NEAREST = 17;
-  TEXTURE_WRAP_S = 18; TEXTURE_WRAP_T = 19; CLAMP_TO_EDGE = 20; UNPACK_ALIGNMENT = 21;
+  TEXTURE_WRAP_S = 18; TEXTURE_WRAP_T = 19; CLAMP_TO_EDGE = 20; UNPACK_ALIGNMENT = 21; COLOR_BUFFER_BIT = 0x4000;
 
   lost = false;
   pendingError = 0;
@@ -14,6 +14,9 @@ export class FakeGl {
   uploads = 0;
   draws = 0;
   lostByExtension = false;
+  // What the drawing buffer holds: nothing yet, the last drawn picture, or a clear colour.
+  shows: 'nothing' | 'picture' | string = 'nothing';
+  private clearTo = '0,0,0,0';
 
   getError() { const e = this.pendingError; this.pendingError = 0; return e; }
   isContextLost() { return this.lost; }
@@ -52,7 +55,9 @@ export class FakeGl {
   viewport() {}
   texImage2D(_t: number, _l: number, _f: number, w: number, h: number) { this.storage.push([w, h]); }
   texSubImage2D() { this.uploads++; }
-  drawArrays() { this.draws++; }
+  drawArrays() { this.draws++; this.shows = 'picture'; }
+  clearColor(r: number, g: number, b: number, a: number) { this.clearTo = `${r},${g},${b},${a}`; }
+  clear(mask: number) { if (mask & this.COLOR_BUFFER_BIT) this.shows = this.clearTo; }
   flush() {}
   finish() {}
 }

@@ -51,6 +51,20 @@ describe('GPU renderer', () => {
     expect(s.gls[0].draws).toBe(3);
   });
 
+  it('the picture of an ended capture is painted over in opaque black; the next capture draws on the same canvas', () => {
+    const s = setup();
+    s.renderers.clearPicture(); // nothing shown yet: nothing to do
+    expect(s.gls).toEqual([]);
+    s.render(frame(800, 600));
+    expect(s.gls[0].shows).toBe('picture');
+    s.renderers.clearPicture();
+    expect(s.gls[0].shows).toBe('0,0,0,1');
+    expect(s.render(frame(800, 600)).canvas).toBe(s.canvases[0]);
+    expect(s.gls[0].shows).toBe('picture');
+    s.gls[0].lost = true;
+    expect(() => s.renderers.clearPicture()).not.toThrow();
+  });
+
   it('the texture is given back after 30 s idle and allocated again by the next capture', () => {
     const s = setup();
     s.render(frame(800, 600));

@@ -391,6 +391,18 @@ export class GpuRenderers {
     }
   }
 
+  // Paints the shown picture over in opaque black: the canvas keeps its place and its layer,
+  // and no later frame of the page holds the capture that ended.
+  clearPicture(): void {
+    const r = this.cached;
+    const gl = r?.gl;
+    if (!r || !gl || this.isLost(r)) return;
+    gl.viewport(0, 0, r.canvas.width, r.canvas.height);
+    gl.clearColor(0, 0, 0, 1);
+    gl.clear(gl.COLOR_BUFFER_BIT);
+    gl.flush();
+  }
+
   prewarmRenderer(): PrewarmResult {
     const start = this.d.now();
     try {

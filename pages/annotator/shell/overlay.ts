@@ -4,7 +4,7 @@
 import { watch } from 'vue';
 
 import { annotationEngine } from '../../shared/annotation/annotate-phase';
-import { setBackgroundStrips, showBackgroundCanvas } from '../../shared/annotation/engine/background';
+import { clearBackground, setBackgroundStrips, showBackgroundCanvas } from '../../shared/annotation/engine/background';
 import type { AnnotationEngine, EngineActions } from '../../shared/annotation/engine/engine';
 import { exportRegion } from '../../shared/annotation/engine/export';
 import { showAiUnsupported, startBusyOutline, transparencyBackdrop } from '../../shared/annotation/engine/ai-common';
@@ -195,6 +195,10 @@ export class Overlay implements Surface {
       clearPage: () => {
         this.resetOverlay(false);
         this.selection.clearSelectionLayers();
+        // The parked window keeps painting: a frame of it shown before the next capture's
+        // picture is in must not hold this one's.
+        this.renderers.clearPicture();
+        clearBackground(this.engine);
       },
       setDocumentVisible,
       repaint: () => this.repaint(),

@@ -326,6 +326,31 @@ TEST_F(CaptureServiceTest, ThePresentationReportReleasesSharedPixelsOnce) {
   EXPECT_EQ(service.serve_tile("capture=1&kind=tile&index=0").status, 410);
 }
 
+TEST_F(CaptureServiceTest, TheSummaryClaimsTheCaptureVisibleOnlyWhenThePageSawItsFrames) {
+  service.annotator_ready(std::nullopt);
+  ASSERT_EQ(trigger(), kOk);
+  ASSERT_TRUE(service.show_annotator(1).ok());
+  struct Case {
+    uint32_t timeouts;
+    bool window_in_view;
+    const char* ends_with;
+  } cases[] = {
+      {0, true, " rAF超时=0 首帧前抑制mousemove=0 tiles=0 tile_loads=[] viewport=0x0 DPR=0.00 visible=true"},
+      {1, true, " rAF超时=1 首帧前抑制mousemove=0 tiles=0 tile_loads=[] viewport=0x0 DPR=0.00 visible=false"},
+      {2, true, " rAF超时=2 首帧前抑制mousemove=0 tiles=0 tile_loads=[] viewport=0x0 DPR=0.00 visible=false"},
+      {0, false, " rAF超时=0 首帧前抑制mousemove=0 tiles=0 tile_loads=[] viewport=0x0 DPR=0.00 visible=false"},
+  };
+  for (const Case& c : cases) {
+    FrontendCaptureTiming t;
+    t.transport = "bmp-fallback";
+    t.presentTimeoutCount = c.timeouts;
+    host.visible = c.window_in_view;
+    size_t before = log.count_containing(c.ends_with);
+    service.capture_presented(1, t);
+    EXPECT_EQ(log.count_containing(c.ends_with), before + 1) << c.timeouts << " " << c.window_in_view;
+  }
+}
+
 TEST_F(CaptureServiceTest, APageReloadReannouncesThePendingCaptureAndTellsItToUseTheTiles) {
   service.annotator_ready(std::nullopt);
   ASSERT_EQ(trigger(), kOk);

@@ -66,6 +66,16 @@ export function showBackgroundCanvas(eng: AnnotationEngine, canvas: HTMLCanvasEl
   eng.layers.background.visible(false);
 }
 
+// The picture leaves the background layer (the capture ended): the layer keeps nothing of it.
+export function clearBackground(eng: AnnotationEngine): void {
+  const bg = eng.background;
+  bg.node?.destroy();
+  bg.node = null;
+  bg.picture = null;
+  bg.strips = [];
+  eng.layers.background.clear();
+}
+
 // The background layer takes over again. The shown canvas stays in the page (taking it out
 // or hiding it costs the compositor a new layer at the next showing); it is hidden only when
 // `hide` asks, for a picture that may not cover it.
