@@ -56,10 +56,12 @@ check "the accessibility service is reached" wait_for "\[UIA\] 无障碍接口�
 
 # 1. The button under the pointer.
 check "capture 1 shown" capture 1
-xdotool mousemove $((bx + 60)) $((by + 20))
-sleep 0.05
-xdotool mousemove $((bx + 61)) $((by + 21))
+# The pointer rests on the button, stirring by a pixel between looks as a hand does: a window
+# whose program has not yet told the accessibility bus about it is asked again on a later move.
+nudge=0
 button_outlined() {
+  nudge=$((1 - nudge))
+  xdotool mousemove $((bx + 60 + nudge)) $((by + 20 + nudge))
   import -window root "$work/button.png" &&
     blue "$work/button.png" "$bx" $((by + 20)) && blue "$work/button.png" $((bx + 119)) $((by + 20)) &&
     blue "$work/button.png" $((bx + 30)) "$by" && blue "$work/button.png" $((bx + 30)) $((by + 39))

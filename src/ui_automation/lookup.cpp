@@ -53,7 +53,7 @@ void ElementLookup::prepare(const Prepare& p) {
   stats_ = ProbeStats{};
   capture_id_ = p.capture_id;
   windows_.clear();
-  for (const auto& w : p.windows) windows_.push_back({w.class_name, w.title, w.rect, w.handle, w.pid, false, nullptr});
+  for (const auto& w : p.windows) windows_.push_back({w.class_name, w.title, w.rect, w.handle, w.pid, false, nullptr, std::nullopt});
   last_chain_.clear();
   last_target_.reset();
   unresponsive_.clear();
@@ -77,8 +77,10 @@ void ElementLookup::prepare(const Prepare& p) {
 
 bool ElementLookup::prepare_window(size_t index) {
   WindowRecord& rec = windows_[index];
-  if (rec.root_fetched || unresponsive_.count(rec.pid)) return false;
+  if (unresponsive_.count(rec.pid)) return false;
+  if (rec.root_fetched && !(rec.ask_again_at && now_() >= *rec.ask_again_at)) return false;
   rec.root_fetched = true;
+  rec.ask_again_at.reset();
   auto ans = tree_.window_element(rec.pid, rec.rect);
   if (ans.error) {
     if (ans.timed_out) note_timeout(rec.pid);
@@ -87,6 +89,7 @@ bool ElementLookup::prepare_window(size_t index) {
   } else {
     note_answer(rec.pid);
     rec.root = ans.element;
+    if (!rec.root) rec.ask_again_at = now_() + kAskAgainForWindow;
   }
   return true;
 }

@@ -20,6 +20,8 @@ using Clock = std::chrono::steady_clock;
 // A query's soft budget: past it the descent stops where it is.
 inline constexpr std::chrono::milliseconds kQueryBudget{80};
 inline constexpr int kMaxDepth = 64;
+// How long a window whose program did not know it yet is answered whole before it is asked again.
+inline constexpr std::chrono::milliseconds kAskAgainForWindow{1000};
 
 class ElementLookup {
  public:
@@ -41,6 +43,9 @@ class ElementLookup {
     uint32_t pid = 0;
     bool root_fetched = false;
     platform::Element root;
+    // When a program that answered without the window's element may be asked again: one that
+    // started just before the capture registers its windows a moment later.
+    std::optional<Clock::time_point> ask_again_at;
   };
   struct Descent {
     std::vector<platform::Element> chain;  // deepest first

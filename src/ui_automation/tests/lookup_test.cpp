@@ -84,6 +84,27 @@ TEST(ElementLookup, ReusesTheChainWithinTheSameWindow) {
   EXPECT_EQ(d.lookup.stats().cache_reuse, 1u);  // the second query fetched no window element
 }
 
+TEST(ElementLookup, AWindowItsProgramDidNotKnowYetIsAskedForAgainAfterAPause) {
+  Desk d;
+  auto frame = d.tree.windows[7];
+  d.tree.windows.erase(7);  // the program has not registered its window yet
+  EXPECT_EQ(d.at(130, 80).rects, (std::vector<Rect>{{100, 50, 400, 300}}));
+  d.tree.windows[7] = frame;
+  d.clock += kAskAgainForWindow / 2;
+  const int before = d.tree.calls;
+  EXPECT_EQ(d.at(131, 80).rects.size(), 1u) << "not asked again at every move";
+  EXPECT_EQ(d.tree.calls, before);
+  d.clock += kAskAgainForWindow;
+  auto r = d.at(132, 80);
+  ASSERT_EQ(r.rects.size(), 3u);
+  EXPECT_EQ(r.rects[0], (Rect{120, 70, 60, 30}));
+  // Once known, the window's element is kept for the capture.
+  d.clock += 2 * kAskAgainForWindow;
+  const int known = d.tree.calls;
+  d.at(133, 80);
+  EXPECT_EQ(d.tree.calls - known, 1) << "only the question below the button";
+}
+
 TEST(ElementLookup, ProgramThatStopsAnsweringIsNotAskedAgainThisCapture) {
   Desk d;
   Prepare p;  // the warm-up fetches the window's element while the program answers
