@@ -19,28 +19,42 @@ using namespace std::chrono_literals;
 constexpr platform::PcmFormat kFormat{48000, 2, 32, true};
 constexpr size_t kChunk = 480 * 8;  // 10 ms
 
-// Delivers chunks of one non-zero byte value, as a real device paces them, and counts them.
+// A device on the wall clock: chunk k (of one non-zero byte value) is there 10 ms × (k + 1)
+// after the stream opened; a read waits for it or, on a busy machine that woke the reader
+// late, returns it at once. A fake that slept 10 ms a read would run slow under load, as no
+// device does, and the capture's clock of the sound would fall behind the test's changes.
+struct Device {
+  std::atomic<int> reads{0};
+  std::chrono::steady_clock::time_point opened = std::chrono::steady_clock::now();
+  // The chunk the device is delivering now.
+  int due() const { return static_cast<int>((std::chrono::steady_clock::now() - opened) / 10ms); }
+};
+
 class FakeStream : public platform::AudioStream {
  public:
-  explicit FakeStream(std::shared_ptr<std::atomic<int>> reads) : reads_(std::move(reads)) {}
+  explicit FakeStream(std::shared_ptr<Device> device) : device_(std::move(device)) {}
   platform::PcmFormat format() const override { return kFormat; }
   Status read(std::span<std::byte> buf) override {
-    // At the pace of its sound (10 ms a chunk), so that the capture's clock of the sound meets
-    // the moments the test's changes are asked for.
-    std::this_thread::sleep_for(10ms);
+    std::this_thread::sleep_until(device_->opened + 10ms * (device_->reads.load() + 1));
     std::fill(buf.begin(), buf.end(), std::byte{7});
-    ++*reads_;
+    ++device_->reads;
     return kOk;
   }
 
  private:
-  std::shared_ptr<std::atomic<int>> reads_;
+  std::shared_ptr<Device> device_;
 };
 
 void wait_reads(const std::atomic<int>& reads, int at_least) {
   const auto deadline = std::chrono::steady_clock::now() + 20s;
   while (reads.load() < at_least && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
   ASSERT_GE(reads.load(), at_least);
+}
+
+StreamOpener opener_of(std::shared_ptr<Device> device) {
+  return [device]() -> Result<std::unique_ptr<platform::AudioStream>> {
+    return std::unique_ptr<platform::AudioStream>(std::make_unique<FakeStream>(device));
+  };
 }
 
 std::string read_all(const fs::path& p) {
@@ -50,19 +64,19 @@ std::string read_all(const fs::path& p) {
 
 TEST(Capture, PausedChunksAreDroppedAndMutedOnesWrittenAsSilence) {
   TempHome home;
-  auto reads = std::make_shared<std::atomic<int>>(0);
+  auto device = std::make_shared<Device>();
+  const auto& reads = device->reads;
   const fs::path pcm = home.root() / "spk.pcm";
-  auto cap = start_capture([reads]() -> Result<std::unique_ptr<platform::AudioStream>> { return std::unique_ptr<platform::AudioStream>(std::make_unique<FakeStream>(reads)); }, pcm);
+  auto cap = start_capture(opener_of(device), pcm);
   ASSERT_TRUE(cap) << cap.error();
   EXPECT_EQ(cap->format.sample_rate, 48000u);
-  wait_reads(*reads, 5);
+  wait_reads(reads, 5);
   set_paused(*cap->control, true);
-  const int paused_at = reads->load();
-  wait_reads(*reads, paused_at + 20);
+  // Waits go by the device's chunks of the moment of each change, however far the reader lags.
+  wait_reads(reads, device->due() + 20);
   set_paused(*cap->control, false);
   set_muted(*cap->control, true);
-  const int muted_at = reads->load();
-  wait_reads(*reads, muted_at + 5);
+  wait_reads(reads, device->due() + 6);
   auto stopped = stop_capture(std::move(*cap));
   const std::string bytes = read_all(stopped.pcm_path);
   ASSERT_EQ(bytes.size() % kChunk, 0u);
@@ -75,7 +89,7 @@ TEST(Capture, PausedChunksAreDroppedAndMutedOnesWrittenAsSilence) {
   EXPECT_GE(sound, 4u);
   EXPECT_GE(silence, 4u);
   EXPECT_EQ(bytes[bytes.size() - 1], 0);
-  EXPECT_LT(sound + silence, static_cast<size_t>(reads->load() - 18));
+  EXPECT_LT(sound + silence, static_cast<size_t>(reads.load() - 18));
 }
 
 // A device on a clock of the test's own: chunk k (numbered 1 + k in its bytes) is there at
@@ -187,8 +201,7 @@ TEST(Capture, AnExistingFileIsNeverOverwritten) {
   TempHome home;
   const fs::path pcm = home.root() / "taken.pcm";
   std::ofstream(pcm) << "mine";
-  auto reads = std::make_shared<std::atomic<int>>(0);
-  auto cap = start_capture([reads]() -> Result<std::unique_ptr<platform::AudioStream>> { return std::unique_ptr<platform::AudioStream>(std::make_unique<FakeStream>(reads)); }, pcm);
+  auto cap = start_capture(opener_of(std::make_shared<Device>()), pcm);
   ASSERT_FALSE(cap);
   EXPECT_EQ(read_all(pcm), "mine");
 }
