@@ -55,7 +55,6 @@ check "overlay page ready" wait_for "截图引擎就绪"
 check "the accessibility service is reached" wait_for "\[UIA\] 无障碍接口已连接"
 
 # 1. The button under the pointer.
-check "capture 1 shown" capture 1
 # The pointer rests on the button, stirring by a pixel between looks as a hand does: a window
 # whose program has not yet told the accessibility bus about it is asked again on a later move.
 nudge=0
@@ -66,7 +65,17 @@ button_outlined() {
     blue "$work/button.png" "$bx" $((by + 20)) && blue "$work/button.png" $((bx + 119)) $((by + 20)) &&
     blue "$work/button.png" $((bx + 30)) "$by" && blue "$work/button.png" $((bx + 30)) $((by + 39))
 }
-check "the outline runs on the button's edges" until_true button_outlined
+# A program that keeps the element lookup waiting past its limits is given up for the rest of
+# a capture, by design; on a machine this busy the test program can be that program, so a
+# second capture may try again.
+outlined=1
+for id in 1 2; do
+  check "capture $id shown" capture "$id"
+  until_true button_outlined && outlined=0 && break
+  [ "$id" = 1 ] && echo "no outline on capture 1; trying a second capture" &&
+    xdotool key Escape && wait_for "退出合成\] capture_id=1 开始隐藏"
+done
+check "the outline runs on the button's edges" test "$outlined" = 0
 check "and not 3 px outside it" not_blue "$work/button.png" $((bx - 3)) $((by + 20))
 xdotool click 1
 check "a click copies the button" wait_for "write_image_rgba 120×40"

@@ -3,7 +3,8 @@
 # failed checks in `failures`. `$work` is the run's scratch folder.
 work="$(mktemp -d "${TMPDIR:-/tmp}/vantrix-e2e-XXXXXX")"
 # A run that keeps the program's output in files of the private home names them here (space
-# separated), so that a failed run shows them before the folder goes (debug lines left out).
+# separated), so that a failed run shows them before the folder goes (debug lines left out,
+# but for element snapping's).
 program_log=""
 leave_private_home() {
   local log
@@ -11,7 +12,7 @@ leave_private_home() {
     for log in $program_log; do
       [ -f "$log" ] || continue
       echo "--- the program's output, last lines of ${log##*/}"
-      grep -v ' DEBUG ' "$log" | tail -n 150
+      awk '!/ DEBUG / || /\[UIA\]/' "$log" | tail -n 150
     done
   fi
   kill $(jobs -p) 2>/dev/null || true
