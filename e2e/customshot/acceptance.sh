@@ -15,6 +15,7 @@ if [ -z "${DISPLAY:-}" ]; then exec "$here/../../scripts/with-xvfb.sh" --size 19
 
 source "$here/../lib/private_home.sh"
 source "$here/../lib/waits.sh"
+source "$here/../lib/screen.sh"
 # The accessibility bus is started on demand by the session bus: it must see the same private
 # folders as the programs, or its socket lies where they do not look for it.
 dbus-update-activation-environment HOME XDG_RUNTIME_DIR XDG_CONFIG_HOME XDG_DATA_HOME
@@ -28,14 +29,8 @@ capture() {  # capture <id>: a second start opens the next capture; waits until 
 }
 clip_png() { timeout 5 xclip -selection clipboard -t image/png -o >"$1" 2>/dev/null; }
 size_of() { identify -format '%wx%h' "$1" 2>/dev/null; }
-near() { (( $1 - $2 <= 3 && $2 - $1 <= 3 )); }
-blue() {  # blue <png> <x> <y>: the outline's colour (#2080F0, give or take the composing) there
-  set -- $(convert "$1" -crop 1x1+"$2"+"$3" -format '%[fx:round(255*r)] %[fx:round(255*g)] %[fx:round(255*b)]' info: 2>/dev/null)
-  [ $# = 3 ] && near "$1" 32 && near "$2" 128 && near "$3" 240
-}
 # seconds since the epoch of a log line's time stamp
 stamp_of() { date -d "$(grep -m1 -- "$1" "$out" | cut -d' ' -f1,2)" +%s.%N 2>/dev/null; }
-not_blue() { ! blue "$@"; }
 # The custom-shot window (468 × 344) is mapped.
 shot_window_shown() { xwininfo -root -tree | grep -q '"Vantrix": .* 468x344+'; }
 

@@ -17,6 +17,7 @@ if [ -z "${DISPLAY:-}" ]; then exec "$here/../../scripts/with-xvfb.sh" --size 12
 
 source "$here/../lib/private_home.sh"
 source "$here/../lib/openbox.sh"
+source "$here/../lib/screen.sh"
 # The copy at the end of a selection, and no question on Esc.
 printf '{"capture_done_mode":"notify","esc_confirm_disabled":true}' >"$XDG_CONFIG_HOME/com.vantrix.app/settings.json"
 out="$work/run.out"
@@ -112,25 +113,19 @@ echo "frame of the probe window: ${fx},${fy} ${fw}x${fh}"
 xdotool mousemove 200 650
 check "capture 5 shown" capture 5
 xdotool mousemove $((fx + fw / 2)) $((fy + ft / 2))
-near() { (( $1 - $2 <= 3 && $2 - $1 <= 3 )); }
-blue() {  # blue <x> <y>: the outline's colour (#2080F0, give or take the composing) at that pixel
-  set -- $(convert "$work/hover.png" -crop 1x1+"$1"+"$2" -format '%[fx:round(255*r)] %[fx:round(255*g)] %[fx:round(255*b)]' info: 2>/dev/null)
-  [ $# = 3 ] && near "$1" 32 && near "$2" 128 && near "$3" 240
-}
 # The outline follows the pointer within a frame or two; a loaded machine gets up to 5 s.
 for _ in $(seq 1 25); do
   sleep 0.2
   import -window root "$work/hover.png"
-  blue "$fx" $((fy + fh / 2)) && blue $((fx + 20)) $((fy + fh - 1)) && break
+  blue "$work/hover.png" "$fx" $((fy + fh / 2)) && blue "$work/hover.png" $((fx + 20)) $((fy + fh - 1)) && break
 done
-not_blue() { ! blue "$@"; }
 # The loupe box sits right of and below the pointer: every probe point stays clear of it.
-check "the outline runs on the frame's left edge" blue "$fx" $((fy + fh / 2))
-check "on its right edge" blue $((fx + fw - 1)) $((fy + 4))
-check "on its top edge" blue $((fx + 20)) "$fy"
-check "on its bottom edge" blue $((fx + 20)) $((fy + fh - 1))
-check "and not 3 px outside it" not_blue $((fx - 3)) $((fy + fh / 2))
-check "nor 3 px inside it" not_blue $((fx + 3)) $((fy + fh / 2))
+check "the outline runs on the frame's left edge" blue "$work/hover.png" "$fx" $((fy + fh / 2))
+check "on its right edge" blue "$work/hover.png" $((fx + fw - 1)) $((fy + 4))
+check "on its top edge" blue "$work/hover.png" $((fx + 20)) "$fy"
+check "on its bottom edge" blue "$work/hover.png" $((fx + 20)) $((fy + fh - 1))
+check "and not 3 px outside it" not_blue "$work/hover.png" $((fx - 3)) $((fy + fh / 2))
+check "nor 3 px inside it" not_blue "$work/hover.png" $((fx + 3)) $((fy + fh / 2))
 xdotool key Escape
 
 # 5. From the BMP strips instead of the shared buffer, the loupe reads the same colour.

@@ -384,8 +384,6 @@ Result<std::string> stop_record(bool discard) {
   }
   if (!taken) return Error{"当前没有进行中的录制"};
   ActiveRecording& r = *taken;
-  // The picture goes on until the encoder reads its "q", later on a busy machine: the sound
-  // ends when the encoder has.
   end_stretch(r);
   const auto now = Clock::now();
   const auto paused = r.paused_total + (r.paused_since ? now - *r.paused_since : Clock::duration{});

@@ -53,7 +53,7 @@ void ElementLookup::prepare(const Prepare& p) {
   stats_ = ProbeStats{};
   capture_id_ = p.capture_id;
   windows_.clear();
-  for (const auto& w : p.windows) windows_.push_back({w.class_name, w.title, w.rect, w.handle, w.pid, false, nullptr, std::nullopt});
+  for (const auto& w : p.windows) windows_.push_back({w.class_name, w.title, w.rect, w.handle, w.pid, nullptr, Clock::time_point::min()});
   last_chain_.clear();
   last_target_.reset();
   unresponsive_.clear();
@@ -77,10 +77,8 @@ void ElementLookup::prepare(const Prepare& p) {
 
 bool ElementLookup::prepare_window(size_t index) {
   WindowRecord& rec = windows_[index];
-  if (unresponsive_.count(rec.pid)) return false;
-  if (rec.root_fetched && !(rec.ask_again_at && now_() >= *rec.ask_again_at)) return false;
-  rec.root_fetched = true;
-  rec.ask_again_at.reset();
+  if (unresponsive_.count(rec.pid) || !rec.ask_at || now_() < *rec.ask_at) return false;
+  rec.ask_at.reset();
   auto ans = tree_.window_element(rec.pid, rec.rect);
   if (ans.error) {
     if (ans.timed_out) note_timeout(rec.pid);
@@ -89,7 +87,7 @@ bool ElementLookup::prepare_window(size_t index) {
   } else {
     note_answer(rec.pid);
     rec.root = ans.element;
-    if (!rec.root) rec.ask_again_at = now_() + kAskAgainForWindow;
+    if (!rec.root) rec.ask_at = now_() + kAskAgainForWindow;
   }
   return true;
 }

@@ -41,11 +41,11 @@ class ElementLookup {
     geometry::Rect rect;
     uint64_t handle = 0;
     uint32_t pid = 0;
-    bool root_fetched = false;
     platform::Element root;
-    // When a program that answered without the window's element may be asked again: one that
-    // started just before the capture registers its windows a moment later.
-    std::optional<Clock::time_point> ask_again_at;
+    // When the program may be asked for the window's element; none: not again this capture.
+    // One that answered without it is asked again a little later: a program started just
+    // before the capture registers its windows a moment later.
+    std::optional<Clock::time_point> ask_at = Clock::time_point::min();
   };
   struct Descent {
     std::vector<platform::Element> chain;  // deepest first
