@@ -2,6 +2,7 @@
 // its console window hidden, a capture with a region dragged by the real pointer, real clicks
 // on the overlay's elements.
 import { readdirSync, readFileSync, readlinkSync, realpathSync } from 'node:fs';
+import { dirname, join } from 'node:path';
 
 import { openConsole, PAGE_CALL, PAGE_OP } from '../bridge/webdriver.mjs';
 import { waitUntil } from '../lib/waits.mjs';
@@ -70,13 +71,14 @@ export async function clickOn(session, selector) {
   await session.cmd('DELETE', '/actions');
 }
 
-// Processes of this build's program, by their executable.
+// Processes of this build's program, by their executable: the launcher, or the full program
+// beside it that the launcher becomes.
 function runningCopies(binary) {
-  const want = realpathSync(binary);
+  const want = [realpathSync(binary), join(dirname(realpathSync(binary)), 'vantrix-app')];
   const pids = [];
   for (const pid of readdirSync('/proc').filter((d) => /^\d+$/.test(d))) {
     try {
-      if (readlinkSync(`/proc/${pid}/exe`) === want) pids.push(Number(pid));
+      if (want.includes(readlinkSync(`/proc/${pid}/exe`))) pids.push(Number(pid));
     } catch { /* gone, or not ours to read */ }
   }
   return pids;
@@ -88,6 +90,8 @@ export async function stop(app, binary = process.argv[2]) {
   // Taken while the program runs: an exiting process loses its executable link before it
   // closes its files, so the link alone would let the next start meet a half-closed guard.
   const pids = runningCopies(binary);
+  // Finding none would make the wait below pass at once, and the next start meet this one.
+  if (pids.length === 0) throw new Error(`no running copy of ${binary} to stop`);
   await app.session.end();
   app.driver.kill();
   const ended = () => runningCopies(binary).length === 0 && pids.every(exited);
