@@ -32,6 +32,7 @@ vantrix_pid=""
 start() {  # start <name>: the program, until its tray is ready
   "$build/vantrix" >"$work/run-$1.out" 2>&1 &
   vantrix_pid=$!
+  program_log="$program_log $work/run-$1.out"
   wait_for "✅ Vantrix" "$work/run-$1.out"
 }
 # The tray's bus name as the watcher got it, for the newest registration.
@@ -93,7 +94,6 @@ check "quit from the Chinese menu ends with exit code 0" test "$?" = 0
 
 [ -n "${VANTRIX_E2E_KEEP:-}" ] && cp "$work"/*.out "$work"/*.txt "$VANTRIX_E2E_KEEP"/ 2>/dev/null
 if [ "$failures" -gt 0 ]; then
-  echo "--- program log (en)"; tail -40 "$work/run-en.out"
   echo "--- desktop"; cat "$work/desktop.out"
 fi
 echo "hot keys and tray acceptance: $failures failed"
