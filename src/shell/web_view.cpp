@@ -2,7 +2,6 @@
 // keep it on the program's own pages.
 #include <memory>
 #include <string>
-#include <vector>
 
 #include <spdlog/spdlog.h>
 
@@ -138,17 +137,6 @@ void on_process_gone(WebKitWebView* view, WebKitWebProcessTerminationReason reas
   spdlog::error("[页面] {} 的网页进程已终止 (reason={})", label_of(view), static_cast<int>(reason));
 }
 
-// Every page joins the web process of a page that is still open: a process of its own costs
-// each page some 80 MB before it has drawn anything, and all of them are the program's own.
-std::vector<WebKitWebView*>& live_views() {
-  static std::vector<WebKitWebView*> views;
-  return views;
-}
-
-void forget_view(gpointer, GObject* gone) {
-  std::erase(live_views(), reinterpret_cast<WebKitWebView*>(gone));
-}
-
 gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer) {
   return TRUE;  // the pages are the program's own UI: no browser menu on right click
 }
@@ -192,10 +180,7 @@ WebKitWebView* create_view(const std::string& label, bool layered_rendering) {
   }
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context(), "user-content-manager", ucm,
                                             "settings", settings, "is-controlled-by-automation",
-                                            automation_allowed() ? TRUE : FALSE, "related-view",
-                                            live_views().empty() ? nullptr : live_views().front(), nullptr));
-  live_views().push_back(view);
-  g_object_weak_ref(G_OBJECT(view), forget_view, nullptr);
+                                            automation_allowed() ? TRUE : FALSE, nullptr));
   g_object_unref(settings);
   auto* vd = new ViewData{label, view};
   g_signal_connect_data(ucm, "script-message-with-reply-received", G_CALLBACK(on_message), vd,
