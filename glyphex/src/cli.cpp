@@ -172,21 +172,33 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   if (!picture.bytes.empty() && !IsPlainPng(picture.bytes)) PreloadPictureDecoder();
   OcrEngine engine;
   engine.SetThresholds(o.det_thresh, o.box_thresh, o.unclip);
-  if (!engine.LoadModels(paths.det, paths.rec, paths.dict, paths.cls)) {
+  const auto load_failed = [&] {
     err << "LoadModels failed: " << engine.LastError() << '\n';
     return kExitEngine;
+  };
+  if (!engine.BeginLoad(paths.det, paths.rec, paths.dict, paths.cls)) return load_failed();
+
+  // The picture is decoded and its text found while the recognition model still loads. A
+  // model that does not load is still the first thing reported, as when all loaded first.
+  std::exception_ptr failure;
+  cv::Mat pixels;
+  OcrEngine::Detection detection;
+  try {
+    pixels = DecodePicture(picture);
+    picture = {};
+    detection = engine.Detect(pixels);
+  } catch (...) {
+    failure = std::current_exception();
   }
+  if (!engine.FinishLoad()) return load_failed();
 
   OcrResult result;
   try {
-    const cv::Mat pixels = DecodePicture(picture);
-    picture = {};
-    result = engine.ProcessImage(pixels);
-  } catch (const OrtError& e) {
-    err << "OCR failed: ONNX Runtime error: " << e.what() << '\n';
-    return kExitEngine;
+    if (failure) std::rethrow_exception(failure);
+    result = engine.Recognise(pixels, detection);
   } catch (const std::exception& e) {
-    err << "OCR failed: " << e.what() << '\n';
+    err << "OCR failed: " << (dynamic_cast<const OrtError*>(&e) ? "ONNX Runtime error: " : "")
+        << e.what() << '\n';
     return kExitEngine;
   }
 

@@ -25,6 +25,18 @@ class LoadError : public std::runtime_error {
 
 }  // namespace
 
+// The recognition and classifier models while they load beside the detection.
+struct OcrEngine::PendingLoad {
+  // Declared before the builds that use them, so that a build still running ends first.
+  std::string rec_path, cls_path;
+  SessionSettings settings;
+  std::future<std::unique_ptr<OrtModel>> rec;
+  std::future<std::unique_ptr<OrtModel>> cls;
+
+  PendingLoad(const OrtRuntime& runtime, std::string rec_model, std::string cls_model)
+      : rec_path(std::move(rec_model)), cls_path(std::move(cls_model)), settings(runtime) {}
+};
+
 OcrEngine::OcrEngine() {
   try {
     runtime_ = std::make_unique<OrtRuntime>("ppocr");
@@ -42,9 +54,14 @@ void OcrEngine::SetThresholds(float det_thresh, float box_thresh, float unclip_r
 
 bool OcrEngine::LoadModels(const std::string& det_path, const std::string& rec_path,
                            const std::string& dict_path, const std::string& cls_path) {
+  return BeginLoad(det_path, rec_path, dict_path, cls_path) && FinishLoad();
+}
+
+template <class Step>
+bool OcrEngine::load_step(Step step) {
   if (!runtime_) return false;  // last_error_ already says why
   try {
-    load(det_path, rec_path, dict_path, cls_path);
+    step();
   } catch (const LoadError& e) {
     last_error_ = e.what();
     return false;
@@ -59,36 +76,48 @@ bool OcrEngine::LoadModels(const std::string& det_path, const std::string& rec_p
   return true;
 }
 
-void OcrEngine::load(const std::string& det_path, const std::string& rec_path,
-                     const std::string& dict_path, const std::string& cls_path) {
-  const std::optional<std::string> bytes = ReadFileBytes(dict_path);
-  if (!bytes) throw LoadError("Cannot open dict: " + dict_path);
-  keys_ = ParseDictionary(*bytes);
+bool OcrEngine::BeginLoad(const std::string& det_path, const std::string& rec_path,
+                          const std::string& dict_path, const std::string& cls_path) {
+  pending_.reset();
+  return load_step([&] {
+    const std::optional<std::string> bytes = ReadFileBytes(dict_path);
+    if (!bytes) throw LoadError("Cannot open dict: " + dict_path);
+    keys_ = ParseDictionary(*bytes);
 
-  // Building a session is mostly single-threaded graph work, so the three models build side
-  // by side; their results are still taken in order: detection, recognition, classifier.
-  const SessionSettings settings(*runtime_);
-  auto rec = std::async(std::launch::async, [&] {
-    return std::make_unique<OrtModel>(*runtime_, settings, rec_path);
-  });
-  auto cls = std::async(std::launch::async, [&]() -> std::unique_ptr<OrtModel> {
-    if (cls_path.empty()) return nullptr;
-    // The classifier is optional: two tries, each with fresh settings, then none.
-    for (int attempt = 0; attempt < 2; ++attempt) {
-      try {
-        const SessionSettings own_settings(*runtime_);
-        return std::make_unique<OrtModel>(*runtime_, own_settings, cls_path);
-      } catch (const std::exception&) {
+    // Building a session is mostly single-threaded graph work, so the three models build side
+    // by side; their results are still taken in order: detection, recognition, classifier.
+    auto pending = std::make_unique<PendingLoad>(*runtime_, rec_path, cls_path);
+    PendingLoad& p = *pending;
+    p.rec = std::async(std::launch::async, [this, &p] {
+      return std::make_unique<OrtModel>(*runtime_, p.settings, p.rec_path);
+    });
+    p.cls = std::async(std::launch::async, [this, &p]() -> std::unique_ptr<OrtModel> {
+      if (p.cls_path.empty()) return nullptr;
+      // The classifier is optional: two tries, each with fresh settings, then none.
+      for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+          const SessionSettings own_settings(*runtime_);
+          return std::make_unique<OrtModel>(*runtime_, own_settings, p.cls_path);
+        } catch (const std::exception&) {
+        }
       }
-    }
-    return nullptr;
+      return nullptr;
+    });
+    // Leaving early waits for both builds: the futures end before the settings do.
+    det_session_ = std::make_unique<OrtModel>(*runtime_, p.settings, det_path);
+    pending_ = std::move(pending);
   });
-  // Leaving early waits for both builds: the futures end before `settings` does.
-  det_session_ = std::make_unique<OrtModel>(*runtime_, settings, det_path);
-  rec_session_ = rec.get();
-  backend_ = "CPU";
-  cls_session_ = cls.get();
-  cls_enabled_ = cls_session_ != nullptr;
+}
+
+bool OcrEngine::FinishLoad() {
+  if (!pending_) return det_session_ && rec_session_;
+  const std::unique_ptr<PendingLoad> pending = std::move(pending_);
+  return load_step([&] {
+    rec_session_ = pending->rec.get();
+    backend_ = "CPU";
+    cls_session_ = pending->cls.get();
+    cls_enabled_ = cls_session_ != nullptr;
+  });
 }
 
 OcrResult OcrEngine::ProcessFile(const std::string& path) {
@@ -114,20 +143,39 @@ std::optional<OcrLine> OcrEngine::read_box(const cv::Mat& picture, const Quad& b
 }
 
 OcrResult OcrEngine::ProcessImage(const cv::Mat& picture) {
-  OcrResult result;
-  if (!det_session_ || !rec_session_ || picture.empty()) return result;
-  const auto start = std::chrono::steady_clock::now();
+  if (!det_session_ || !rec_session_ || picture.empty()) return {};
+  return Recognise(picture, Detect(picture));
+}
 
-  std::vector<Quad> boxes = DetectBoxes(*det_session_, thresholds_, picture);
-  SortBoxesTopDown(boxes);
-  for (const Quad& box : boxes) {
+namespace {
+
+double ms_since(std::chrono::steady_clock::time_point start) {
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  return static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count()) /
+         1'000'000.0;
+}
+
+}  // namespace
+
+OcrEngine::Detection OcrEngine::Detect(const cv::Mat& picture) {
+  Detection detection;
+  if (!det_session_ || picture.empty()) return detection;
+  const auto start = std::chrono::steady_clock::now();
+  detection.boxes = DetectBoxes(*det_session_, thresholds_, picture);
+  SortBoxesTopDown(detection.boxes);
+  detection.ms = ms_since(start);
+  return detection;
+}
+
+OcrResult OcrEngine::Recognise(const cv::Mat& picture, const Detection& detection) {
+  OcrResult result;
+  if (!rec_session_ || picture.empty()) return result;
+  const auto start = std::chrono::steady_clock::now();
+  for (const Quad& box : detection.boxes) {
     if (std::optional<OcrLine> line = read_box(picture, box)) result.lines.push_back(*line);
   }
-
-  const auto elapsed = std::chrono::steady_clock::now() - start;
-  result.inference_ms =
-      static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count()) /
-      1'000'000.0;
+  // Detection and recognition only: a wait for the models between them is not inference.
+  result.inference_ms = detection.ms + ms_since(start);
   result.memory_mb = ResidentMemoryMb();
   return result;
 }

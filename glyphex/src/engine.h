@@ -29,6 +29,12 @@ class OcrEngine {
   // classifier path may be empty; a classifier that does not load only leaves it off.
   bool LoadModels(const std::string& det_path, const std::string& rec_path,
                   const std::string& dict_path, const std::string& cls_path);
+  // LoadModels in two halves, so that a picture's detection can run while the recognition
+  // and classifier models still load: BeginLoad loads the dictionary and the detection model
+  // and starts the others, FinishLoad waits for them. Each answers as LoadModels does.
+  bool BeginLoad(const std::string& det_path, const std::string& rec_path,
+                 const std::string& dict_path, const std::string& cls_path);
+  bool FinishLoad();
 
   std::string LastError() const { return last_error_; }
   std::string Backend() const { return backend_; }
@@ -40,15 +46,25 @@ class OcrEngine {
   OcrResult ProcessFile(const std::string& path);
   OcrResult ProcessImage(const cv::Mat& picture_bgr);
 
+  // ProcessImage's two steps: Detect needs only BeginLoad, Recognise needs FinishLoad too.
+  struct Detection {
+    std::vector<Quad> boxes;
+    double ms = 0;
+  };
+  Detection Detect(const cv::Mat& picture_bgr);
+  OcrResult Recognise(const cv::Mat& picture_bgr, const Detection& detection);
+
  private:
-  void load(const std::string& det_path, const std::string& rec_path,
-            const std::string& dict_path, const std::string& cls_path);
+  struct PendingLoad;
+  template <class Step>
+  bool load_step(Step step);
   std::optional<OcrLine> read_box(const cv::Mat& picture, const Quad& box);
 
   std::unique_ptr<OrtRuntime> runtime_;
   std::unique_ptr<OrtModel> det_session_;
   std::unique_ptr<OrtModel> rec_session_;
   std::unique_ptr<OrtModel> cls_session_;
+  std::unique_ptr<PendingLoad> pending_;
   std::vector<std::string> keys_;
   DetThresholds thresholds_;
   bool cls_enabled_ = false;

@@ -312,6 +312,18 @@ TEST_F(GlyphexProgram, ModelsThatDoNotLoadEndWithFour) {
   EXPECT_EQ(r.out, "");
 }
 
+// The detection runs while the recognition model loads; a model that does not load is still
+// what the run reports, not the detection's own failure.
+TEST_F(GlyphexProgram, AModelThatDoesNotLoadIsReportedBeforeAFailedDetection) {
+  const fs::path models = models_root("flatdet_badrec", false, false, true);
+  fs::create_symlink(fixtures() / "flat.onnx", models / "PP-OCRv6_small" / "det.onnx");
+  std::ofstream(models / "PP-OCRv6_small" / "rec.onnx") << "not a model";
+  const ProgramRun r = run({hello_, "--models", models.string()});
+  EXPECT_EQ(r.exit_code, 4);
+  EXPECT_EQ(r.err.rfind("LoadModels failed: ONNX Runtime error: ", 0), 0u) << r.err;
+  EXPECT_EQ(r.out, "");
+}
+
 // Models whose outputs have another shape or type than the program reads.
 TEST_F(GlyphexProgram, OutputsOfTheWrongShapeEndWithFourAndAMessage) {
   struct Case {
