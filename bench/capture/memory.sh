@@ -6,12 +6,7 @@
 # (500 captures unless told). Not part of CI.
 set -uo pipefail
 build="$1" total="${2:-500}"
-work="$(mktemp -d)"
-trap 'kill $(jobs -p) 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run"
-mkdir -p "$HOME" "$XDG_CONFIG_HOME/com.vantrix.app" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-printf '{"esc_confirm_disabled":true}' >"$XDG_CONFIG_HOME/com.vantrix.app/settings.json"
+source "$(dirname "${BASH_SOURCE[0]}")/fresh_profile.sh"
 command -v openbox >/dev/null && { openbox --sm-disable >/dev/null 2>&1 & sleep 0.5; }
 
 "$build/vantrix" >"$work/vantrix.out" 2>&1 &

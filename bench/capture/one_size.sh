@@ -3,13 +3,7 @@
 # programs run under openbox, as on a user's desktop; VANTRIX_BENCH_NO_WM=1 leaves it out.
 set -uo pipefail
 build="$1" rounds="$2" size="$3"
-work="$(mktemp -d)"
-trap 'kill $(jobs -p) 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run"
-mkdir -p "$HOME" "$XDG_CONFIG_HOME/com.vantrix.app" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-# The watcher ends every capture with Esc: no question first.
-printf '{"esc_confirm_disabled":true}' >"$XDG_CONFIG_HOME/com.vantrix.app/settings.json"
+source "$(dirname "${BASH_SOURCE[0]}")/fresh_profile.sh"
 
 median() { sort -n | awk '{a[NR]=$1} END {if (NR) print a[int((NR+1)/2)]; else print "nan"}'; }
 p95() { sort -n | awk '{a[NR]=$1} END {if (NR) {i=int(NR*0.95+0.999); print a[i]} else print "nan"}'; }
