@@ -129,7 +129,10 @@ export async function openConsole(binary) {
   let session;
   try {
     session = await Session.create(base, binary);
-    await session.navigate('app://localhost/index.html');
+    // The program loads its console page itself as it starts; on a busy machine that load can
+    // cut the driver's own navigation short ("unknown error"), so the driver asks again.
+    await waitUntil(() => session.navigate('app://localhost/index.html').then(() => true),
+      'the driver to open the console page', 60000);
     await session.waitFor('() => !!window.__vantrixBridge', 'the bridge on the console page');
     return { driver, session };
   } catch (e) {
