@@ -1,31 +1,34 @@
 // Times a screenshot tool from the outside: triggers it (a key pressed through XTest, or a
-// command started), then watches the X server until a top-level window comes on screen and a
-// probe pixel shows the frozen desktop, then ends the capture with Escape and waits for the
-// desktop to come back.
+// command started), then watches the X server until a probe pixel shows the frozen desktop,
+// then until the tool's interface shades it, then ends the capture with Escape and waits for
+// the desktop to come back.
 //
 // The live desktop under the probe changes colour every 8 ms, through a palette of 100
 // colours. A frozen picture shows, as it is or shaded, the colour the probe had when the tool
-// grabbed the screen. A window that is mapped before it paints keeps the screen's bits of
-// the moment it was mapped, which look frozen too: so the colour the probe had last (or the
-// one after it) does not count, only an older one; a tool that shows its window within 8 ms
-// of its grab is not timed. A second probe, never repainted during the round, must show the
-// round's root colour (two in turn), so that a picture left over from the last round does
-// not count either.
+// grabbed the screen. The desktop counts as frozen once the probe stopped taking the watcher's
+// newer colours for two periods while it shows a palette colour (this round's, as the steady
+// probe tells); the time counted is the first look at which it stopped. A window mapped
+// before it paints freezes the screen the same way for the user; what it shows afterwards is
+// sorted below. A second probe, never repainted during the round, must show the round's root
+// colour (two in turn), so that a picture left over from the last round does not count.
 //
-//   capture_watch --count N [--colour RRGGBB] [--gap-ms MS] --key F1
-//   capture_watch --count N [--colour RRGGBB] [--gap-ms MS] -- trigger-program args...
+//   capture_watch --count N [--colour RRGGBB] [--gap-ms MS] [--over-window] --key F1
+//   capture_watch --count N [--colour RRGGBB] [--gap-ms MS] [--over-window] -- trigger-program args...
 // --gap-ms: the pause between the end of one capture and the next trigger (200 unless told;
-// users take captures seconds apart).
+// users take captures seconds apart). --over-window: the pointer rests over a window of the
+// watcher's own in the middle of the screen, so that the tools select it and shade the rest
+// of the desktop, probes included; else it rests in a corner of the bare desktop, where
+// neither tool shades anything and only the frozen desktop is timed.
 //
-// Before the frozen desktop, a round may show what it must never show; each look at the probe
-// is sorted:
+// Every look at the probe from the trigger until the tool's interface is up is sorted:
 //   stale  the previous round's frozen picture (the steady probe shows that round's root
 //          colour, as it is or shaded): a screenshot of the past on the screen;
 //   white  a white probe (a page shown before it painted anything);
 //   flash  any other colour of neither the live nor the frozen desktop.
 // Prints one line per round (with how long each wrong picture stood) and at the end
-// "median_ms=… p95_ms=… map_median_ms=… flashes=… stale=… white=… rounds=… failures=…", each
-// count a number of rounds.
+// "median_ms=… p95_ms=… overlay_median_ms=… overlay_p95_ms=… map_median_ms=… flashes=…
+// stale=… white=… rounds=… failures=…", each count a number of rounds; median_ms is trigger →
+// frozen desktop, overlay_median_ms trigger → the frozen desktop shaded by the tool.
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -156,6 +159,25 @@ bool shaded(uint32_t v, uint32_t base) {
   return f[0] > 0.2 && f[0] < 0.95 && std::fabs(f[0] - f[1]) < 0.08 && std::fabs(f[0] - f[2]) < 0.08;
 }
 
+// `base` under a tool's shade: each channel a·base + b, the same a (below 1) and b for all
+// three (a darker copy, or a blend with a grey), within a few levels.
+bool shaded_by_blend(uint32_t v, uint32_t base) {
+  if (near(v, base)) return false;
+  double x[3], y[3], mx = 0, my = 0;
+  for (int i = 0; i < 3; ++i) {
+    x[i] = (base >> (8 * i)) & 0xff, y[i] = (v >> (8 * i)) & 0xff;
+    mx += x[i] / 3, my += y[i] / 3;
+  }
+  double sxx = 0, sxy = 0;
+  for (int i = 0; i < 3; ++i) sxx += (x[i] - mx) * (x[i] - mx), sxy += (x[i] - mx) * (y[i] - my);
+  if (sxx < 1) return false;
+  const double a = sxy / sxx, b = my - a * mx;
+  if (a < 0.05 || a > 0.97) return false;
+  for (int i = 0; i < 3; ++i)
+    if (std::fabs(a * x[i] + b - y[i]) > 4) return false;
+  return true;
+}
+
 // "F1" … "F12" as a keysym, or 0.
 uint32_t function_keysym(const char* name) {
   int n = name[0] == 'F' ? std::atoi(name + 1) : 0;
@@ -176,16 +198,18 @@ int main(int argc, char** argv) {
   uint32_t colour = 0x3366cc;
   uint32_t trigger_key = 0;
   int gap_ms = 200;
+  bool over_window = false;
   int i = 1;
   for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
     if (!std::strcmp(argv[i], "--count") && i + 1 < argc) count = std::atoi(argv[++i]);
     else if (!std::strcmp(argv[i], "--colour") && i + 1 < argc) colour = std::strtoul(argv[++i], nullptr, 16);
     else if (!std::strcmp(argv[i], "--key") && i + 1 < argc) trigger_key = function_keysym(argv[++i]);
     else if (!std::strcmp(argv[i], "--gap-ms") && i + 1 < argc) gap_ms = std::atoi(argv[++i]);
+    else if (!std::strcmp(argv[i], "--over-window")) over_window = true;
   }
   char** trigger = i + 1 < argc ? argv + i + 1 : nullptr;
   if (!trigger == !trigger_key) {
-    std::fprintf(stderr, "usage: capture_watch [--count N] [--colour RRGGBB] [--gap-ms MS] (--key F1 | -- trigger args...)\n");
+    std::fprintf(stderr, "usage: capture_watch [--count N] [--colour RRGGBB] [--gap-ms MS] [--over-window] (--key F1 | -- trigger args...)\n");
     return 2;
   }
 
@@ -199,8 +223,25 @@ int main(int argc, char** argv) {
   w.sy = static_cast<int16_t>(w.s->height_in_pixels * 3 / 4);
   uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
   xcb_change_window_attributes(w.c, w.s->root, XCB_CW_EVENT_MASK, &mask);
-  // The pointer in a corner: tools draw hints and magnifiers next to it.
-  xcb_warp_pointer(w.c, XCB_NONE, w.s->root, 0, 0, 0, 0, 2, 2);
+  int16_t pointer_x = 2, pointer_y = 2;  // a corner: tools draw hints and magnifiers next to it
+  if (over_window) {
+    const uint16_t ww = w.s->width_in_pixels / 3, wh = w.s->height_in_pixels / 3;
+    const int16_t wx = static_cast<int16_t>(ww), wy = static_cast<int16_t>(wh);
+    const xcb_window_t target = xcb_generate_id(w.c);
+    const uint32_t grey = 0x808080;
+    xcb_create_window(w.c, XCB_COPY_FROM_PARENT, target, w.s->root, wx, wy, ww, wh, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      w.s->root_visual, XCB_CW_BACK_PIXEL, &grey);
+    static constexpr char kTitle[] = "capture_watch target";
+    xcb_change_property(w.c, XCB_PROP_MODE_REPLACE, target, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, sizeof kTitle - 1,
+                        kTitle);
+    xcb_map_window(w.c, target);
+    xcb_flush(w.c);
+    auto mapped_at = Clock::now();
+    while (!w.mapped_event() && ms(Clock::now() - mapped_at) < 3000)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    pointer_x = static_cast<int16_t>(wx + ww / 2), pointer_y = static_cast<int16_t>(wy + wh / 2);
+  }
+  xcb_warp_pointer(w.c, XCB_NONE, w.s->root, 0, 0, 0, 0, pointer_x, pointer_y);
   const uint8_t escape = w.keycode_of(0xff1b);
   const uint8_t trigger_code = trigger_key ? w.keycode_of(trigger_key) : 0;
   if (!escape || (trigger_key && !trigger_code)) return std::fprintf(stderr, "key not in the keymap\n"), 1;
@@ -221,7 +262,7 @@ int main(int argc, char** argv) {
       seen = seen || now;
     }
   };
-  std::vector<double> shown, mapped;
+  std::vector<double> shown, overlaid, mapped;
   int failures = 0, flashes = 0, stale_rounds = 0, white_rounds = 0;
   for (int round = 0; round < count; ++round) {
     colour = colours[round % 2];
@@ -235,45 +276,63 @@ int main(int argc, char** argv) {
     pid_t pid = 0;
     if (trigger_code) w.key(trigger_code);
     else if (posix_spawnp(&pid, trigger[0], nullptr, nullptr, trigger, environ) != 0) return std::perror("spawn"), 1;
-    std::optional<double> map_ms, pixel_ms;
-    int last_live = 0;  // the last period whose colour the probe was seen to show
+    std::optional<double> map_ms, pixel_ms, overlay_ms;
+    int last_live = 0;        // the last period whose colour the probe was seen to show
+    double off_since = -1;    // the first look since then that did not show the live colour
+    int frozen_index = -1;    // the palette colour of the frozen desktop, once seen
     const uint32_t previous = colours[(round + 1) % 2];
     bool flash = false;
     Spell stale, white;
-    for (double t = 0; t < 5000; t = ms(Clock::now() - t0)) {
+    for (double t = 0; t < 5000 && !overlay_ms; t = ms(Clock::now() - t0)) {
       if (!map_ms && w.mapped_event()) map_ms = t;
       const int period = static_cast<int>(t / kPeriodMs);
-      w.set_probe(palette(period % kPalette));
+      if (!pixel_ms) w.set_probe(palette(period % kPalette));
       const uint32_t v = w.pixel();
-      if (near(v, palette(period % kPalette))) {
+      if (!pixel_ms && near(v, palette(period % kPalette))) {
         last_live = period;
+        off_since = -1;
         stale.look(false, t), white.look(false, t);
         std::this_thread::sleep_for(kPollPause);
         continue;
       }
+      if (off_since < 0) off_since = t;
       const int shown_index = palette_index(v);
       const uint32_t steady = w.pixel_at(w.sx, w.sy);
       const bool is_white = shown_index < 0 && whitish(v);
       // The first round has no previous picture.
       const bool is_stale = round > 0 && shown_index >= 0 && (near(steady, previous) || shaded(steady, previous));
+      const bool this_round = near(steady, colour) || shaded(steady, colour);
       stale.look(is_stale, t), white.look(is_white, t);
-      flash = flash || (shown_index < 0 && !is_white);
-      if (shown_index < 0 || shown_index == last_live % kPalette || shown_index == (last_live + 1) % kPalette) continue;
-      if (near(steady, colour) || shaded(steady, colour)) {
-        pixel_ms = ms(Clock::now() - t0);
-        stale.look(false, *pixel_ms), white.look(false, *pixel_ms);
-        break;
+      // Once frozen, the tool's shade over the frozen colour is its interface, not a flash.
+      if (pixel_ms && shaded_by_blend(v, palette(frozen_index))) {
+        overlay_ms = t;
+        continue;
       }
+      if (shown_index < 0) {
+        flash = flash || !is_white;
+        continue;
+      }
+      if (!pixel_ms) {
+        // Still the colour the watcher last painted, or the one it paints now: the probe may
+        // only be slow to follow, until two newer periods have passed without it.
+        const bool recent = shown_index == last_live % kPalette || shown_index == (last_live + 1) % kPalette;
+        if (!this_round || (recent && period < last_live + 3)) continue;
+        pixel_ms = off_since;
+        frozen_index = shown_index;
+        stale.look(false, t), white.look(false, t);
+      }
+      if (shown_index != frozen_index) flash = true;  // a second, different picture of the desktop
     }
     w.set_root(colour);
     if (pixel_ms) {
       shown.push_back(*pixel_ms);
+      if (overlay_ms) overlaid.push_back(*overlay_ms);
       if (map_ms) mapped.push_back(*map_ms);
       flashes += flash;
       stale_rounds += stale.seen;
       white_rounds += white.seen;
-      std::printf("round %d: mapped=%.1fms frozen-desktop-visible=%.1fms%s", round, map_ms.value_or(NAN), *pixel_ms,
-                  flash ? " flash" : "");
+      std::printf("round %d: mapped=%.1fms frozen-desktop-visible=%.1fms overlay-visible=%.1fms%s", round,
+                  map_ms.value_or(NAN), *pixel_ms, overlay_ms.value_or(NAN), flash ? " flash" : "");
       if (stale.seen) std::printf(" stale=%.1fms", stale.total);
       if (white.seen) std::printf(" white=%.1fms", white.total);
       std::printf("\n");
@@ -299,9 +358,11 @@ int main(int argc, char** argv) {
     if (pid) waitpid(pid, &status, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(gap_ms));
   }
-  std::printf("median_ms=%.1f p95_ms=%.1f map_median_ms=%.1f flashes=%d stale=%d white=%d rounds=%zu failures=%d\n",
-              percentile(shown, 0.5), percentile(shown, 0.95), percentile(mapped, 0.5), flashes, stale_rounds,
-              white_rounds, shown.size(), failures);
+  std::printf(
+      "median_ms=%.1f p95_ms=%.1f overlay_median_ms=%.1f overlay_p95_ms=%.1f map_median_ms=%.1f flashes=%d stale=%d "
+      "white=%d rounds=%zu failures=%d\n",
+      percentile(shown, 0.5), percentile(shown, 0.95), percentile(overlaid, 0.5), percentile(overlaid, 0.95),
+      percentile(mapped, 0.5), flashes, stale_rounds, white_rounds, shown.size(), failures);
   xcb_disconnect(w.c);
   return shown.empty() ? 1 : 0;
 }

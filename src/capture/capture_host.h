@@ -93,8 +93,15 @@ class CaptureHost {
   virtual Status post_shared_copy(uint64_t capture_id, uint32_t width, uint32_t height,
                                   std::shared_ptr<const PixelSource> pixels) = 0;
 
-  virtual MainThreadReply<ShowOutcome> show_overlay(std::chrono::milliseconds deadline) = 0;
+  // `beneath_frozen`: the screen shows the frozen desktop above every window, so the overlay
+  // goes into place beneath it at once; otherwise it comes into view on a frame its page
+  // paints after the request.
+  virtual MainThreadReply<ShowOutcome> show_overlay(std::chrono::milliseconds deadline, bool beneath_frozen) = 0;
   virtual MainThreadReply<HideReply> hide_overlay(std::chrono::milliseconds deadline) = 0;
+
+  // Runs `then` once the overlay has painted itself on the screen next (at most `limit` from
+  // now), on the thread that paints it.
+  virtual void after_overlay_paint(std::function<void()> then, std::chrono::milliseconds limit) = 0;
 
   virtual bool detect_ui_element() = 0;
   virtual UiaSend send_uia_prepare(std::vector<platform::WindowInfo> windows, uint64_t capture_id,

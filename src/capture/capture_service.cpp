@@ -1,5 +1,7 @@
 #include "capture/capture_service.h"
 
+#include <functional>
+
 #include <spdlog/spdlog.h>
 
 #include "common/durations.h"
@@ -11,13 +13,17 @@ const char* wait_reason(WaitEnd end) {
   return end == WaitEnd::TimedOut ? "timed out waiting on channel" : "channel is empty and sending half is closed";
 }
 
-// Ends the session of a start that did not get to its announcement.
+// Ends the session of a start that did not get to its announcement, and takes its frozen
+// desktop away unless a newer capture has taken it over.
 struct StartGuard {
   CaptureGate& gate;
   uint64_t id;
+  std::function<void()> thaw;
   bool armed = true;
   ~StartGuard() {
-    if (armed) gate.end(id, "启动阶段未完成，自动复位");
+    if (!armed) return;
+    gate.end(id, "启动阶段未完成，自动复位");
+    if (gate.latest_capture_id.load() == id) thaw();
   }
 };
 
@@ -90,7 +96,7 @@ Status CaptureService::start_capture(std::optional<PendingPresetRect> preset, Cl
   uint64_t id = gate_.take_capture_id();
   spdlog::info("[截图] 开始截图 capture_id={} source={} copy_only={}", id, source, copy_only);
   if (!gate_.try_open(id, source, trigger_instant, [this] { return host_.overlay_visible(); })) return kOk;
-  StartGuard guard{gate_, id};
+  StartGuard guard{gate_, id, [this] { thaw(false); }};
   gate_.latest_capture_id.store(id);
   bool announced = false;
   Status result = grab_and_announce(id, trigger_instant, source, preset, copy_only, announced);
@@ -158,6 +164,7 @@ Status CaptureService::grab_and_announce(uint64_t id, Clock::time_point trigger,
     return fail("XShmGetImage 失败: " + grabbed.error());
   }
   topology_changed(outcome == SharedPrepOutcome::Mapped && grabbed->segment->generation() != prepared->generation());
+  freeze(id, *desk, trigger);
   auto pixels = PixelSource::mapped(grabbed->segment, static_cast<size_t>(byte_length));
   spdlog::info(
       "[截图性能] capture_id={} XShm总计={:.1f}ms 存储={} 共享段分配={:.1f}ms 屏幕XShmGetImage={:.1f}ms BMP延迟生成=true "
@@ -193,6 +200,7 @@ Status CaptureService::grab_and_announce(uint64_t id, Clock::time_point trigger,
   payload.cursor_x = cursor.x - desk->x;
   payload.cursor_y = cursor.y - desk->y;
   payload.copy_only = copy_only;
+  payload.frozen_desktop = screen_.frozen();
   spdlog::info("[截图耗时] capture_id={} 抓屏capture_virtual_desktop(XShm直写/回退+枚举窗口)完成: 本段{} / 累计{}", id,
                durations::text(Clock::now() - grab_start), since_trigger());
   if (!is_newest()) return kOk;
@@ -232,6 +240,23 @@ Status CaptureService::grab_and_announce(uint64_t id, Clock::time_point trigger,
   spdlog::info("[截图耗时] capture_id={} 后端完成 emit(screenshot-ready)：累计{}", id, since_trigger());
   announced = true;
   return kOk;
+}
+
+void CaptureService::freeze(uint64_t id, const geometry::Rect& desk, Clock::time_point trigger) {
+  if (!screen_.capabilities().frozen_desktop) return;
+  auto start = Clock::now();
+  frozen_at_.store(start.time_since_epoch().count());
+  if (auto err = screen_.freeze(desk)) {
+    spdlog::warn("[截图] capture_id={} 冻结画面不可用，遮罩画好截图后再显示: {}", id, *err);
+    return;
+  }
+  spdlog::info("[截图性能] capture_id={} 冻结画面上屏={:.1f}ms 触发→冻结画面={:.1f}ms", id,
+               durations::to_ms(Clock::now() - start), durations::to_ms(Clock::now() - trigger));
+}
+
+void CaptureService::thaw(bool overlay_on_top) {
+  if (!screen_.frozen()) return;
+  screen_.thaw(overlay_on_top ? host_.overlay_native_id() : std::nullopt);
 }
 
 void CaptureService::post_copy(uint64_t capture_id) {
@@ -301,7 +326,7 @@ Result<ShowAnnotatorTiming> CaptureService::show_annotator(uint64_t capture_id) 
   ShowAnnotatorTiming t;
   t.windowLookupMs = durations::to_ms(Clock::now() - start);
   auto call = Clock::now();
-  auto reply = host_.show_overlay(kShowHideDeadline);
+  auto reply = host_.show_overlay(kShowHideDeadline, screen_.frozen());
   switch (reply.end) {
     case WaitEnd::PostFailed: return Error{"投递标注窗口显示任务失败: " + reply.error};
     case WaitEnd::TimedOut:
@@ -359,6 +384,9 @@ Status CaptureService::hide_annotator(std::optional<uint64_t> capture_id) {
       case WaitEnd::Closed: failed = std::string("等待标注窗口隐藏任务超时: ") + wait_reason(reply.end); break;
       case WaitEnd::Replied: failed = reply.value.error; break;
     }
+    // Parked beneath the frozen desktop first, so that taking it away shows the desktop; a
+    // capture whose window could not be put away stays, on top.
+    thaw(bool(failed));
     if (failed) {
       if (target != 0) gate_.finishing_failed(target);
       return failed;
@@ -371,6 +399,8 @@ Status CaptureService::hide_annotator(std::optional<uint64_t> capture_id) {
         session_id, h.mode, durations::to_ms(Clock::now() - start), h.queue_ms, h.total_ms, h.visible_before, h.cloaked,
         h.cloak_ms, h.flushed, h.flush_ms, h.hide_ms, false, h.uncloaked, h.uncloak_ms,
         h.cloaked_after ? "Some(" + std::to_string(*h.cloaked_after) + ")" : std::string("None"));
+  } else {
+    thaw(false);
   }
   if (target != 0) {
     shots_.clear_if(target);
@@ -393,27 +423,45 @@ void CaptureService::capture_presented(uint64_t capture_id, const FrontendCaptur
     spdlog::debug("[截图性能] 忽略旧代次的呈现回报 capture_id={}", capture_id);
     return;
   }
-  double elapsed = durations::to_ms(Clock::now() - s.trigger_instant);
-  // A frame wait that hit its cap saw no frame: the window is in view, but whether the picture
-  // reached the screen by now is not known, so the line does not claim it.
-  bool visible = timing.presentTimeoutCount == 0 && host_.overlay_visible();
-  spdlog::info("{}", presentation_summary(capture_id, s.source, elapsed, timing, visible));
-  if (timing.transport != "shared-buffer") return;
-  std::shared_ptr<const PixelSource> taken;
-  bool same = shots_.with([&](ShotRecord& rec) {
-    if (rec.capture_id != capture_id) return false;
-    taken = std::move(rec.pixels);
-    rec.pixels.reset();
-    return true;
-  });
-  if (same)
-    spdlog::info("[SharedBuffer] capture_id={} 高清蓝框已呈现，释放 native BGRA 回退源 storage={} bytes={}", capture_id,
-                 taken ? taken->storage() : "none", taken ? taken->bytes().size() : 0);
+  auto report = [this, capture_id, timing, s] {
+    double elapsed = durations::to_ms(Clock::now() - s.trigger_instant);
+    // A frame wait that hit its cap saw no frame: the window is in view, but whether the
+    // picture reached the screen by now is not known, so the line does not claim it.
+    bool visible = timing.presentTimeoutCount == 0 && host_.overlay_visible();
+    spdlog::info("{}", presentation_summary(capture_id, s.source, elapsed, timing, visible));
+    if (timing.transport != "shared-buffer") return;
+    std::shared_ptr<const PixelSource> taken;
+    bool same = shots_.with([&](ShotRecord& rec) {
+      if (rec.capture_id != capture_id) return false;
+      taken = std::move(rec.pixels);
+      rec.pixels.reset();
+      return true;
+    });
+    if (same)
+      spdlog::info("[SharedBuffer] capture_id={} 高清蓝框已呈现，释放 native BGRA 回退源 storage={} bytes={}", capture_id,
+                   taken ? taken->storage() : "none", taken ? taken->bytes().size() : 0);
+  };
+  if (!screen_.frozen()) return report();
+  // The overlay comes out from under the frozen desktop once one more frame of its page has
+  // reached the window: the page's own frames can run ahead of what the window has, and an
+  // earlier frame shows black where the picture goes (or a blank page on the first capture).
+  // The report then waits until the uncovered overlay is painted on the screen.
+  host_.after_overlay_paint(
+      [this, capture_id, report = std::move(report)]() mutable {
+        if (gate_.latest_capture_id.load() != capture_id) return;  // a newer capture's picture stands
+        thaw(true);
+        host_.after_overlay_paint(std::move(report), kUncoverPaintLimit);
+      },
+      kUncoverPaintLimit);
 }
 
-void CaptureService::on_overlay_close_requested() { gate_.end(std::nullopt, "标注窗口收到关闭请求"); }
+void CaptureService::on_overlay_close_requested() {
+  thaw(false);
+  gate_.end(std::nullopt, "标注窗口收到关闭请求");
+}
 
 void CaptureService::on_overlay_destroyed() {
+  thaw(false);
   gate_.mark_not_ready("annotator 窗口已销毁");
   gate_.shared_listener_ready.store(false);
   gate_.end(std::nullopt, "标注窗口已销毁");
@@ -429,6 +477,10 @@ void CaptureService::on_page_load(bool started, const std::string& url) {
 }
 
 void CaptureService::watchdog_tick(Clock::time_point now) {
+  if (screen_.frozen() && now - Clock::time_point(Clock::duration(frozen_at_.load())) > kFrozenLimit) {
+    spdlog::warn("[截图] 冻结画面 {} 秒内没有等到页面呈现截图，已撤下", kFrozenLimit.count());
+    thaw(host_.overlay_visible());
+  }
   if (!watchdog_.reload_due(now)) return;
   spdlog::warn("[截图引擎] 标注页面长时间未报告就绪，重新加载页面 (第 {} 次)", watchdog_.reloads());
   host_.reload_overlay_page();

@@ -1,6 +1,7 @@
 #pragma once
 // The capture engine: from a trigger to the announced capture, and the overlay page's
 // commands around showing, reporting and hiding it. One instance per process.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <mutex>
@@ -19,6 +20,12 @@ namespace capture {
 
 inline constexpr std::chrono::milliseconds kSharedPrepareDeadline{250};
 inline constexpr std::chrono::milliseconds kShowHideDeadline{2000};
+// The longest the frozen desktop stands without its overlay: a page that never presents the
+// capture must not leave the screen frozen.
+inline constexpr std::chrono::seconds kFrozenLimit{10};
+// How long a presented overlay waits for its page's next frame before it comes out from under
+// the frozen desktop, and then for that paint on the screen before the report.
+inline constexpr std::chrono::milliseconds kUncoverPaintLimit{100};
 
 // The quiet stop of a capture overtaken by a newer one.
 inline constexpr const char* kSuperseded = "截图请求已被更新请求取代";
@@ -70,6 +77,9 @@ class CaptureService {
                                    std::shared_ptr<const platform::PixelSegment>& segment);
   Status grab_and_announce(uint64_t id, Clock::time_point trigger_instant, const std::string& source,
                            const std::optional<PendingPresetRect>& preset, bool copy_only, bool& announced);
+  void freeze(uint64_t id, const geometry::Rect& desk, Clock::time_point trigger);
+  // Takes the frozen desktop away, with the overlay on top of it when `overlay_on_top`.
+  void thaw(bool overlay_on_top);
 
   CaptureHost& host_;
   platform::ScreenCapture& screen_;
@@ -79,6 +89,7 @@ class CaptureService {
   std::mutex pending_mu_;
   std::optional<ScreenshotReady> pending_;
   PageWatchdog watchdog_;
+  std::atomic<Clock::rep> frozen_at_{0};  // since the clock's epoch; when the last freeze began
 };
 
 }  // namespace capture

@@ -40,6 +40,7 @@ std::string screenshot_ready_json(const ScreenshotReady& p) {
   j["geometry_changed"] = p.geometry_changed;
   write_opt_rect(j, "preset_rect", p.preset_rect);
   j["copy_only"] = p.copy_only;
+  j["frozen_desktop"] = p.frozen_desktop;
   return j.dump();
 }
 

@@ -29,6 +29,9 @@ struct ScreenshotReady {
   bool geometry_changed = false;
   std::optional<geometry::Rect> preset_rect;
   bool copy_only = false;
+  // The screen already shows this capture's frozen desktop above the overlay: the page need
+  // not wait for its frames to hold the picture before the overlay goes into place.
+  bool frozen_desktop = false;
 };
 
 using ordered_json = nlohmann::ordered_json;

@@ -83,6 +83,10 @@ class NullScreenCapture final : public ScreenCapture {
 
   std::optional<geometry::Point> cursor_pos() override { return setup_.cursor; }
 
+  Status freeze(const geometry::Rect&) override { return std::string("no screen to show a frozen desktop on"); }
+  void thaw(std::optional<uint64_t>) override {}
+  bool frozen() const override { return false; }
+
  private:
   NullScreenSetup setup_;
   std::shared_ptr<PixelSegment> segment_;

@@ -33,6 +33,7 @@ struct Capabilities {
   bool window_list = false;          // snapshot_windows lists real windows
   bool frame_extents = false;        // window rectangles include the window manager's frame
   bool exclude_from_capture = false; // a window can be kept out of grabs (no X11 equivalent)
+  bool frozen_desktop = false;       // the last grab can be put on the screen at once (freeze)
 };
 
 // Memory the grab writes into. It outlives the backend's switch to a new segment for as long
@@ -86,6 +87,17 @@ class ScreenCapture {
   virtual std::vector<WindowInfo> snapshot_windows(std::optional<uint64_t> exclude) = 0;
 
   virtual std::optional<geometry::Point> cursor_pos() = 0;
+
+  // Puts the pixels of the last grab on the screen over `rect` at once, in a window of the
+  // backend's own above every other: from here the user sees the frozen desktop, whatever the
+  // toolkit's windows are still drawing beneath it. Input stays where it was; clicks on the
+  // picture reach nothing. Called again while frozen, it shows the newer grab.
+  virtual Status freeze(const geometry::Rect& rect) = 0;
+  // Takes the frozen desktop away. `raise_first`, a window's id, is put on top of it first, so
+  // that the screen goes from the frozen desktop straight to that window. Nothing when not
+  // frozen.
+  virtual void thaw(std::optional<uint64_t> raise_first) = 0;
+  virtual bool frozen() const = 0;
 };
 
 // The backend for the current session: X11 when a display can be opened, else the null one.

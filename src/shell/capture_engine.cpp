@@ -256,8 +256,10 @@ class ShellCaptureHost final : public capture::CaptureHost {
 
   // Answers once the window is in view with a frame the page painted after the request, so that
   // a capture reported presented is on the screen; `deadline` bounds the post, the page's frame
-  // has overlay_window::kRevealWaitMs more.
-  capture::MainThreadReply<capture::ShowOutcome> show_overlay(std::chrono::milliseconds deadline) override {
+  // has overlay_window::kRevealWaitMs more. Beneath the frozen desktop the window is in place
+  // at once: nothing of it is seen before the frozen desktop is taken away above it.
+  capture::MainThreadReply<capture::ShowOutcome> show_overlay(std::chrono::milliseconds deadline,
+                                                              bool beneath_frozen) override {
     struct Channel {
       std::mutex mu;
       std::condition_variable cv;
@@ -271,7 +273,7 @@ class ShellCaptureHost final : public capture::CaptureHost {
     capture::MainThreadReply<capture::ShowOutcome> reply;
     auto ch = std::make_shared<Channel>();
     auto posted = std::chrono::steady_clock::now();
-    tasks::post_to_main([this, ch, posted] {
+    tasks::post_to_main([this, ch, posted, beneath_frozen] {
       capture::ShowOutcome out;
       auto start = std::chrono::steady_clock::now();
       out.queue_ms = std::chrono::duration<double, std::milli>(start - posted).count();
@@ -283,6 +285,11 @@ class ShellCaptureHost final : public capture::CaptureHost {
       GtkWidget* page = GTK_WIDGET(web_view_of(kOverlay));
       if (!gtk_widget_get_visible(GTK_WIDGET(w))) gtk_widget_show(GTK_WIDGET(w));
       shown_ = true;
+      if (beneath_frozen) {
+        overlay_window::move_into_view(w, page, target_);
+        out.window_ms = out.total_ms = ms_since(start);
+        return ch->reply(out);
+      }
       overlay_window::bring_into_view(w, page, target_, [ch, out, start](bool in_view) mutable {
         out.window_ms = ms_since(start);
         if (!in_view) out.result = "显示标注窗口失败: 页面没有画出截图";
@@ -319,6 +326,14 @@ class ShellCaptureHost final : public capture::CaptureHost {
           h.total_ms = ms_since(start);
           return {kOk, h};
         });
+  }
+
+  void after_overlay_paint(std::function<void()> then, std::chrono::milliseconds limit) override {
+    tasks::post_to_main([then = std::move(then), limit]() mutable {
+      WebKitWebView* view = web_view_of(kOverlay);
+      if (!view) return then();
+      overlay_window::after_next_paint(GTK_WIDGET(view), std::move(then), static_cast<int>(limit.count()));
+    });
   }
 
   bool detect_ui_element() override { return settings::load_settings().detect_ui_element; }

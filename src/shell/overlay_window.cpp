@@ -186,9 +186,53 @@ gboolean reveal_late(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
+struct PaintWait {
+  std::function<void()> then;
+  GtkWidget* page;
+  GdkFrameClock* clock;
+  gulong on_draw = 0, on_paint = 0;
+  guint timer = 0;
+  bool drawn = false;
+};
+
+void end_wait(PaintWait* w) {
+  g_signal_handler_disconnect(w->page, w->on_draw);
+  g_signal_handler_disconnect(w->clock, w->on_paint);
+  if (w->timer) g_source_remove(w->timer);
+  auto then = std::move(w->then);
+  g_object_unref(w->page);
+  g_object_unref(w->clock);
+  delete w;
+  then();
+}
+
 }  // namespace
 
 std::optional<uint64_t> native_id(GtkWindow* window) { return platform::native_window_id(window); }
+
+void after_next_paint(GtkWidget* page, std::function<void()> then, int limit_ms) {
+  GdkFrameClock* clock = gtk_widget_get_frame_clock(page);
+  if (!clock) return then();
+  auto* w = new PaintWait{std::move(then), GTK_WIDGET(g_object_ref(page)), GDK_FRAME_CLOCK(g_object_ref(clock))};
+  w->on_draw = g_signal_connect_after(page, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer data) -> gboolean {
+                                        static_cast<PaintWait*>(data)->drawn = true;
+                                        return FALSE;
+                                      }),
+                                      w);
+  // A frame that began before the page was painted does not hold that paint: only the end of
+  // a frame in which it was drawn counts.
+  w->on_paint = g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
+                                   auto* wait = static_cast<PaintWait*>(data);
+                                   if (wait->drawn) end_wait(wait);
+                                 }),
+                                 w);
+  w->timer = g_timeout_add(static_cast<guint>(limit_ms), +[](gpointer data) -> gboolean {
+    auto* wait = static_cast<PaintWait*>(data);
+    wait->timer = 0;
+    end_wait(wait);
+    return G_SOURCE_REMOVE;
+  }, w);
+}
 
 void park(GtkWindow* window) {
   ++reveal().round;
@@ -218,6 +262,16 @@ void bring_into_view(GtkWindow* window, GtkWidget* page, const geometry::Rect& c
   }
   g_timeout_add_full(G_PRIORITY_DEFAULT, kRevealWaitMs, reveal_late, new LateReveal{window, r.round},
                      [](gpointer p) { delete static_cast<LateReveal*>(p); });
+}
+
+void move_into_view(GtkWindow* window, GtkWidget* page, const geometry::Rect& client) {
+  Reveal& r = reveal();
+  ++r.round;
+  if (r.pending) finish(r, false);
+  input().in_view = true;
+  gtk_window_move(window, client.x, client.y);
+  take_input(window, page);
+  gdk_display_flush(gdk_display_get_default());
 }
 
 void take_input(GtkWindow* window, GtkWidget* page) {

@@ -35,6 +35,16 @@ inline constexpr int kRevealWaitMs = 10000;
 void bring_into_view(GtkWindow* window, GtkWidget* page, const geometry::Rect& client,
                      std::function<void(bool in_view)> done = {});
 
+// Onto `client` at once, without raising it, and takes the keyboard and the pointer: for a
+// screen that already shows the frozen desktop above every window (ScreenCapture::freeze),
+// which is taken away above this window once its page has painted the capture. The window
+// counts as in view from now on.
+void move_into_view(GtkWindow* window, GtkWidget* page, const geometry::Rect& client);
+
+// Runs `then` once `page` has been painted and the frame holding that paint has ended (its
+// pixels handed to the window system), or after `limit_ms` without one.
+void after_next_paint(GtkWidget* page, std::function<void()> then, int limit_ms);
+
 // The keyboard and the pointer to the window and its page. The key that triggered the
 // capture may still hold the keyboard until it is released: a refused grab is tried again
 // on the main loop for a short while, as long as the window stays in view.

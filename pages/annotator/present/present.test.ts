@@ -9,7 +9,7 @@ const tiles = [
 const payload = (id: number, extra: Record<string, unknown> = {}) => ({
   capture_id: id, width: 8, height: 4, tiles, shared_buffer_expected: true, origin_x: 0, origin_y: 0,
   windows: [{ x: 2, y: 0, w: 4, h: 4 }], native_children_by_window: [[]], active_monitor: null,
-  cursor_x: 3, cursor_y: 1, geometry_changed: false, preset_rect: null, copy_only: false, ...extra,
+  cursor_x: 3, cursor_y: 1, geometry_changed: false, preset_rect: null, copy_only: false, frozen_desktop: false, ...extra,
 });
 const desc = (id: number) =>
   JSON.stringify({ byteLength: 128, captureId: id, format: 'bgra8-top-down', height: 4, stride: 32, width: 8 });
@@ -112,6 +112,34 @@ describe('Presenter', () => {
     const nudges = seq.filter((e) => e === 'nudge').length;
     await new Promise((resolve) => setTimeout(resolve, 20));
     expect(seq.filter((e) => e === 'nudge').length).toBe(nudges);
+  });
+
+  it('asks for the window at once beneath a frozen desktop, and reports after two frames of it', async () => {
+    const s = setup();
+    const seq: string[] = [];
+    s.deps.surface.firstSelection = () => void seq.push('picture');
+    s.deps.nextFrame = () => new Promise((resolve) => setTimeout(() => {
+      seq.push('frame');
+      resolve();
+    }, 1));
+    s.deps.call = (async (cmd: string) => void seq.push(cmd)) as PresentDeps['call'];
+    s.p.onSharedBuffer(new ArrayBuffer(128), desc(1));
+    await s.p.onScreenshotReady(payload(1, { frozen_desktop: true }));
+    const shown = seq.indexOf('show_annotator');
+    expect(seq.slice(seq.indexOf('picture'), shown)).toEqual(['picture']);
+    expect(seq.at(-1)).toBe('capture_presented');
+    expect(seq.slice(shown + 1, -1).every((e) => e === 'frame')).toBe(true);
+    expect(seq.slice(shown + 1, -1).length).toBeGreaterThanOrEqual(2);
+  });
+
+  it('keeps two frames of the strips before the show even beneath a frozen desktop', async () => {
+    const s = setup();
+    const seq: string[] = [];
+    s.deps.surface.firstSelection = () => void seq.push('picture');
+    s.deps.nextFrame = () => Promise.resolve(void seq.push('frame'));
+    s.deps.call = (async (cmd: string) => void seq.push(cmd)) as PresentDeps['call'];
+    await s.p.onScreenshotReady(payload(2, { shared_buffer_expected: false, frozen_desktop: true }));
+    expect(seq.slice(seq.indexOf('picture'), seq.indexOf('show_annotator'))).toEqual(['picture', 'frame', 'frame']);
   });
 
   it('loads the strips when no shared buffer is expected', async () => {

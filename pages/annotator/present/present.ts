@@ -125,11 +125,12 @@ export class Presenter {
     if (typeof p.cursor_x === 'number' && typeof p.cursor_y === 'number')
       this.lastPointer = { x: p.cursor_x / s, y: p.cursor_y / s };
     this.d.surface.prepare?.(p, s);
-    await this.present(p.tiles, width, height, id, t, arrival, wait, preset, windows);
+    await this.present(p.tiles, width, height, id, t, arrival, wait, preset, windows, p.frozen_desktop === true);
   }
 
   private async present(tilesIn: unknown, width: unknown, height: unknown, id: number, t: FrontendCaptureTiming,
-                        arrival: number, wait: Promise<WaitResult>, preset: Rect | null, windows: Rect[]) {
+                        arrival: number, wait: Promise<WaitResult>, preset: Rect | null, windows: Rect[],
+                        frozenAbove: boolean) {
     const tiles: CaptureTile[] = checkTileLayout(tilesIn, width, height);
     const w = width as number, h = height as number;
     const pictureStart = this.d.now();
@@ -184,8 +185,10 @@ export class Presenter {
 
     // The window comes into view with a frame the page paints after it was asked to: every
     // frame still on its way must already hold the picture, or the window would show the old
-    // one (the white page of a fresh start).
-    for (let i = 0; i < 2; i++) {
+    // one (the white page of a fresh start). Beneath a frozen desktop it is not seen before
+    // its capture is reported presented, two frames after the show, which is enough for
+    // pixels drawn at once; strips decode on their own time and keep the frames first.
+    for (let i = 0; i < 2 && !(frozenAbove && drawn); i++) {
       this.d.surface.nudge?.();
       await this.frameOrTimeout(PICTURE_FRAME_WAIT_MS);
     }
@@ -210,6 +213,8 @@ export class Presenter {
     t.viewportWidth = Math.round(vp.width);
     t.viewportHeight = Math.round(vp.height);
     t.dpr = this.d.dpr();
+    // One more frame: beneath a frozen desktop the window comes out once it has it.
+    this.d.surface.nudge?.();
     await this.d.call('capture_presented', { captureId: id, timing: t }).catch(() => {});
     if (this.captureId !== id) return;
     this.presenting = false;

@@ -27,6 +27,7 @@ struct FakeHost : CaptureHost {
   int successes = 0;
   int reloads = 0;
   std::function<void()> during_show, before_hide, during_hide;
+  std::vector<bool> shown_beneath;
   WaitEnd hide_end = WaitEnd::Replied;
 
   Status ensure_overlay() override { return kOk; }
@@ -48,7 +49,8 @@ struct FakeHost : CaptureHost {
     ++copy_posts;
     return kOk;
   }
-  MainThreadReply<ShowOutcome> show_overlay(std::chrono::milliseconds) override {
+  MainThreadReply<ShowOutcome> show_overlay(std::chrono::milliseconds, bool beneath) override {
+    shown_beneath.push_back(beneath);
     visible = true;
     if (during_show) during_show();
     return {WaitEnd::Replied, "", ShowOutcome{kOk, 1, 2, 3, 6}, 0.5};
@@ -62,6 +64,12 @@ struct FakeHost : CaptureHost {
     visible = false;
     if (during_hide) during_hide();
     return {WaitEnd::Replied, "", HideReply{kOk, h}, 0.1};
+  }
+  std::vector<std::function<void()>> paints;  // what waits for the overlay's next paint
+  bool paint_at_once = true;
+  void after_overlay_paint(std::function<void()> then, std::chrono::milliseconds) override {
+    if (paint_at_once) return then();
+    paints.push_back(std::move(then));
   }
   bool detect_ui_element() override { return true; }
   UiaSend send_uia_prepare(std::vector<platform::WindowInfo>, uint64_t, geometry::Point, bool) override {
@@ -88,18 +96,57 @@ struct FakeHost : CaptureHost {
   }
 };
 
-// A screen whose grab fails.
-struct BrokenScreen : platform::ScreenCapture {
-  std::unique_ptr<platform::ScreenCapture> inner = platform::null_screen_capture();
-  platform::Capabilities capabilities() const override { return {}; }
+// A screen that hands everything to a null one; the cases below change what they test.
+struct ForwardingScreen : platform::ScreenCapture {
+  std::unique_ptr<platform::ScreenCapture> inner;
+  explicit ForwardingScreen(platform::NullScreenSetup setup = {}) : inner(platform::null_screen_capture(std::move(setup))) {}
+  platform::Capabilities capabilities() const override { return inner->capabilities(); }
   std::optional<geometry::Rect> virtual_desktop() override { return inner->virtual_desktop(); }
   std::vector<geometry::Rect> monitors() override { return inner->monitors(); }
   Result<std::shared_ptr<const platform::PixelSegment>> segment_for(uint32_t w, uint32_t h) override {
     return inner->segment_for(w, h);
   }
+  Result<platform::Grab> grab(const geometry::Rect& r) override { return inner->grab(r); }
+  std::vector<platform::WindowInfo> snapshot_windows(std::optional<uint64_t> e) override {
+    return inner->snapshot_windows(e);
+  }
+  std::optional<geometry::Point> cursor_pos() override { return inner->cursor_pos(); }
+  Status freeze(const geometry::Rect& r) override { return inner->freeze(r); }
+  void thaw(std::optional<uint64_t> raise) override { inner->thaw(raise); }
+  bool frozen() const override { return inner->frozen(); }
+};
+
+// A screen whose grab fails.
+struct BrokenScreen : ForwardingScreen {
+  platform::Capabilities capabilities() const override { return {}; }
   Result<platform::Grab> grab(const geometry::Rect&) override { return Error{"X error 8"}; }
   std::vector<platform::WindowInfo> snapshot_windows(std::optional<uint64_t>) override { return {}; }
   std::optional<geometry::Point> cursor_pos() override { return std::nullopt; }
+};
+
+// A screen that can show its grab as a frozen desktop, and records what it was asked.
+struct FreezingScreen : ForwardingScreen {
+  bool refuse = false;
+  bool is_frozen = false;
+  std::vector<std::string> calls;  // "freeze WxH", "thaw", "thaw raising N"
+
+  using ForwardingScreen::ForwardingScreen;
+  platform::Capabilities capabilities() const override {
+    auto c = inner->capabilities();
+    c.frozen_desktop = true;
+    return c;
+  }
+  Status freeze(const geometry::Rect& r) override {
+    calls.push_back("freeze " + std::to_string(r.width) + "x" + std::to_string(r.height));
+    if (refuse) return std::string("refused");
+    is_frozen = true;
+    return kOk;
+  }
+  void thaw(std::optional<uint64_t> raise) override {
+    calls.push_back(raise ? "thaw raising " + std::to_string(*raise) : "thaw");
+    is_frozen = false;
+  }
+  bool frozen() const override { return is_frozen; }
 };
 
 platform::NullScreenSetup two_monitors() {
@@ -393,6 +440,127 @@ TEST_F(CaptureServiceTest, ACustomShotStartsWithItsPlacedSelection) {
             kOk);
   EXPECT_EQ(host.last_ready()["preset_rect"], json::parse(R"({"x":74,"y":28,"w":50,"h":40})"));
   EXPECT_EQ(host.counted, (std::vector<std::string>{"custom_rect/custom-shot/success/160x72"}));
+}
+
+}  // namespace
+}  // namespace capture
+
+namespace capture {
+namespace {
+
+class FrozenDesktopTest : public ::testing::Test {
+ protected:
+  void SetUp() override { service.annotator_ready(std::nullopt); }
+  void present(uint64_t id) {
+    FrontendCaptureTiming t;
+    t.transport = "shared-buffer";
+    service.capture_presented(id, t);
+  }
+
+  LogCapture log;
+  FakeHost host;
+  FreezingScreen screen{two_monitors()};
+  CaptureService service{host, screen};
+};
+
+TEST_F(FrozenDesktopTest, TheGrabStandsOnTheScreenUntilTheOverlayHasPaintedItAndComesOnTop) {
+  ASSERT_EQ(service.trigger_capture("hotkey", Clock::now()), kOk);
+  EXPECT_EQ(screen.calls, std::vector<std::string>{"freeze 160x72"});
+  EXPECT_EQ(log.count_containing("[截图性能] capture_id=1 冻结画面上屏="), 1u);
+  ASSERT_TRUE(service.show_annotator(1).ok());
+  EXPECT_EQ(host.shown_beneath, std::vector<bool>{true}) << "the overlay goes into place beneath the picture";
+  EXPECT_TRUE(screen.frozen());
+  present(7);  // not this capture's report
+  EXPECT_TRUE(screen.frozen());
+  host.paint_at_once = false;
+  present(1);
+  ASSERT_EQ(host.paints.size(), 1u);
+  EXPECT_TRUE(screen.frozen()) << "one more frame of the page first";
+  host.paints[0]();
+  EXPECT_EQ(screen.calls.back(), "thaw raising 77");
+  EXPECT_FALSE(screen.frozen());
+  EXPECT_EQ(log.count_containing("[截图性能汇总] capture_id=1 "), 0u) << "its pixels are not on the screen yet";
+  ASSERT_EQ(host.paints.size(), 2u);
+  host.paints[1]();
+  EXPECT_EQ(log.count_containing("[截图性能汇总] capture_id=1 "), 1u);
+  EXPECT_EQ(log.count_containing("[SharedBuffer] capture_id=1 高清蓝框已呈现"), 1u) << "after the summary, as before";
+  ASSERT_EQ(service.hide_annotator(1), kOk);
+  EXPECT_EQ(screen.calls.size(), 2u) << "nothing left to take away";
+}
+
+TEST(FrozenDesktop, EveryEndOfACaptureBeforeItsPresentationGivesTheDesktopBack) {
+  struct Fixture {
+    LogCapture log;
+    FakeHost host;
+    FreezingScreen screen{two_monitors()};
+    CaptureService service{host, screen};
+  };
+  struct Case {
+    const char* name;
+    std::function<void(Fixture&)> end;
+    const char* last_call;
+  } cases[] = {
+      {"hidden before presented",
+       [](Fixture& f) {
+         bool frozen_while_hiding = false;
+         f.host.during_hide = [&] { frozen_while_hiding = f.screen.frozen(); };
+         ASSERT_EQ(f.service.hide_annotator(1), kOk);
+         EXPECT_TRUE(frozen_while_hiding) << "the overlay is put away beneath the picture first";
+       },
+       "thaw"},
+      {"a hide that fails keeps the capture on top",
+       [](Fixture& f) {
+         f.host.hide_end = WaitEnd::TimedOut;
+         EXPECT_TRUE(f.service.hide_annotator(1));
+       },
+       "thaw raising 77"},
+      {"the window is closed", [](Fixture& f) { f.service.on_overlay_close_requested(); }, "thaw"},
+      {"the window is destroyed", [](Fixture& f) { f.service.on_overlay_destroyed(); }, "thaw"},
+      {"the page never presents",
+       [](Fixture& f) {
+         f.service.watchdog_tick(Clock::now() + kFrozenLimit - std::chrono::seconds(1));
+         EXPECT_TRUE(f.screen.frozen());
+         f.host.visible = true;
+         f.service.watchdog_tick(Clock::now() + kFrozenLimit + std::chrono::seconds(1));
+       },
+       "thaw raising 77"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    f.service.annotator_ready(std::nullopt);
+    ASSERT_EQ(f.service.trigger_capture("hotkey", Clock::now()), kOk);
+    ASSERT_TRUE(f.screen.frozen());
+    c.end(f);
+    EXPECT_FALSE(f.screen.frozen());
+    EXPECT_EQ(f.screen.calls.back(), c.last_call);
+  }
+}
+
+TEST_F(FrozenDesktopTest, AnOlderCapturesLateFrameLeavesANewerCapturesPictureStanding) {
+  ASSERT_EQ(service.trigger_capture("hotkey", Clock::now()), kOk);
+  ASSERT_TRUE(service.show_annotator(1).ok());
+  host.paint_at_once = false;
+  present(1);
+  ASSERT_EQ(host.paints.size(), 1u);
+  service.gate().latest_capture_id.store(2);  // a new capture began and froze the screen again
+  host.paints[0]();
+  EXPECT_TRUE(screen.frozen());
+  EXPECT_EQ(screen.calls.back(), "freeze 160x72");
+}
+
+TEST_F(FrozenDesktopTest, AStartThatFailsAfterItsGrabThawsAndARefusedFreezeShowsTheOldWay) {
+  host.emit_error = "no page";
+  EXPECT_TRUE(service.trigger_capture("hotkey", Clock::now()));
+  EXPECT_EQ(screen.calls, (std::vector<std::string>{"freeze 160x72", "thaw"}));
+  EXPECT_EQ(service.gate().session().phase, CapturePhase::Idle);
+
+  host.emit_error = kOk;
+  screen.refuse = true;
+  ASSERT_EQ(service.trigger_capture("hotkey", Clock::now()), kOk);
+  EXPECT_EQ(log.count_containing("冻结画面不可用，遮罩画好截图后再显示: refused"), 1u);
+  ASSERT_TRUE(service.show_annotator(2).ok());
+  EXPECT_EQ(host.shown_beneath, std::vector<bool>{false}) << "without the picture the overlay waits for its frame";
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ TEST(ScreenshotReadyJson, WritesEveryMemberInOrderCompactly) {
             R"({"index":1,"y":1,"width":3,"height":1}],"shared_buffer_expected":true,"origin_x":-1920,)"
             R"("origin_y":-200,"windows":[{"x":1,"y":2,"w":40,"h":41}],"native_children_by_window":[[]],)"
             R"("active_monitor":{"x":0,"y":0,"w":1920,"h":1080},"cursor_x":5,"cursor_y":-1,)"
-            R"("geometry_changed":false,"preset_rect":null,"copy_only":true})");
+            R"("geometry_changed":false,"preset_rect":null,"copy_only":true,"frozen_desktop":false})");
 }
 
 TEST(ScreenshotReadyJson, EmptyListsAndAbsentRectangles) {

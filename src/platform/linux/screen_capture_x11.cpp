@@ -5,6 +5,11 @@
 // attached by descriptor (SHM 1.2); the segment persists between captures and is replaced
 // only when the desktop size changes. Windows come from the window manager's stacking list
 // with their frame extents; without a window manager the root's mapped children stand in.
+//
+// The frozen desktop is a window of this connection whose background is a pixmap over that
+// same segment (a shared pixmap): the server paints the grab itself the moment the window is
+// mapped, with no copy and no drawing by us, so the screen freezes a few milliseconds after
+// the grab, long before a web page could have drawn it.
 #include <unistd.h>
 #include <xcb/randr.h>
 #include <xcb/shm.h>
@@ -52,12 +57,24 @@ class X11ScreenCapture final : public ScreenCapture {
     bpp32_ = root_depth_has_32bpp();
   }
   ~X11ScreenCapture() override {
+    if (curtain_) xcb_destroy_window(conn_, curtain_);
+    if (frozen_pixmap_) xcb_free_pixmap(conn_, frozen_pixmap_);
     if (seg_id_) xcb_shm_detach(conn_, seg_id_);
     xcb_disconnect(conn_);
   }
 
   Capabilities capabilities() const override {
-    return {.shared_memory_grab = shm_fd_ok_ && bpp32_, .window_list = true, .frame_extents = true};
+    return {.shared_memory_grab = shm_fd_ok_ && bpp32_,
+            .window_list = true,
+            .frame_extents = true,
+            .frozen_desktop = shm_fd_ok_ && shm_pixmaps_ && bpp32_};
+  }
+
+  Status freeze(const geometry::Rect& rect) override;
+  void thaw(std::optional<uint64_t> raise_first) override;
+  bool frozen() const override {
+    std::lock_guard lock(mu_);
+    return curtain_mapped_;
   }
 
   std::vector<geometry::Rect> monitors() override {
@@ -157,7 +174,9 @@ class X11ScreenCapture final : public ScreenCapture {
   }
   bool query_shm() {
     Reply<xcb_shm_query_version_reply_t> r(xcb_shm_query_version_reply(conn_, xcb_shm_query_version(conn_), nullptr));
-    return r && (r->major_version > 1 || (r->major_version == 1 && r->minor_version >= 2));
+    if (!r) return false;
+    shm_pixmaps_ = r->shared_pixmaps && r->pixmap_format == XCB_IMAGE_FORMAT_Z_PIXMAP;
+    return r->major_version > 1 || (r->major_version == 1 && r->minor_version >= 2);
   }
   bool query_randr() {
     Reply<xcb_randr_query_version_reply_t> r(
@@ -178,6 +197,7 @@ class X11ScreenCapture final : public ScreenCapture {
     auto t = std::chrono::steady_clock::now();
     auto made = make_pixel_segment(size, ++generation_);
     if (!made) return Error{made.error()};
+    if (frozen_pixmap_) xcb_free_pixmap(conn_, frozen_pixmap_), frozen_pixmap_ = 0;
     if (seg_id_) xcb_shm_detach(conn_, seg_id_), seg_id_ = 0;
     if (shm_fd_ok_) {
       int fd = dup((*made)->fd());  // the request takes the descriptor it is given
@@ -185,6 +205,7 @@ class X11ScreenCapture final : public ScreenCapture {
       xcb_generic_error_t* err = fd >= 0 ? xcb_request_check(conn_, xcb_shm_attach_fd_checked(conn_, id, fd, 0)) : nullptr;
       if (fd >= 0 && !err) {
         seg_id_ = id;
+        make_frozen_pixmap(width, height);
       } else {
         spdlog::warn("[截图] 共享内存段无法交给 X 服务器，改用套接字传输像素");
         std::free(err);
@@ -195,6 +216,21 @@ class X11ScreenCapture final : public ScreenCapture {
     ms = ms_since(t);
     spdlog::info("[截图] 新建共享像素段 {}x{} bytes={} generation={}", width, height, size, generation_);
     return std::shared_ptr<const PixelSegment>(segment_);
+  }
+
+  // The pixmap over the segment that the frozen desktop shows; none when the server refuses it.
+  void make_frozen_pixmap(uint32_t width, uint32_t height) {
+    if (!shm_pixmaps_ || width > 32767 || height > 32767) return;
+    uint32_t id = xcb_generate_id(conn_);
+    xcb_generic_error_t* err = xcb_request_check(
+        conn_, xcb_shm_create_pixmap_checked(conn_, id, screen_->root, static_cast<uint16_t>(width),
+                                             static_cast<uint16_t>(height), screen_->root_depth, seg_id_, 0));
+    if (err) {
+      spdlog::warn("[截图] X 服务器不接受共享像素图 (X error {})，冻结画面不可用", err->error_code);
+      std::free(err);
+      return;
+    }
+    frozen_pixmap_ = id;
   }
 
   // The requests that describe one window, sent before any answer is read.
@@ -217,12 +253,70 @@ class X11ScreenCapture final : public ScreenCapture {
   bool shm_fd_ok_ = false;
   bool randr_ok_ = false;
   bool bpp32_ = false;
-  std::mutex mu_;
+  bool shm_pixmaps_ = false;
+  mutable std::mutex mu_;
   std::shared_ptr<PixelSegment> segment_;
   uint32_t seg_width_ = 0;
   uint32_t seg_id_ = 0;
   uint64_t generation_ = 0;
+  xcb_pixmap_t frozen_pixmap_ = 0;
+  xcb_window_t curtain_ = 0;
+  geometry::Rect curtain_rect_{};
+  bool curtain_mapped_ = false;
 };
+
+Status X11ScreenCapture::freeze(const geometry::Rect& rect) {
+  std::lock_guard lock(mu_);
+  if (!frozen_pixmap_ || !segment_ || segment_->size() != size_t(rect.width) * size_t(rect.height) * 4 ||
+      seg_width_ != uint32_t(rect.width))
+    return std::string("no pixmap over the grab for a frozen desktop");
+  if (curtain_ && !(curtain_rect_ == rect)) xcb_destroy_window(conn_, curtain_), curtain_ = 0, curtain_mapped_ = false;
+  if (!curtain_) {
+    curtain_ = xcb_generate_id(conn_);
+    // Clicks and keys that land on the picture go nowhere: passed on to the root, they would
+    // reach the window manager (its desktop menu) or whatever selects them there.
+    const uint32_t blocked = XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE | XCB_EVENT_MASK_BUTTON_PRESS |
+                             XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION;
+    const uint32_t values[] = {frozen_pixmap_, 1, blocked};
+    xcb_create_window(conn_, screen_->root_depth, curtain_, screen_->root, static_cast<int16_t>(rect.x),
+                      static_cast<int16_t>(rect.y), static_cast<uint16_t>(rect.width), static_cast<uint16_t>(rect.height),
+                      0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual,
+                      XCB_CW_BACK_PIXMAP | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_DONT_PROPAGATE, values);
+    static constexpr char kName[] = "Vantrix frozen desktop";
+    xcb_change_property(conn_, XCB_PROP_MODE_REPLACE, curtain_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                        sizeof kName - 1, kName);
+    curtain_rect_ = rect;
+  } else {
+    xcb_change_window_attributes(conn_, curtain_, XCB_CW_BACK_PIXMAP, &frozen_pixmap_);
+  }
+  // Mapping keeps a window's place in the stack: it goes on top first, above whatever was
+  // raised since it was last shown.
+  const uint32_t above = XCB_STACK_MODE_ABOVE;
+  xcb_configure_window(conn_, curtain_, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+  if (curtain_mapped_) xcb_clear_area(conn_, 0, curtain_, 0, 0, 0, 0);  // a newer grab in the same pixmap
+  xcb_map_window(conn_, curtain_);
+  // A round trip: once it returns, the server has painted the picture.
+  Reply<xcb_get_input_focus_reply_t> sync(xcb_get_input_focus_reply(conn_, xcb_get_input_focus(conn_), nullptr));
+  if (!sync) return std::string("connection lost");
+  curtain_mapped_ = true;
+  return kOk;
+}
+
+void X11ScreenCapture::thaw(std::optional<uint64_t> raise_first) {
+  std::lock_guard lock(mu_);
+  if (!curtain_mapped_) return;
+  if (raise_first) {
+    // What the raised window uncovers keeps the picture until that window has painted it,
+    // instead of its background flashing up first.
+    const uint32_t none = XCB_BACK_PIXMAP_NONE, above = XCB_STACK_MODE_ABOVE;
+    auto w = static_cast<xcb_window_t>(*raise_first);
+    xcb_change_window_attributes(conn_, w, XCB_CW_BACK_PIXMAP, &none);
+    xcb_configure_window(conn_, w, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+  }
+  xcb_unmap_window(conn_, curtain_);
+  xcb_flush(conn_);
+  curtain_mapped_ = false;
+}
 
 std::vector<xcb_window_t> X11ScreenCapture::stacking_top_first() {
   std::vector<xcb_window_t> out;

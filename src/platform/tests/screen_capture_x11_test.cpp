@@ -123,6 +123,66 @@ TEST_F(X11Fixture, ListsWindowsTopmostFirstWithTheirFrames) {
   (void)child;
 }
 
+// What the screen shows at a point, whoever's window it is.
+uint32_t screen_pixel(xcb_connection_t* conn, xcb_window_t root, int16_t x, int16_t y) {
+  auto* r = xcb_get_image_reply(conn, xcb_get_image(conn, XCB_IMAGE_FORMAT_Z_PIXMAP, root, x, y, 1, 1, ~0u), nullptr);
+  if (!r) return 0xffffffff;
+  uint32_t v = 0;
+  std::memcpy(&v, xcb_get_image_data(r), 4);
+  free(r);
+  return v & 0x00ffffff;
+}
+
+TEST_F(X11Fixture, TheFrozenDesktopShowsTheGrabOverEverythingUntilItIsThawed) {
+  ASSERT_TRUE(capture->capabilities().frozen_desktop) << "Xvfb offers shared pixmaps";
+  auto desk = *capture->virtual_desktop();
+  EXPECT_TRUE(capture->freeze(desk)) << "nothing grabbed yet: nothing to show";
+  EXPECT_FALSE(capture->frozen());
+
+  xcb_delete_property(conn, screen->root, atom("_NET_CLIENT_LIST_STACKING"));  // no window manager here
+  set_root_colour(0x3366cc);
+  xcb_window_t app = make_window(screen->root, 100, 100, 200, 150, 0x00ff00);
+  xcb_window_t other = make_window(screen->root, 500, 400, 100, 100, 0xffffff);
+  sync();
+  ASSERT_TRUE(capture->grab(desk).ok());
+  ASSERT_EQ(capture->freeze(desk), kOk);
+  EXPECT_TRUE(capture->frozen());
+  EXPECT_EQ(capture->snapshot_windows(std::nullopt).size(), 2u) << "the picture is no window to snap to";
+
+  // The desktop goes on changing beneath the picture; the screen does not.
+  set_root_colour(0xcc0011);
+  uint32_t red = 0xff0000;
+  xcb_change_window_attributes(conn, app, XCB_CW_BACK_PIXEL, &red);
+  xcb_clear_area(conn, 0, app, 0, 0, 0, 0);
+  xcb_unmap_window(conn, other);
+  sync();
+  EXPECT_EQ(screen_pixel(conn, screen->root, 5, 5), 0x3366ccu);
+  EXPECT_EQ(screen_pixel(conn, screen->root, 150, 150), 0x00ff00u);
+  EXPECT_EQ(screen_pixel(conn, screen->root, 550, 450), 0xffffffu);
+
+  // A newer grab while frozen is what the screen shows then: the picture itself.
+  ASSERT_TRUE(capture->grab(desk).ok());
+  ASSERT_EQ(capture->freeze(desk), kOk);
+  sync();
+  EXPECT_EQ(screen_pixel(conn, screen->root, 150, 150), 0x00ff00u);
+
+  // Thawed with a window raised above it first: that window is on top, and the rest is live.
+  xcb_map_window(conn, other);
+  uint32_t below = XCB_STACK_MODE_BELOW;
+  xcb_configure_window(conn, other, XCB_CONFIG_WINDOW_STACK_MODE, &below);
+  sync();
+  capture->thaw(other);
+  sync();
+  EXPECT_FALSE(capture->frozen());
+  EXPECT_EQ(screen_pixel(conn, screen->root, 550, 450), 0xffffffu);
+  EXPECT_EQ(screen_pixel(conn, screen->root, 150, 150), 0xff0000u);
+  EXPECT_EQ(screen_pixel(conn, screen->root, 5, 5), 0xcc0011u);
+  capture->thaw(std::nullopt);  // nothing to take away
+  xcb_destroy_window(conn, app);
+  xcb_destroy_window(conn, other);
+  sync();
+}
+
 TEST_F(X11Fixture, ReadsTheCursorAndTheMonitors) {
   xcb_warp_pointer(conn, XCB_NONE, screen->root, 0, 0, 0, 0, 123, 45);
   sync();
