@@ -26,8 +26,9 @@ apt_packages=(
   ffmpeg pulseaudio pulseaudio-utils libpulse-dev
 )
 
-# Only the benchmarks compare against these; `setup.sh --bench` adds them.
-bench_packages=(flameshot tesseract-ocr tesseract-ocr-eng tesseract-ocr-chi-sim)
+# Only the benchmarks compare against these (and load the machine with stress-ng);
+# `setup.sh --bench` adds them.
+bench_packages=(flameshot tesseract-ocr tesseract-ocr-eng tesseract-ocr-chi-sim stress-ng)
 if [ "${1:-}" = "--bench" ]; then apt_packages+=("${bench_packages[@]}"); fi
 
 missing=()

@@ -25,6 +25,8 @@
 //          colour, as it is or shaded): a screenshot of the past on the screen;
 //   white  a white probe (a page shown before it painted anything);
 //   flash  any other colour of neither the live nor the frozen desktop.
+// A round is "reframed" when the probe, frozen, later shows another palette colour: a window
+// mapped before it painted (the screen's bits stood) and then painted its own grab.
 // Prints one line per round (with how long each wrong picture stood) and at the end
 // "median_ms=… p95_ms=… overlay_median_ms=… overlay_p95_ms=… map_median_ms=… flashes=…
 // stale=… white=… rounds=… failures=…", each count a number of rounds; median_ms is trigger →
@@ -281,7 +283,13 @@ int main(int argc, char** argv) {
     double off_since = -1;    // the first look since then that did not show the live colour
     int frozen_index = -1;    // the palette colour of the frozen desktop, once seen
     const uint32_t previous = colours[(round + 1) % 2];
-    bool flash = false;
+    bool flash = false, reframed = false;
+    double flash_at = 0;      // the first flash: when, and what the probe showed
+    uint32_t flash_colour = 0;
+    auto flash_seen = [&](double t, uint32_t v) {
+      if (!flash) flash_at = t, flash_colour = v;
+      flash = true;
+    };
     Spell stale, white;
     for (double t = 0; t < 5000 && !overlay_ms; t = ms(Clock::now() - t0)) {
       if (!map_ms && w.mapped_event()) map_ms = t;
@@ -309,7 +317,7 @@ int main(int argc, char** argv) {
         continue;
       }
       if (shown_index < 0) {
-        flash = flash || !is_white;
+        if (!is_white) flash_seen(t, v);
         continue;
       }
       if (!pixel_ms) {
@@ -321,7 +329,13 @@ int main(int argc, char** argv) {
         frozen_index = shown_index;
         stale.look(false, t), white.look(false, t);
       }
-      if (shown_index != frozen_index) flash = true;  // a second, different picture of the desktop
+      if (shown_index != frozen_index) {
+        // The window mapped first (the screen's bits stood for a moment) and then painted its
+        // own grab, a period or so apart: the picture the tool shows from now on.
+        reframed = true;
+        frozen_index = shown_index;
+      }
+      if (shaded(v, palette(frozen_index))) overlay_ms = t;
     }
     w.set_root(colour);
     if (pixel_ms) {
@@ -331,8 +345,10 @@ int main(int argc, char** argv) {
       flashes += flash;
       stale_rounds += stale.seen;
       white_rounds += white.seen;
-      std::printf("round %d: mapped=%.1fms frozen-desktop-visible=%.1fms overlay-visible=%.1fms%s", round,
-                  map_ms.value_or(NAN), *pixel_ms, overlay_ms.value_or(NAN), flash ? " flash" : "");
+      std::printf("round %d: mapped=%.1fms frozen-desktop-visible=%.1fms overlay-visible=%.1fms", round,
+                  map_ms.value_or(NAN), *pixel_ms, overlay_ms.value_or(NAN));
+      if (reframed) std::printf(" reframed");
+      if (flash) std::printf(" flash (first at %.1fms: %06x)", flash_at, flash_colour);
       if (stale.seen) std::printf(" stale=%.1fms", stale.total);
       if (white.seen) std::printf(" white=%.1fms", white.total);
       std::printf("\n");

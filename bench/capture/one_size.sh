@@ -23,11 +23,11 @@ figure() { grep -o " $2=[0-9.]*ms" "$1" | sed 's/.*=\([0-9.]*\)ms/\1/'; }
 rounds_with() { grep -c "^round .*$2" "$1" || true; }
 summary() {  # summary <watch file>: the figures of one tool and pointer
   local f="$1"
-  printf 'frozen desktop median=%sms p95=%sms | shaded overlay median=%sms p95=%sms | rounds=%s failures=%s stale=%s white=%s flashes=%s' \
+  printf 'frozen desktop median=%sms p95=%sms | shaded overlay median=%sms p95=%sms | rounds=%s failures=%s stale=%s white=%s flashes=%s reframed=%s' \
     "$(figure "$f" frozen-desktop-visible | median)" "$(figure "$f" frozen-desktop-visible | p95)" \
     "$(figure "$f" overlay-visible | median)" "$(figure "$f" overlay-visible | p95)" \
     "$(grep -c "frozen-desktop-visible" "$f" || true)" "$(rounds_with "$f" "no overlay")" \
-    "$(rounds_with "$f" "stale=")" "$(rounds_with "$f" "white=")" "$(rounds_with "$f" " flash")"
+    "$(rounds_with "$f" "stale=")" "$(rounds_with "$f" "white=")" "$(rounds_with "$f" " flash")" "$(rounds_with "$f" " reframed")"
 }
 ratio() {  # ratio <a watch> <b watch> <field>: how many times b's median is a's
   awk -v a="$(figure "$1" "$3" | median)" -v b="$(figure "$2" "$3" | median)" \
