@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <exception>
+#include <future>
 #include <ostream>
 
 #include <opencv2/core.hpp>
@@ -130,7 +131,8 @@ std::string UsageText() {
          "  -h, --help              show this help\n";
 }
 
-int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+        const std::function<void(int exit_code)>& on_reported) {
   const ParseOutcome parsed = ParseArguments(args);
   if (parsed.status == ParseStatus::kHelp) {
     out << UsageText();
@@ -170,6 +172,22 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   // PNGs are decoded directly. Other pictures need the decoder module, whose libraries load
   // while the models do: both take long, and neither needs the other.
   if (!picture.bytes.empty() && !IsPlainPng(picture.bytes)) PreloadPictureDecoder();
+  // The picture is decoded and made into the detection model's input on a thread of its own
+  // while the runtime starts and the detection model loads: that work needs no model, and on a
+  // 1600 x 900 screen it took about 45 ms, twice the runtime's start.
+  struct PreparedPicture {
+    cv::Mat pixels;
+    OcrEngine::DetectionInput detection;
+  };
+  std::future<PreparedPicture> prepared =
+      std::async(std::launch::async, [file = std::move(picture)]() mutable {
+        PreparedPicture p;
+        p.pixels = DecodePicture(file);
+        file = {};
+        p.detection = OcrEngine::PrepareDetection(p.pixels);
+        return p;
+      });
+
   OcrEngine engine;
   engine.SetThresholds(o.det_thresh, o.box_thresh, o.unclip);
   const auto load_failed = [&] {
@@ -178,15 +196,15 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   };
   if (!engine.BeginLoad(paths.det, paths.rec, paths.dict, paths.cls)) return load_failed();
 
-  // The picture is decoded and its text found while the recognition model still loads. A
-  // model that does not load is still the first thing reported, as when all loaded first.
+  // The text boxes are found while the recognition model still loads. A model that does not
+  // load is still the first thing reported, as when all loaded first.
   std::exception_ptr failure;
   cv::Mat pixels;
   OcrEngine::Detection detection;
   try {
-    pixels = DecodePicture(picture);
-    picture = {};
-    detection = engine.Detect(pixels);
+    PreparedPicture p = prepared.get();
+    pixels = std::move(p.pixels);
+    detection = engine.Detect(std::move(p.detection));
   } catch (...) {
     failure = std::current_exception();
   }
@@ -204,6 +222,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
 
   const ReportInfo info{o.engine, engine.Backend(), engine.ClsEnabled(), o.image};
   out << (o.json ? JsonReport(info, result) : TextReport(info, result));
+  if (on_reported) on_reported(kExitOk);
   return kExitOk;
 }
 

@@ -1,6 +1,7 @@
 // The command line of glyphex: options, the model paths they lead to, and one whole run.
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -51,6 +52,10 @@ std::string UsageText();
 // The whole program after the arguments are known: checks, engine, report. Returns the exit
 // code: 0 success or help, 2 usage error, 3 a needed file is missing or the picture is refused
 // (not a regular file, or too large), 4 the models do not load or a model fails while it runs.
-int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// `on_reported`, when given, is called with the exit code once the report is on `out`, while
+// the engine is still loaded: a program that ends its process there spares itself the
+// engine's teardown.
+int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+        const std::function<void(int exit_code)>& on_reported = {});
 
 }  // namespace glyphex

@@ -206,6 +206,11 @@ cv::Mat DetMapFromOutput(const ModelOutput& out) {
 std::vector<Quad> DetectBoxes(const OrtModel& model, const DetThresholds& thresholds,
                               const cv::Mat& picture) {
   DetInput in = PreprocessDet(picture);
+  return DetectBoxes(model, thresholds, in);
+}
+
+std::vector<Quad> DetectBoxes(const OrtModel& model, const DetThresholds& thresholds,
+                              DetInput& in) {
   const ModelOutput out = model.Run(in.blob, {1, 3, in.height, in.width});
   return DbPostprocess(thresholds, DetMapFromOutput(out), in.ratio_h, in.ratio_w);
 }

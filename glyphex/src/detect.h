@@ -49,5 +49,9 @@ cv::Mat DetMapFromOutput(const ModelOutput& output);
 // Runs the detection model on the picture; boxes come unsorted.
 std::vector<Quad> DetectBoxes(const OrtModel& model, const DetThresholds& thresholds,
                               const cv::Mat& picture_bgr);
+// The same on a picture already made into the model's input (PreprocessDet); the input's
+// buffer is handed to the model as it is.
+std::vector<Quad> DetectBoxes(const OrtModel& model, const DetThresholds& thresholds,
+                              DetInput& input);
 
 }  // namespace glyphex

@@ -158,12 +158,26 @@ double ms_since(std::chrono::steady_clock::time_point start) {
 }  // namespace
 
 OcrEngine::Detection OcrEngine::Detect(const cv::Mat& picture) {
-  Detection detection;
-  if (!det_session_ || picture.empty()) return detection;
+  if (!det_session_ || picture.empty()) return {};
+  return Detect(PrepareDetection(picture));
+}
+
+OcrEngine::DetectionInput OcrEngine::PrepareDetection(const cv::Mat& picture) {
+  DetectionInput prepared;
+  if (picture.empty()) return prepared;
   const auto start = std::chrono::steady_clock::now();
-  detection.boxes = DetectBoxes(*det_session_, thresholds_, picture);
+  prepared.input = PreprocessDet(picture);
+  prepared.ms = ms_since(start);
+  return prepared;
+}
+
+OcrEngine::Detection OcrEngine::Detect(DetectionInput prepared) {
+  Detection detection;
+  if (!det_session_ || prepared.input.blob.empty()) return detection;
+  const auto start = std::chrono::steady_clock::now();
+  detection.boxes = DetectBoxes(*det_session_, thresholds_, prepared.input);
   SortBoxesTopDown(detection.boxes);
-  detection.ms = ms_since(start);
+  detection.ms = prepared.ms + ms_since(start);
   return detection;
 }
 

@@ -9,6 +9,7 @@
 
 #include <opencv2/core.hpp>
 
+#include "detect.h"
 #include "ocr_types.h"
 
 namespace glyphex {
@@ -52,6 +53,14 @@ class OcrEngine {
     double ms = 0;
   };
   Detection Detect(const cv::Mat& picture_bgr);
+  // Detect in two halves. The picture's detection input needs no model, so it can be made
+  // while the models still load; the time it takes counts as detection time all the same.
+  struct DetectionInput {
+    DetInput input;  // no blob for an empty picture
+    double ms = 0;
+  };
+  static DetectionInput PrepareDetection(const cv::Mat& picture_bgr);
+  Detection Detect(DetectionInput prepared);
   OcrResult Recognise(const cv::Mat& picture_bgr, const Detection& detection);
 
  private:
