@@ -58,10 +58,19 @@ export async function captureRegion(app, region, tab) {
   return overlay;
 }
 
-// A real click at the middle of the element the selector names.
+// A real click at the middle of the element the selector names. The bars are placed again on
+// a later frame once measured, so a place counts when two looks 100 ms apart agree: a click at
+// a place the bar has since left lands on the picture instead.
 export async function clickOn(session, selector) {
-  const r = await session.waitFor(`() => { const e = document.querySelector(${JSON.stringify(selector)});
-    if (!e) return null; const b = e.getBoundingClientRect(); return b.width > 0 ? [b.left + b.width / 2, b.top + b.height / 2] : null; }`, selector);
+  const centre = () => session.run(`() => { const e = document.querySelector(${JSON.stringify(selector)});
+    if (!e) return null; const b = e.getBoundingClientRect(); return b.width > 0 ? [b.left + b.width / 2, b.top + b.height / 2] : null; }`);
+  let last = null;
+  const r = await waitUntil(async () => {
+    const now = await centre();
+    const steady = now && last && now.join() === last.join();
+    last = now;
+    return steady ? now : null;
+  }, selector, 20000);
   await session.cmd('POST', '/actions', {
     actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [
       { type: 'pointerMove', x: Math.round(r[0]), y: Math.round(r[1]), origin: 'viewport', duration: 0 },
