@@ -36,6 +36,17 @@ void resize(Entry& e, int width, int height) {
     gtk_window_set_geometry_hints(e.window, nullptr, &g, GdkWindowHints(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
   }
   gtk_window_resize(e.window, width, height);
+  // GTK lays out a hidden window only once it is shown, so its page would go on drawing at
+  // the old size, and the first frame after the map would be that one, with black or the bare
+  // background where it does not reach, until the page got round to the new size. Laid out
+  // now, the page draws at the size it is shown at.
+  GtkWidget* w = GTK_WIDGET(e.window);
+  if (!gtk_widget_get_visible(w) && gtk_widget_get_realized(w)) {
+    GtkRequisition minimum{}, natural{};
+    gtk_widget_get_preferred_size(w, &minimum, &natural);  // GTK measures before it allocates
+    GtkAllocation a{0, 0, std::max(width, minimum.width), std::max(height, minimum.height)};
+    gtk_widget_size_allocate(w, &a);
+  }
 }
 
 std::map<std::string, Entry>& registry() {
