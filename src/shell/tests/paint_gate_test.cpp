@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 
 #include "shell/paint_gate.h"
+#include "support/main_loop.h"
 
 // Last: Xlib's macros (None, Status) clash with gtest's and our names.
 #include <X11/Xutil.h>
@@ -18,8 +18,6 @@
 
 namespace shell::paint_gate {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // What the stand-in page has to draw: nothing yet, a frame of an older, smaller size, or its
 // frame over the whole view.
@@ -64,16 +62,6 @@ class PaintGate : public ::testing::Test {
     else cairo_rectangle(cr, 0, 0, kWidth, kHeight);
     cairo_fill(cr);
     return FALSE;
-  }
-
-  template <class Done>
-  static bool run_until(Done done, int limit_ms) {
-    auto until = Clock::now() + std::chrono::milliseconds(limit_ms);
-    while (!done() && Clock::now() < until) g_main_context_iteration(nullptr, FALSE);
-    return done();
-  }
-  static void run_for(int ms) {
-    run_until([] { return false; }, ms);
   }
 
   Display* x() { return GDK_DISPLAY_XDISPLAY(gdk_display_get_default()); }
