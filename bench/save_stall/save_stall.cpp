@@ -6,7 +6,11 @@
 // run.sh (private Xvfb and home).
 //   save_stall_bench [rounds]
 // Prints one line per round and "max_stall_ms idle=… json=… raw=… pieces256k=… …" (the worst
-// of each; idle is the loop doing nothing for a second, what the machine itself costs).
+// of each; idle is the loop doing nothing for a second, what the machine itself costs). Each
+// round also tells how the loop's thread spent the widest gap of idle and of the pages' way
+// (its own processor time, and time asleep in the loop's poll, which with a timer due every
+// millisecond is a thread woken late), and the most processor time it spent between two
+// ticks; "max_loop_cpu_ms" is the worst of that: the loop's own work.
 #include <glib/gstdio.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -120,16 +124,34 @@ for (let o = 0; o < b.length; o += piece) {
 return text;
 )JS";
 
-// The widest gap while the loop only idles for `ms`: what the machine itself costs.
-double idle_stall(int ms) {
+// One reading of the meter: the widest gap, the loop thread's own processor time within it, and
+// the most processor time the thread spent between two ticks.
+struct Stall {
+  double ms = 0;
+  double cpu_ms = 0;
+  double polled_ms = 0;
+  long blocks = 0;
+  long preempts = 0;
+  double busiest_ms = 0;
+};
+
+Stall reading() {
+  return {g_stall.widest_ms(), g_stall.widest_cpu_ms(), g_stall.widest_polled_ms(), g_stall.widest_blocks,
+          g_stall.widest_preempts, g_stall.busiest_ms()};
+}
+
+// The widest gap while the loop only idles for `ms`: what the machine itself costs. The loop
+// sleeps in its poll between ticks, as it does while a save runs (a loop that spun instead
+// would never be woken late, and would hide what the machine costs a sleeping one).
+Stall idle_stall(int ms) {
   g_stall.reset();
   const gint64 end = g_get_monotonic_time() + gint64{ms} * 1000;
-  while (g_get_monotonic_time() < end) g_main_context_iteration(nullptr, FALSE);
-  return g_stall.widest_ms();
+  while (g_get_monotonic_time() < end) g_main_context_iteration(nullptr, TRUE);
+  return reading();
 }
 
 // The stall of one save; also checks that the file written holds the whole picture.
-double save_once(WebKitWebView* view, const char* body, const std::string& path, long picture_bytes, int piece = 0) {
+Stall save_once(WebKitWebView* view, const char* body, const std::string& path, long picture_bytes, int piece = 0) {
   GVariantDict dict;
   g_variant_dict_init(&dict, nullptr);
   g_variant_dict_insert(&dict, "path", "s", path.c_str());
@@ -140,7 +162,7 @@ double save_once(WebKitWebView* view, const char* body, const std::string& path,
     std::fprintf(stderr, "save failed: %s\n", js.error.c_str());
     std::exit(1);
   }
-  const double stall = g_stall.widest_ms();
+  const Stall stall = reading();
   std::string written = js.answer;
   if (written.size() >= 2 && written.front() == '"') written = written.substr(1, written.size() - 2);
   GStatBuf st;
@@ -214,18 +236,31 @@ int main(int argc, char** argv) {
     }
     g_strfreev(parts);
   }
-  std::vector<double> json, raw, idle, pieces;
+  std::vector<double> json, raw, idle, pieces, idle_busiest, pieces_busiest;
   for (int i = 0; i < rounds; ++i) {
-    idle.push_back(idle_stall(1000));
-    json.push_back(save_once(view, kSaveAsJson, folder + "/json.png", picture_bytes));
-    raw.push_back(save_once(view, kSaveRaw, folder + "/raw.png", picture_bytes));
+    const Stall quiet = idle_stall(1000);
+    idle.push_back(quiet.ms);
+    idle_busiest.push_back(quiet.busiest_ms);
+    json.push_back(save_once(view, kSaveAsJson, folder + "/json.png", picture_bytes).ms);
+    raw.push_back(save_once(view, kSaveRaw, folder + "/raw.png", picture_bytes).ms);
     std::printf("round %d: idle_ms=%.1f json_ms=%.1f raw_ms=%.1f", i + 1, idle.back(), json.back(), raw.back());
+    std::string own;
     for (int kib : piece_kib) {
-      const double s = save_once(view, kSavePieces, folder + "/pieces.png", picture_bytes, kib * 1024);
-      if (kib == kPagePieceKiB) pieces.push_back(s);
-      std::printf(" pieces%dk_ms=%.1f", kib, s);
+      const Stall s = save_once(view, kSavePieces, folder + "/pieces.png", picture_bytes, kib * 1024);
+      if (kib == kPagePieceKiB) {
+        pieces.push_back(s.ms);
+        pieces_busiest.push_back(s.busiest_ms);
+        char line[320];
+        std::snprintf(line, sizeof line,
+                      " | widest gap cpu/in_poll ms, blocked/preempted: idle %.1f/%.1f %ld/%ld pieces%dk %.1f/%.1f %ld/%ld"
+                      " | busiest cpu ms: idle %.1f pieces%dk %.1f",
+                      quiet.cpu_ms, quiet.polled_ms, quiet.blocks, quiet.preempts, kib, s.cpu_ms, s.polled_ms, s.blocks,
+                      s.preempts, quiet.busiest_ms, kib, s.busiest_ms);
+        own = line;
+      }
+      std::printf(" pieces%dk_ms=%.1f", kib, s.ms);
     }
-    std::printf("\n");
+    std::printf("%s\n", own.c_str());
     std::fflush(stdout);
   }
   const double worst_json = *std::max_element(json.begin(), json.end());
@@ -235,6 +270,11 @@ int main(int argc, char** argv) {
   std::printf("max_stall_ms idle=%.1f json=%.1f raw=%.1f pieces%dk=%.1f ratio_json_raw=%.1f pieces_to_idle=%.2f\n",
               worst_idle, worst_json, worst_raw, kPagePieceKiB, worst_pieces, worst_json / worst_raw,
               worst_pieces / worst_idle);
+  if (!pieces_busiest.empty()) {
+    std::printf("max_loop_cpu_ms idle=%.1f pieces%dk=%.1f\n",
+                *std::max_element(idle_busiest.begin(), idle_busiest.end()), kPagePieceKiB,
+                *std::max_element(pieces_busiest.begin(), pieces_busiest.end()));
+  }
   gtk_widget_destroy(window);
   tasks::stop_pools(std::chrono::milliseconds(2000));
   return 0;

@@ -2,15 +2,17 @@
 // it and shows the same pixels, stays above other windows and out of the task bar, copies
 // its picture to the clipboard, hides and shows with the others; pasted text and colours
 // become pins, a repeated paste does not stack copies, and a closed paste pin comes back
-// where it was. Checked from outside with xwininfo, xprop, xclip and ImageMagick.
+// where it was; a colour card comes on the screen whole. Checked from outside with xwininfo,
+// xprop, xclip, ImageMagick and a helper that watches a window's pixels from its map.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { existsSync, mkdirSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
+import { createInterface } from 'node:readline';
 import { checkList, openConsole, PAGE_CALL, PAGE_OP } from '../bridge/webdriver.mjs';
 import { sleep, waitUntil } from '../lib/waits.mjs';
 
-const [binary, outDir, shapeHelper] = process.argv.slice(2);
+const [binary, outDir, shapeHelper, paintWatch] = process.argv.slice(2);
 const { check, report } = checkList();
 
 const run = (cmd, args, input) => execFileSync(cmd, args, { input, maxBuffer: 64 << 20 });
@@ -43,6 +45,20 @@ function geometry(id) {
   };
 }
 
+// What the screen shows of the next pin window from its map until its look has stayed the same
+// for a second (paint_watch): `ready` once it watches, `done` with its lines and exit status.
+function watchNextPin() {
+  const watcher = spawn(paintWatch, ['pin-', '60000', '1000'], { stdio: ['ignore', 'pipe', 'inherit'] });
+  const lines = [];
+  let isReady;
+  const ready = new Promise((r) => (isReady = r));
+  createInterface({ input: watcher.stdout }).on('line', (l) => {
+    lines.push(l);
+    if (l === 'ready') isReady();
+  });
+  const done = new Promise((r) => watcher.on('exit', (code) => r({ code, lines })));
+  return { ready, done };
+}
 
 const { driver, session } = await openConsole(binary);
 try {
@@ -147,11 +163,15 @@ try {
   });
 
   await check('hide all unmaps every pin and shows them again where they were', async () => {
+    const shown = grabRgb(R.x, R.y, R.w, R.h);
     assert.deepEqual(await call('toggle_hide_all_pins'), { ok: null });
     await waitUntil(() => !geometry(pinId).mapped, 'the pin to be hidden');
     assert.deepEqual(await call('toggle_hide_all_pins'), { ok: null });
     const g = await waitUntil(() => geometry(pinId).mapped && geometry(pinId), 'the pin to show again');
     assert.deepEqual(g, { ...R, mapped: true });
+    // With its picture, well before the 10 s after which a window whose page never draws is
+    // shown as it is.
+    await waitUntil(() => grabRgb(R.x, R.y, R.w, R.h).equals(shown), 'the picture back on the screen', 8000);
   });
 
   await check('click-through empties the input shape of the pin under the pointer, and gives it back', async () => {
@@ -232,6 +252,27 @@ try {
     } finally {
       await call('destroy_pin', { label });
       await waitUntil(async () => (await pinLabels()).length === 0, 'the pin to go');
+    }
+  });
+
+  await check('a colour card comes on the screen whole: from its map the screen shows the desktop, then the card', async () => {
+    // Three cards, each over the bare grey desktop and away from the pointer, so that nothing
+    // but the card's first frame can change what the screen shows there.
+    for (const [i, colour] of ['#e63946', '#2a9d8f', '#8338ec'].entries()) {
+      await xclipIn('UTF8_STRING', colour);
+      run('xdotool', ['mousemove', String(330 + 40 * i), '260']);
+      const watch = watchNextPin();
+      await watch.ready;
+      assert.deepEqual(await call('paste_pin'), { ok: null });
+      run('xdotool', ['mousemove', '1270', '790']);
+      const { code, lines } = await watch.done;
+      for (const label of await pinLabels()) await call('destroy_pin', { label });
+      await waitUntil(async () => (await pinLabels()).length === 0, 'the pin to go');
+      console.log(`  ${colour}: ${lines.slice(1).join(', ')}`);
+      assert.equal(code, 0, lines.join('\n'));
+      // A bare window (light grey, black) or a frame of another size would be a look between.
+      const looks = lines.filter((l) => /^\d+ /.test(l)).map((l) => l.replace(/^\d+ /, ''));
+      assert.deepEqual(looks.filter((l) => l !== 'empty #808080'), ['drawn'], lines.join('\n'));
     }
   });
 

@@ -55,6 +55,7 @@ std::optional<WindowKind> window_kind(std::string_view label) {
     o.transparent = true;
     o.focus_on_show = false;  // showing all pins again leaves the focus where it is
     o.layered_rendering = false;
+    o.shown_once_drawn = true;
     return WindowKind{"pin.html", o};
   }
   if (label == "settings") {

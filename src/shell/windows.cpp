@@ -13,6 +13,7 @@
 #include "shell/window_input.h"
 #include "shell/windows.h"
 #include "shell/file_drops.h"
+#include "shell/paint_gate.h"
 
 namespace shell {
 namespace {
@@ -35,6 +36,17 @@ void resize(Entry& e, int width, int height) {
     gtk_window_set_geometry_hints(e.window, nullptr, &g, GdkWindowHints(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
   }
   gtk_window_resize(e.window, width, height);
+  // GTK lays out a hidden window only once it is shown, so its page would go on drawing at
+  // the old size, and the first frame after the map would be that one, with black or the bare
+  // background where it does not reach, until the page got round to the new size. Laid out
+  // now, the page draws at the size it is shown at.
+  GtkWidget* w = GTK_WIDGET(e.window);
+  if (!gtk_widget_get_visible(w) && gtk_widget_get_realized(w)) {
+    GtkRequisition minimum{}, natural{};
+    gtk_widget_get_preferred_size(w, &minimum, &natural);  // GTK measures before it allocates
+    GtkAllocation a{0, 0, std::max(width, minimum.width), std::max(height, minimum.height)};
+    gtk_widget_size_allocate(w, &a);
+  }
 }
 
 std::map<std::string, Entry>& registry() {
@@ -114,7 +126,8 @@ Status open_window(const std::string& label, const WindowOptions& o) {
   WebKitWebView* view = web::create_view(label, o.layered_rendering);
   // Without a compositor an RGBA window's see-through parts, and the whole of it until the
   // page's first frame, show black: such a screen gets an opaque window, light until painted.
-  if (o.transparent && gdk_screen_is_composited(gtk_widget_get_screen(window))) make_transparent(window, view);
+  const bool see_through = o.transparent && gdk_screen_is_composited(gtk_widget_get_screen(window));
+  if (see_through) make_transparent(window, view);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   gtk_widget_show(GTK_WIDGET(view));
   track_pointer_presses(window);
@@ -134,6 +147,8 @@ Status open_window(const std::string& label, const WindowOptions& o) {
   resize(entry, o.width, o.height);
   // Realized even while hidden, so that its window-system id exists from the start.
   gtk_widget_realize(window);
+  // A see-through window shows nothing where its page has not drawn anyway.
+  if (o.shown_once_drawn && !see_through) paint_gate::install(win, GTK_WIDGET(view));
   std::string uri = web::page_uri(kind->page);
   if (!o.page_query.empty()) uri += "?" + o.page_query;
   webkit_web_view_load_uri(view, uri.c_str());

@@ -33,6 +33,9 @@ struct WindowOptions {
   // small window that opens often, such as a pin, shows its first frame seconds later on a
   // machine that renders in software. Painted directly, it shows in a fraction of that.
   bool layered_rendering = true;
+  // Each map shows nothing of the window until its page has drawn since (paint_gate.h): a
+  // window that comes up often and small, such as a pin, is never seen as an empty box.
+  bool shown_once_drawn = false;
   // The smallest content size the user may give it, in logical pixels (0: no limit).
   int min_width = 0;
   int min_height = 0;

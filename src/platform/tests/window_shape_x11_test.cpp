@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <tuple>
 #include <vector>
 
 #include "platform/window_shape.h"
+#include "support/main_loop.h"
 
 // Last: Xlib's macros (None, Status) clash with gtest's and our names.
 #include <X11/extensions/shape.h>
@@ -19,14 +19,6 @@
 namespace {
 
 using geometry::Rect;
-using Clock = std::chrono::steady_clock;
-
-template <class Done>
-bool run_until(Done done, int limit_ms) {
-  auto until = Clock::now() + std::chrono::milliseconds(limit_ms);
-  while (!done() && Clock::now() < until) g_main_context_iteration(nullptr, FALSE);
-  return done();
-}
 
 // The window's bounding shape as the X server holds it, sorted.
 std::vector<std::tuple<int, int, int, int>> server_shape(GtkWindow* window) {

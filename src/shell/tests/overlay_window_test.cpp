@@ -4,17 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "shell/overlay_window.h"
+#include "support/main_loop.h"
 
 namespace shell::overlay_window {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 class OverlayWindow : public ::testing::Test {
  protected:
@@ -46,16 +44,6 @@ class OverlayWindow : public ::testing::Test {
     put_away(window);
     gtk_widget_destroy(GTK_WIDGET(window));
     run_for(20);
-  }
-
-  template <class Done>
-  static bool run_until(Done done, int limit_ms) {
-    auto until = Clock::now() + std::chrono::milliseconds(limit_ms);
-    while (!done() && Clock::now() < until) g_main_context_iteration(nullptr, FALSE);
-    return done();
-  }
-  static void run_for(int ms) {
-    run_until([] { return false; }, ms);
   }
 
   // Where the server has the window now.
