@@ -100,6 +100,10 @@ check "a key never set is unset again" sh -c "! dconf read /org/gnome/desktop/in
 
 xdotool key Pause
 check "on again" becomes is_on
+# The switch has changed the desktop before it records itself: the kill comes once it has
+# done both, as it would for a user, not in between.
+switched_on_twice() { [ "$(grep -cF "[演示模式] 切换为 开启" "$out/run-first.out")" = 2 ]; }
+check "and recorded" until_true switched_on_twice
 kill -KILL "$vantrix_pid"
 wait "$vantrix_pid" 2>/dev/null
 check "still on after the kill" is_on

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "platform/screen_capture.h"
 
@@ -172,11 +174,17 @@ TEST_F(X11Fixture, TheFrozenDesktopShowsTheGrabOverEverythingUntilItIsThawed) {
   xcb_configure_window(conn, other, XCB_CONFIG_WINDOW_STACK_MODE, &below);
   sync();
   capture->thaw(other);
-  sync();
   EXPECT_FALSE(capture->frozen());
-  EXPECT_EQ(screen_pixel(conn, screen->root, 550, 450), 0xffffffu);
+  // The thaw went out on the capture's own connection, which the server reads when it will.
+  auto shows = [&](int16_t x, int16_t y, uint32_t want) {
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+         std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(std::chrono::milliseconds(5)))
+      if (screen_pixel(conn, screen->root, x, y) == want) return true;
+    return false;
+  };
+  EXPECT_TRUE(shows(5, 5, 0xcc0011u)) << "the live desktop";
+  EXPECT_EQ(screen_pixel(conn, screen->root, 550, 450), 0xffffffu) << "the window raised first stays on top";
   EXPECT_EQ(screen_pixel(conn, screen->root, 150, 150), 0xff0000u);
-  EXPECT_EQ(screen_pixel(conn, screen->root, 5, 5), 0xcc0011u);
   capture->thaw(std::nullopt);  // nothing to take away
   xcb_destroy_window(conn, app);
   xcb_destroy_window(conn, other);
