@@ -73,8 +73,12 @@ describe('annotation engine in Chromium', () => {
     const layerState = `const l = a.engine.layers.background;
       return { shown: a.capture.parentElement === a.engine.stage.content && a.capture.style.visibility !== 'hidden',
         first: a.engine.stage.content.firstChild === a.capture, layer: l.visible(), layerCanvas: l.getNativeCanvasElement().style.display };`;
+    const layerPixels = 'const c = a.engine.layers.background.getNativeCanvasElement(); return c.width * c.height;';
+    const fullLayer = await inPage<number>(layerPixels);
     await inPage('a.showCanvas(); return 0;');
     expect(await inPage(layerState)).toEqual({ shown: true, first: true, layer: false, layerCanvas: 'none' });
+    // The hidden layer holds no second picture of the desktop's size meanwhile.
+    expect(await inPage<number>(layerPixels)).toBeLessThanOrEqual(fullLayer / (800 * 600) * 4);
     // A flat spot of the made-up window inside the region: the capture's own colour on the screen.
     const [r, g, b] = await screenPixel(page, 150, 150);
     const want = await inPage<number[]>('return a.capturePixel(300, 300);');
@@ -91,6 +95,9 @@ describe('annotation engine in Chromium', () => {
       return { count: a.engine.stage.content.querySelectorAll('canvas[data-picture]').length, capture: !!a.capture.parentElement };`);
     expect(pictures).toEqual({ count: 1, capture: false });
     await inPage('a.hideShown(); return 0;');
+    // A picture drawn in the layer itself has the layer at full size again.
+    await inPage('return a.restart();');
+    expect(await inPage<number>(layerPixels)).toBe(fullLayer);
   });
 
   it('a new capture leaves the layers with nothing to show at 1 × 1, also after the stage changed size', async () => {
