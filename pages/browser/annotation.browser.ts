@@ -101,15 +101,18 @@ describe('annotation engine in Chromium', () => {
   });
 
   it('a new capture leaves the layers with nothing to show at 1 × 1, also after the stage changed size', async () => {
-    const sizes = await inPage<{ idle: number[][]; background: number[] }>(`
+    const sizes = await inPage<{ idle: number[][]; full: number[] }>(`
       a.engine.stage.size({ width: 700, height: 500 });
       a.engine.resetStage();
       const l = a.engine.layers, size = (x) => [x.getNativeCanvasElement().width, x.getNativeCanvasElement().height];
-      return { idle: [l.annotation, l.textSelection, l.caret, l.transformer, l.preview, l.shade, l.regionFrame].map(size),
-        background: size(l.background) };`);
+      const idle = [l.background, l.annotation, l.textSelection, l.caret, l.transformer, l.preview, l.shade, l.regionFrame].map(size);
+      return { idle, full: [a.engine.stage.width() * devicePixelRatio, a.engine.stage.height() * devicePixelRatio] };`);
     await inPage('return a.restart();');
-    expect(sizes.background[0] / sizes.background[1]).toBeCloseTo(800 / 600);
-    for (const [w, h] of sizes.idle) expect(w * h).toBeLessThanOrEqual(sizes.background[0] / 800 * (sizes.background[1] / 600));
+    expect(sizes.full[0] / sizes.full[1]).toBeCloseTo(800 / 600);
+    for (const [w, h] of sizes.idle) expect(w * h).toBeLessThanOrEqual(sizes.full[0] / 800 * (sizes.full[1] / 600));
+    // The next picture has the background layer at full size again.
+    expect(await inPage<number[]>('const c = a.engine.layers.background.getNativeCanvasElement(); return [c.width, c.height];'))
+      .toEqual(sizes.full);
   });
 
   it('shows the annotate phase: eight handles on the region, the bars right-aligned below it', async () => {
