@@ -1,38 +1,66 @@
 #!/usr/bin/env bash
 # Memory of the program and its WebKit processes (PSS, from /proc/<pid>/smaps_rollup): idle
-# after start, then every 50 captures (F1, ended with Esc) up to <captures>, and idle again
-# 20 s after the last. Runs inside scripts/with-xvfb.sh:
+# 15 s and 40 s after the overlay is ready (it gives its warmed-up texture back after 30 s without
+# use), then every 50 captures (F1, ended with Esc) up to <captures>, and idle again 20 s and
+# 40 s after the last; with each step the CPU time the program and its WebKit processes
+# spent per capture over those captures (user and system, all threads). Runs inside
+# scripts/with-xvfb.sh:
 #   scripts/with-xvfb.sh --size 1920x1080 bench/capture/memory.sh <build-dir> [captures]
-# (500 captures unless told). Not part of CI.
+# (500 captures unless told). A fresh profile opens the first-run guide, whose window then
+# stays open; VANTRIX_BENCH_GUIDE_SHOWN=1 starts as a profile that has seen it. Not part of CI.
 set -uo pipefail
 build="$1" total="${2:-500}"
 source "$(dirname "${BASH_SOURCE[0]}")/fresh_profile.sh"
+if [ "${VANTRIX_BENCH_GUIDE_SHOWN:-0}" = 1 ]; then
+  printf '{"esc_confirm_disabled":true,"guide_shown":true}' >"$XDG_CONFIG_HOME/com.vantrix.app/settings.json"
+fi
 command -v openbox >/dev/null && { openbox --sm-disable >/dev/null 2>&1 & sleep 0.5; }
 
 "$build/vantrix" >"$work/vantrix.out" 2>&1 &
 program=$!
 for _ in $(seq 1 600); do grep -qs "截图引擎就绪" "$work/vantrix.out" && break; sleep 0.1; done
 
+processes() { echo "$program" $(pgrep -P "$program"); }
+
+# Beside each PSS its anonymous part: the rest is the process's share of library and other
+# file pages, which comes and goes with what the machine's page cache keeps.
 pss() {  # pss <when>: one line per process (the program and its children), then the sum
-  local total=0 kb pid
+  local total=0 total_anon=0 kb anon pid
   echo "$1:"
-  for pid in $program $(pgrep -P "$program"); do
-    kb=$(awk '/^Pss:/ {print $2}' "/proc/$pid/smaps_rollup" 2>/dev/null) || continue
-    [ -n "$kb" ] || continue
-    printf '  %-22s %5d MB\n' "$(cat "/proc/$pid/comm")" $((kb / 1024))
-    total=$((total + kb))
+  for pid in $(processes); do
+    read -r kb anon < <(awk '/^Pss:/ {p = $2} /^Pss_Anon:/ {a = $2} END {print p, a}' "/proc/$pid/smaps_rollup" 2>/dev/null)
+    [ -n "$kb" ] && [ -n "$anon" ] || continue
+    printf '  %-22s %5d MB (anonymous %d MB)\n' "$(cat "/proc/$pid/comm")" $((kb / 1024)) $((anon / 1024))
+    total=$((total + kb)) total_anon=$((total_anon + anon))
   done
-  printf '  %-22s %5d MB\n' "total" $((total / 1024))
+  printf '  %-22s %5d MB (anonymous %d MB)\n' "total" $((total / 1024)) $((total_anon / 1024))
 }
 
+cpu_ticks() {  # user and system clock ticks of the program and its children, all threads
+  local ticks=0 pid t
+  for pid in $(processes); do
+    t=$(awk '{print $14 + $15}' "/proc/$pid/stat" 2>/dev/null) && ticks=$((ticks + t))
+  done
+  echo "$ticks"
+}
+hz=$(getconf CLK_TCK)
+
 sleep 15
-pss "idle after start"
+pss "idle 15 s after the overlay is ready"
+sleep 25
+pss "idle 40 s after the overlay is ready"
 done_count=0
 while [ "$done_count" -lt "$total" ]; do
   step=$((total - done_count < 50 ? total - done_count : 50))
+  before=$(cpu_ticks)
   "$build/bench/capture_watch" --count "$step" --gap-ms 300 --key F1 >"$work/watch" 2>&1
+  spent=$(($(cpu_ticks) - before))
   done_count=$((done_count + step))
   pss "after $done_count captures ($(tail -1 "$work/watch" | grep -o '^median_ms=[0-9.]*'))"
+  awk -v t="$spent" -v hz="$hz" -v n="$step" -v load="$(cut -d' ' -f1 /proc/loadavg)" \
+    'BEGIN { printf "  %-22s %5.2f s (load %s)\n", "CPU per capture", t / hz / n, load }'
 done
 sleep 20
 pss "idle 20 s after $total captures"
+sleep 20
+pss "idle 40 s after $total captures"

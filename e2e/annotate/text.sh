@@ -32,8 +32,10 @@ count_white() { convert "$1" -format '%[fx:int(mean*w*h+0.5)]' info:; }
 red_box() { convert "$1" -format '%@' info: | tr 'x+' '  '; }
 # A light bar over the dimmed desktop outside the region: the screen there is bright.
 bright_at() { test "$(import -window root -crop 1x1+"$1"+"$2" -colorspace gray -format '%[fx:int(255*p{0,0}.r)]' info:)" -gt 200; }
-# A dark spot on the light desktop: the black corner square of the edited text's frame.
-dark_at() { test "$(import -window root -crop 1x1+"$1"+"$2" -colorspace gray -format '%[fx:int(255*p{0,0}.r)]' info:)" -lt 60; }
+# A grey spot on the light desktop: the edge of the edited text's frame. The frame is white on
+# a layer blended by "difference", so on the light desktop it shows dark, and its one-pixel line
+# between two rows of pixels half as dark.
+grey_at() { test "$(import -window root -crop 1x1+"$1"+"$2" -colorspace gray -format '%[fx:int(255*p{0,0}.r)]' info:)" -lt 180; }
 # The typed text is on the screen: red glyphs right of and below the click at (260, 200).
 typed_on_screen() {
   import -window root -crop 300x60+260+200 +repage "$work/typed.png" && red_mask "$work/typed.png" "$work/typed-mask.png" &&
@@ -63,10 +65,10 @@ type_and_copy() {  # type_and_copy <id> <text> <png> <screenshot name>
   # The text tool brings its option bar under the tool bar.
   check "the option bar of the text tool is shown" until_true bright_at 215 530
   xdotool mousemove 260 200 click 1
-  # The editor opens with the click's release: its frame's top-left corner square is then drawn
-  # at the click. Only then may keys follow: a busy page takes pointer and key events through
-  # separate queues, so keys typed at once can overtake the click.
-  check "the text editor opened" until_true dark_at 260 200
+  # The editor opens with the click's release: its frame's top-left corner is then at the click,
+  # its top edge running right from it. Only then may keys follow: a busy page takes pointer and
+  # key events through separate queues, so keys typed at once can overtake the click.
+  check "the text editor opened" until_true grey_at 270 200
   xdotool type --delay 60 "$2"
   # Every character drawn (about 40 red pixels each) before the edit ends.
   check "the typed text is drawn" until_true typed_on_screen $((${#2} * 30))

@@ -97,8 +97,29 @@ export class Session {
     return this.cmd('POST', '/url', { url });
   }
 
+  // The driver answers with the page's next painted frame, and a page painted directly (not
+  // composited) that shows nothing new paints none: one pixel in the corner changes by one
+  // level from frame to frame until the picture is taken.
   async screenshot() {
-    return Buffer.from(await this.cmd('GET', '/screenshot'), 'base64');
+    await this.run(() => {
+      const dot = document.createElement('div');
+      dot.style.cssText = 'position:fixed;left:0;top:0;width:1px;height:1px;pointer-events:none;z-index:2147483647';
+      document.documentElement.append(dot);
+      let flip = false;
+      const paint = () => {
+        if (!dot.isConnected) return;
+        flip = !flip;
+        dot.style.background = flip ? 'rgba(0,0,0,0.004)' : 'rgba(0,0,0,0.008)';
+        requestAnimationFrame(paint);
+      };
+      paint();
+      globalThis.__vantrixShotDot = dot;
+    });
+    try {
+      return Buffer.from(await this.cmd('GET', '/screenshot'), 'base64');
+    } finally {
+      await this.run(() => globalThis.__vantrixShotDot?.remove()).catch(() => {});
+    }
   }
 
   async end() {

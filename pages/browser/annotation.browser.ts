@@ -73,8 +73,12 @@ describe('annotation engine in Chromium', () => {
     const layerState = `const l = a.engine.layers.background;
       return { shown: a.capture.parentElement === a.engine.stage.content && a.capture.style.visibility !== 'hidden',
         first: a.engine.stage.content.firstChild === a.capture, layer: l.visible(), layerCanvas: l.getNativeCanvasElement().style.display };`;
+    const layerPixels = 'const c = a.engine.layers.background.getNativeCanvasElement(); return c.width * c.height;';
+    const fullLayer = await inPage<number>(layerPixels);
     await inPage('a.showCanvas(); return 0;');
     expect(await inPage(layerState)).toEqual({ shown: true, first: true, layer: false, layerCanvas: 'none' });
+    // The hidden layer holds no second picture of the desktop's size meanwhile.
+    expect(await inPage<number>(layerPixels)).toBeLessThanOrEqual(fullLayer / (800 * 600) * 4);
     // A flat spot of the made-up window inside the region: the capture's own colour on the screen.
     const [r, g, b] = await screenPixel(page, 150, 150);
     const want = await inPage<number[]>('return a.capturePixel(300, 300);');
@@ -91,18 +95,24 @@ describe('annotation engine in Chromium', () => {
       return { count: a.engine.stage.content.querySelectorAll('canvas[data-picture]').length, capture: !!a.capture.parentElement };`);
     expect(pictures).toEqual({ count: 1, capture: false });
     await inPage('a.hideShown(); return 0;');
+    // A picture drawn in the layer itself has the layer at full size again.
+    await inPage('return a.restart();');
+    expect(await inPage<number>(layerPixels)).toBe(fullLayer);
   });
 
   it('a new capture leaves the layers with nothing to show at 1 × 1, also after the stage changed size', async () => {
-    const sizes = await inPage<{ idle: number[][]; background: number[] }>(`
+    const sizes = await inPage<{ idle: number[][]; full: number[] }>(`
       a.engine.stage.size({ width: 700, height: 500 });
       a.engine.resetStage();
       const l = a.engine.layers, size = (x) => [x.getNativeCanvasElement().width, x.getNativeCanvasElement().height];
-      return { idle: [l.annotation, l.textSelection, l.caret, l.transformer, l.preview, l.shade, l.regionFrame].map(size),
-        background: size(l.background) };`);
+      const idle = [l.background, l.annotation, l.textSelection, l.caret, l.transformer, l.preview, l.shade, l.regionFrame].map(size);
+      return { idle, full: [a.engine.stage.width() * devicePixelRatio, a.engine.stage.height() * devicePixelRatio] };`);
     await inPage('return a.restart();');
-    expect(sizes.background[0] / sizes.background[1]).toBeCloseTo(800 / 600);
-    for (const [w, h] of sizes.idle) expect(w * h).toBeLessThanOrEqual(sizes.background[0] / 800 * (sizes.background[1] / 600));
+    expect(sizes.full[0] / sizes.full[1]).toBeCloseTo(800 / 600);
+    for (const [w, h] of sizes.idle) expect(w * h).toBeLessThanOrEqual(sizes.full[0] / 800 * (sizes.full[1] / 600));
+    // The next picture has the background layer at full size again.
+    expect(await inPage<number[]>('const c = a.engine.layers.background.getNativeCanvasElement(); return [c.width, c.height];'))
+      .toEqual(sizes.full);
   });
 
   it('shows the annotate phase: eight handles on the region, the bars right-aligned below it', async () => {

@@ -36,6 +36,11 @@ std::optional<WindowKind> window_kind(std::string_view label) {
     o.always_on_top = true;
     o.skip_taskbar = true;
     o.unmanaged = true;
+    // Painted directly: composited, every frame of the parked or shown page composes and
+    // copies the whole desktop-sized window again (on a software renderer about three times
+    // the CPU of a capture painted directly, and a GL context with its buffers in memory),
+    // where direct painting repaints only what changed. WebGL still draws the picture.
+    o.layered_rendering = false;
     return WindowKind{"annotator.html", o};
   }
   if (label == "editor") {
@@ -64,6 +69,9 @@ std::optional<WindowKind> window_kind(std::string_view label) {
     o.min_width = 740;
     o.min_height = 520;
     o.centered = true;
+    // Created ahead of use and then kept: painted directly, its web process holds no GL
+    // context and compositor buffers while it waits hidden.
+    o.layered_rendering = false;
     return WindowKind{"settings.html", o};
   }
   if (label == "custom-shot") {
@@ -84,6 +92,7 @@ std::optional<WindowKind> window_kind(std::string_view label) {
     o.resizable = false;
     o.always_on_top = true;
     o.centered = true;
+    o.layered_rendering = false;  // as the settings window: it opens at start
     return WindowKind{"guide.html", o};
   }
   if (label == "notify-guide") {

@@ -4,10 +4,13 @@
 // A canvas can also be shown as it is, under the stage, with the background layer hidden:
 // drawing a full-screen GPU canvas into the layer's 2D canvas reads every pixel back from the
 // GPU, which on a software renderer costs more than the rest of the road to the screen. The
-// layer keeps its node, so that renders of the stage (the exported picture) still have it.
+// layer keeps its node, so that renders of the stage (the exported picture) still have it;
+// those renders draw into canvases of their own, so the hidden layer's canvas shrinks to
+// 1 × 1 meanwhile instead of holding a second desktop-sized bitmap.
 import Konva from 'konva';
 
 import type { AnnotationEngine } from './engine';
+import { compactLayer, restoreLayer } from './layers';
 
 export interface Strip { y: number; width: number; height: number; image: CanvasImageSource }
 export interface PictureSize { width: number; height: number }
@@ -29,9 +32,12 @@ function imageNode(image: CanvasImageSource, rect: { x: number; y: number; width
 }
 
 // `redraw` false: the caller draws the layer itself, at once (a batched draw would come on top).
-function show(eng: AnnotationEngine, node: Konva.Node, redraw = true): void {
+// `underStage`: the picture is shown under the stage, so the layer's own canvas stays small.
+function show(eng: AnnotationEngine, node: Konva.Node, redraw = true, underStage = false): void {
   const layer = eng.layers.background;
   hideShownCanvas(eng);
+  if (underStage) compactLayer(layer);
+  else restoreLayer(layer);
   eng.background.node?.destroy();
   eng.background.node = node;
   layer.add(node as Konva.Image);
@@ -40,17 +46,18 @@ function show(eng: AnnotationEngine, node: Konva.Node, redraw = true): void {
   if (redraw) layer.batchDraw();
 }
 
-export function setBackgroundPicture(eng: AnnotationEngine, picture: CanvasImageSource, size: PictureSize, redraw = true): void {
+export function setBackgroundPicture(eng: AnnotationEngine, picture: CanvasImageSource, size: PictureSize, redraw = true,
+  underStage = false): void {
   const st = eng.stage!;
   eng.background.picture = picture;
   eng.background.strips = [];
   eng.background.size = { ...size };
-  show(eng, imageNode(picture, { x: 0, y: 0, width: st.width(), height: st.height() }), redraw);
+  show(eng, imageNode(picture, { x: 0, y: 0, width: st.width(), height: st.height() }), redraw, underStage);
 }
 
 // The canvas as the background, shown under the stage at the stage's size.
 export function showBackgroundCanvas(eng: AnnotationEngine, canvas: HTMLCanvasElement, size: PictureSize): void {
-  setBackgroundPicture(eng, canvas, size, false);
+  setBackgroundPicture(eng, canvas, size, false, true);
   const st = eng.stage!;
   const content = st.content;
   if (canvas.parentElement !== content) {

@@ -276,7 +276,9 @@ export class AnnotationEngine {
     blendDifference(this.layers.caret);
     blendDifference(this.layers.transformer);
     const l = this.layers;
-    for (const layer of [l.annotation, l.textSelection, l.caret, l.transformer, l.preview, l.cursor]) compactLayer(layer);
+    // The background gets its full size back with its next picture (or stays small under one
+    // shown beneath the stage).
+    for (const layer of [l.background, l.annotation, l.textSelection, l.caret, l.transformer, l.preview, l.cursor]) compactLayer(layer);
     l.regionFrame?.listening(false);
     // The selection's outline is drawn over the stage until the annotate phase.
     if (l.regionFrame) compactLayer(l.regionFrame);
