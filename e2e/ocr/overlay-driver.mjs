@@ -80,14 +80,27 @@ export async function clickOn(session, selector) {
   await session.cmd('DELETE', '/actions');
 }
 
-// Processes of this build's program, by their executable: the launcher, or the full program
-// beside it that the launcher becomes.
-function runningCopies(binary) {
+// The parent of a process, or 0 once it is gone.
+function parentOf(pid) {
+  try {
+    return Number(readFileSync(`/proc/${pid}/stat`, 'utf8').replace(/^.*\) /s, '').split(' ')[1]);
+  } catch {
+    return 0;
+  }
+}
+
+// Processes of this build's program that the driver started, by their executable: the
+// launcher, or the full program beside it that the launcher becomes. Only the driver's own:
+// other runs of the same build may be going on beside this one, and are not this run's to end.
+function runningCopies(binary, driverPid) {
   const want = [realpathSync(binary), join(dirname(realpathSync(binary)), 'vantrix-app')];
   const pids = [];
   for (const pid of readdirSync('/proc').filter((d) => /^\d+$/.test(d))) {
     try {
-      if (want.includes(readlinkSync(`/proc/${pid}/exe`))) pids.push(Number(pid));
+      if (!want.includes(readlinkSync(`/proc/${pid}/exe`))) continue;
+      let up = Number(pid);
+      while (up > 1 && up !== driverPid) up = parentOf(up);
+      if (up === driverPid) pids.push(Number(pid));
     } catch { /* gone, or not ours to read */ }
   }
   return pids;
@@ -98,16 +111,16 @@ function runningCopies(binary) {
 export async function stop(app, binary = process.argv[2]) {
   // Taken while the program runs: an exiting process loses its executable link before it
   // closes its files, so the link alone would let the next start meet a half-closed guard.
-  const pids = runningCopies(binary);
+  const pids = runningCopies(binary, app.driver.pid);
   // Finding none would make the wait below pass at once, and the next start meet this one.
   if (pids.length === 0) throw new Error(`no running copy of ${binary} to stop`);
   await app.session.end();
   app.driver.kill();
-  const ended = () => runningCopies(binary).length === 0 && pids.every(exited);
+  const ended = () => pids.every(exited);
   try {
     await waitUntil(ended, 'the program to exit', 20000);
   } catch {
-    for (const pid of [...pids, ...runningCopies(binary)]) {
+    for (const pid of pids) {
       try { process.kill(pid, 'SIGTERM'); } catch { /* already gone */ }
     }
     await waitUntil(ended, 'the program to exit after SIGTERM', 20000);
