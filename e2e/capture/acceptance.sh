@@ -5,7 +5,9 @@
 #    BMP strips have their exact sizes;
 # 2. a trigger during an open capture opens no second session, and the refused trigger
 #    still uses up its capture id;
-# 3. the picture on the screen is the same with and without the shared buffer.
+# 3. the picture on the screen is the same with and without the shared buffer;
+# 4. once the pages' web processes die, the shown capture ends, the overlay's page is loaded
+#    again and captures go on.
 set -uo pipefail
 build="$1"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -79,6 +81,29 @@ for shot in tiles shared; do
 done
 differing=$(compare -fuzz 35% -metric AE "$work/tiles-masked.png" "$work/shared-masked.png" null: 2>&1 || true)
 check "the same picture on the screen either way (differing pixels: $differing)" test "$differing" = 0
+
+# 4: every page's web process dies while capture 1 is on the screen; the capture ends, the
+# overlay's page comes back by itself and captures go on.
+descendants() { local p; for p in $(pgrep -P "$1"); do echo "$p"; descendants "$p"; done; }
+web_processes() {
+  local p
+  for p in $(descendants "$(jobs -p %1)"); do
+    [ "$(cat "/proc/$p/comm" 2>/dev/null)" = WebKitWebProces ] && echo "$p"
+  done
+}
+check "the program has web processes" test -n "$(web_processes)"
+kill -KILL $(web_processes) 2>/dev/null
+ready_again() {  # at most 60 s
+  for _ in $(seq 1 600); do
+    [ "$(count "截图引擎就绪" "$work/run-shared.out")" -ge 2 ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+check "the shown capture ends with its page" wait_for "标注页面在截图显示中重新加载，结束 capture_id=1" "$work/run-shared.out"
+check "the overlay's page reports ready again after its process died" ready_again
+"$build/vantrix"
+check "and the next capture is presented" wait_for "截图性能汇总\] capture_id=2 来源=relaunch" "$work/run-shared.out"
 xdotool key Escape
 stop
 [ -n "${VANTRIX_E2E_KEEP:-}" ] && cp "$work"/*.png "$VANTRIX_E2E_KEEP"/ 2>/dev/null

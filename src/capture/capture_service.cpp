@@ -472,6 +472,16 @@ void CaptureService::on_page_load(bool started, const std::string& url) {
     gate_.mark_not_ready("annotator 页面开始加载");
     gate_.shared_listener_ready.store(false);
     watchdog_.page_loading(Clock::now());
+    // A shown capture whose page loads again (its web process died) has lost its picture and
+    // its selection with that page: left open, it would keep an empty overlay on the screen
+    // and refuse every later trigger as one that came while it was shown.
+    CaptureSession session = gate_.session();
+    if (session.phase == CapturePhase::Showing) {
+      spdlog::warn("[截图] 标注页面在截图显示中重新加载，结束 capture_id={}", session.capture_id);
+      host_.spawn([this, id = session.capture_id] {
+        if (auto err = hide_annotator(id)) spdlog::warn("[截图] 结束 capture_id={} 失败: {}", id, *err);
+      });
+    }
   }
   spdlog::debug("[页面探针] on_page_load event={} url={}", started ? "Started" : "Finished", url);
 }

@@ -57,6 +57,9 @@ bool automation_allowed();
 
 // A web view for the window `label`, with its own message channel. Not yet loaded.
 // Without layered rendering the web process paints the page straight into the view.
+// When its web process dies the page is loaded again, unless it died within
+// kCrashReloadGapMs of the last such reload.
+inline constexpr int kCrashReloadGapMs = 10000;
 WebKitWebView* create_view(const std::string& label, bool layered_rendering);
 std::string page_uri(const std::string& page);
 

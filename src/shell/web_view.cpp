@@ -133,8 +133,27 @@ gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar* uri, GError
   return FALSE;
 }
 
+// A page whose web process died shows nothing and answers nothing, so the overlay would take
+// no capture and a settings window would stay blank until the program restarts. It is loaded
+// again, with a fresh process; a page that dies again that soon is left alone rather than
+// restarted in a loop (the capture engine's own watchdog still reloads its page later).
 void on_process_gone(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer) {
   spdlog::error("[页面] {} 的网页进程已终止 (reason={})", label_of(view), static_cast<int>(reason));
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+  constexpr gint64 kCrashReloadGapUs = static_cast<gint64>(kCrashReloadGapMs) * 1000;
+  auto* last = static_cast<gint64*>(g_object_get_data(G_OBJECT(view), "vantrix-crash-reload"));
+  const gint64 now = g_get_monotonic_time();
+  if (last && now - *last < kCrashReloadGapUs) {
+    spdlog::error("[页面] {} 的网页进程 {} 秒内再次终止，不再自动重新加载", label_of(view), kCrashReloadGapMs / 1000);
+    return;
+  }
+  if (!last) {
+    last = g_new(gint64, 1);
+    g_object_set_data_full(G_OBJECT(view), "vantrix-crash-reload", last, g_free);
+  }
+  *last = now;
+  spdlog::warn("[页面] 重新加载 {}", label_of(view));
+  webkit_web_view_reload(view);
 }
 
 gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer) {

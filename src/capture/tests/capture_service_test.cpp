@@ -414,6 +414,20 @@ TEST_F(CaptureServiceTest, APageReloadReannouncesThePendingCaptureAndTellsItToUs
   EXPECT_TRUE(host.emits.empty());
 }
 
+TEST_F(CaptureServiceTest, AShownCaptureWhosePageLoadsAgainIsEndedSoThatTheNextTriggerOpensOne) {
+  service.annotator_ready(std::nullopt);
+  ASSERT_EQ(trigger(), kOk);
+  ASSERT_TRUE(service.show_annotator(1).ok());
+  ASSERT_TRUE(host.visible);
+  service.on_page_load(true, "vantrix://annotator.html");  // its web process died
+  EXPECT_FALSE(host.visible) << "an overlay without its page stays on the screen";
+  EXPECT_EQ(service.gate().session().phase, CapturePhase::Idle);
+  service.annotator_ready(std::nullopt);
+  ASSERT_EQ(trigger(), kOk);
+  EXPECT_EQ(host.last_ready()["capture_id"], 2);
+  EXPECT_EQ(service.gate().session().capture_id, 2u);
+}
+
 TEST_F(CaptureServiceTest, TheWatchdogReloadsAPageThatNeverReportsReady) {
   using std::chrono::seconds;
   constexpr auto limit = PageWatchdog::kFirstLimit;
