@@ -1,7 +1,9 @@
 // A small WebDriver client for WebKitWebDriver: enough to start the program, run scripts in
 // its pages, switch between its windows and take screenshots.
 import { spawn, spawnSync } from 'node:child_process';
+import { closeSync, existsSync, openSync, readdirSync, readSync, statSync } from 'node:fs';
 import net from 'node:net';
+import { join } from 'node:path';
 import { waitUntil } from '../lib/waits.mjs';
 
 function freePort() {
@@ -143,13 +145,51 @@ async function request(base, method, path, body, ms = 60000) {
   return json.value;
 }
 
-// The program under a new driver (it lets the driver in only with VANTRIX_TEST_AUTOMATION)
-// and a session on its console page once the bridge stands there.
-export async function openConsole(binary) {
+// What the program's log files hold now, to tell what a start adds to them.
+function logSizes(dir) {
+  const sizes = new Map();
+  if (!dir || !existsSync(dir)) return sizes;
+  for (const name of readdirSync(dir)) sizes.set(name, statSync(join(dir, name)).size);
+  return sizes;
+}
+
+// Whether the program's log gained `text` since `before`.
+function logGained(dir, before, text) {
+  for (const [name, size] of logSizes(dir)) {
+    const from = before.get(name) ?? 0;
+    if (size <= from) continue;
+    const fd = openSync(join(dir, name), 'r');
+    try {
+      const added = Buffer.alloc(size - from);
+      readSync(fd, added, 0, added.length, from);
+      if (added.toString('utf8').includes(text)) return true;
+    } finally {
+      closeSync(fd);
+    }
+  }
+  return false;
+}
+
+// The driver picks the port of the program's remote inspector before the program binds it;
+// another program of a busy machine can take it in between. The program then runs without
+// letting the driver in, and the session would wait out its three minutes.
+class InspectorPortTaken extends Error {}
+const INSPECTOR_FAILED = 'Failed to start remote inspector server';
+
+async function openConsoleOnce(binary, logDir) {
+  const before = logSizes(logDir);
   const { proc: driver, base } = await startDriver({ ...process.env, VANTRIX_TEST_AUTOMATION: '1' });
   let session;
+  let watching = true;
   try {
-    session = await Session.create(base, binary);
+    const portTaken = (async () => {
+      while (watching) {
+        if (logGained(logDir, before, INSPECTOR_FAILED)) throw new InspectorPortTaken(INSPECTOR_FAILED);
+        await sleep(200);
+      }
+    })();
+    session = await Promise.race([Session.create(base, binary), portTaken]);
+    watching = false;
     // The program loads its console page itself as it starts; on a busy machine that load can
     // cut the driver's own navigation short ("unknown error"), so the driver asks again.
     await waitUntil(() => session.navigate('app://localhost/index.html').then(() => true),
@@ -157,6 +197,7 @@ export async function openConsole(binary) {
     await session.waitFor('() => !!window.__vantrixBridge', 'the bridge on the console page');
     return { driver, session };
   } catch (e) {
+    watching = false;
     await session?.end().catch(() => {});
     // A program the driver started but never handed over would hold the single-instance
     // lock and take the next start's place.
@@ -164,6 +205,29 @@ export async function openConsole(binary) {
     driver.kill();
     throw e;
   }
+}
+
+// The program under a new driver (it lets the driver in only with VANTRIX_TEST_AUTOMATION)
+// and a session on its console page once the bridge stands there. A start whose inspector
+// port was taken is made again with a new driver, once the killed program has let go of
+// its single-instance guard.
+export async function openConsole(binary) {
+  const logDir = process.env.XDG_DATA_HOME ? join(process.env.XDG_DATA_HOME, 'com.vantrix.app', 'logs') : null;
+  for (let attempt = 1; ; attempt++) {
+    try {
+      return await openConsoleOnce(binary, logDir);
+    } catch (e) {
+      if (!(e instanceof InspectorPortTaken) || attempt >= 3) throw e;
+      console.log(`the program's inspector port was taken; starting it again (attempt ${attempt + 1})`);
+      await waitUntil(singleInstanceGuardFree, "the killed program's single-instance guard", 30000);
+    }
+  }
+}
+
+// Whether this run's single-instance guard (in its own private runtime folder) can be taken.
+export function singleInstanceGuardFree() {
+  const lock = join(process.env.XDG_RUNTIME_DIR ?? '', 'vantrix', 'com.vantrix.app-si.lock');
+  return !existsSync(lock) || spawnSync('flock', ['-n', lock, 'true']).status === 0;
 }
 
 // Whether the program the driver started still runs (it is the driver's child).

@@ -1,11 +1,10 @@
 // Driving the capture overlay of the real program through WebKitWebDriver: the program with
 // its console window hidden, a capture with a region dragged by the real pointer, real clicks
 // on the overlay's elements.
-import { spawnSync } from 'node:child_process';
-import { existsSync, readdirSync, readFileSync, readlinkSync, realpathSync } from 'node:fs';
+import { readdirSync, readFileSync, readlinkSync, realpathSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 
-import { openConsole, PAGE_CALL, PAGE_OP } from '../bridge/webdriver.mjs';
+import { openConsole, PAGE_CALL, PAGE_OP, singleInstanceGuardFree } from '../bridge/webdriver.mjs';
 import { waitUntil } from '../lib/waits.mjs';
 
 
@@ -119,7 +118,7 @@ export async function stop(app, binary = process.argv[2]) {
   app.driver.kill();
   // What the next start needs: this run's program gone and its single-instance guard free
   // (a program exits after it drops its executable's link but before it closes its files).
-  const ended = () => pids.every(exited) && guardFree();
+  const ended = () => pids.every(exited) && singleInstanceGuardFree();
   try {
     await waitUntil(ended, 'the program to exit', 20000);
   } catch {
@@ -128,12 +127,6 @@ export async function stop(app, binary = process.argv[2]) {
     }
     await waitUntil(ended, 'the program to exit after SIGTERM', 20000);
   }
-}
-
-// Whether this run's single-instance guard (in its own private runtime folder) can be taken.
-function guardFree() {
-  const lock = join(process.env.XDG_RUNTIME_DIR ?? '', 'vantrix', 'com.vantrix.app-si.lock');
-  return !existsSync(lock) || spawnSync('flock', ['-n', lock, 'true']).status === 0;
 }
 
 // Gone, or a zombie: either way it holds no files any more.
