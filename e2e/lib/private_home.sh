@@ -7,7 +7,20 @@ work="$(mktemp -d "${TMPDIR:-/tmp}/vantrix-e2e-XXXXXX")"
 # but for element snapping's).
 program_log=""
 leave_private_home() {
-  local log
+  local status=$? log pid lingering=""
+  kill $(jobs -p) 2>/dev/null || true
+  # A job that outlives SIGTERM by 30 s would hold the run until its time limit: it is named,
+  # with its threads' stacks when gdb is at hand, killed, and the run fails.
+  for _ in $(seq 300); do [ -z "$(jobs -pr)" ] && break; sleep 0.1; done
+  for pid in $(jobs -pr); do
+    lingering=1
+    echo "--- still running 30 s after SIGTERM: $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)"
+    if command -v gdb >/dev/null; then
+      timeout 60 gdb -p "$pid" -batch -ex "thread apply all bt 15" 2>/dev/null | grep -E '^(#|Thread)' | head -n 400
+    fi
+    kill -KILL "$pid" 2>/dev/null
+  done
+  if [ -n "$lingering" ]; then failures=$((${failures:-0} + 1)); status=1; fi
   if [ "${failures:-0}" -gt 0 ]; then
     for log in $program_log; do
       [ -f "$log" ] || continue
@@ -15,10 +28,10 @@ leave_private_home() {
       awk '!/ DEBUG / || /\[UIA\]/' "$log" | tail -n 150
     done
   fi
-  kill $(jobs -p) 2>/dev/null || true
   wait 2>/dev/null || true
   # A program still closing may write its caches a moment longer: the removal is best effort.
   rm -rf "$work" 2>/dev/null || true
+  exit "$status"
 }
 trap leave_private_home EXIT
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache"
