@@ -131,6 +131,14 @@ void finish(Reveal& r, bool in_view) {
   if (done) done(in_view);
 }
 
+// A newer request takes the place of a reveal still waiting for its frame: that one ends as
+// not shown, and its late time-out finds a round that is no longer its own.
+void drop_pending_reveal() {
+  Reveal& r = reveal();
+  ++r.round;
+  if (r.pending) finish(r, false);
+}
+
 void reveal_now(GtkWindow* window) {
   Reveal& r = reveal();
   if (!r.pending) return;
@@ -235,8 +243,7 @@ void after_next_paint(GtkWidget* page, std::function<void()> then, int limit_ms)
 }
 
 void park(GtkWindow* window) {
-  ++reveal().round;
-  if (reveal().pending) finish(reveal(), false);
+  drop_pending_reveal();
   input().in_view = false;
   // GTK's own idea of the place, for its later configure requests; before the first map it
   // is only recorded, so the native window is moved too.
@@ -246,11 +253,10 @@ void park(GtkWindow* window) {
 
 void bring_into_view(GtkWindow* window, GtkWidget* page, const geometry::Rect& client,
                      std::function<void(bool)> done) {
+  drop_pending_reveal();
   Reveal& r = reveal();
-  if (r.pending) finish(r, false);  // a newer request takes its place
   input().in_view = true;
   r.pending = true;
-  ++r.round;
   r.client = client;
   r.page = page;
   r.done = std::move(done);
@@ -265,9 +271,7 @@ void bring_into_view(GtkWindow* window, GtkWidget* page, const geometry::Rect& c
 }
 
 void move_into_view(GtkWindow* window, GtkWidget* page, const geometry::Rect& client) {
-  Reveal& r = reveal();
-  ++r.round;
-  if (r.pending) finish(r, false);
+  drop_pending_reveal();
   input().in_view = true;
   gtk_window_move(window, client.x, client.y);
   take_input(window, page);
