@@ -10,6 +10,7 @@ const frame = (width: number, height: number, over: Partial<SharedFrame> = {}): 
 });
 
 function setup(opts: { webgl?: boolean; maxTexture?: number } = {}) {
+  let idle = 0;
   const canvases: FakeCanvas[] = [];
   const logs: string[] = [];
   const gls: FakeGl[] = [];
@@ -27,11 +28,12 @@ function setup(opts: { webgl?: boolean; maxTexture?: number } = {}) {
     viewport: () => ({ width: 400, height: 300 }),
     dpr: () => 2,
     mounted: () => true,
+    idle: () => { idle++; },
     microtask: (fn) => fn(),
   });
   const released: SharedFrame[] = [];
   const render = (f: SharedFrame) => renderers.renderSharedFrame(f, { width: f.width, height: f.height }, (x) => released.push(x));
-  return { renderers, canvases, logs, gls, released, render };
+  return { renderers, canvases, logs, gls, released, render, idleCalls: () => idle };
 }
 
 describe('GPU renderer', () => {
@@ -69,14 +71,32 @@ describe('GPU renderer', () => {
     const s = setup();
     s.render(frame(800, 600));
     vi.advanceTimersByTime(TEXTURE_IDLE_MS - 1);
-    expect(s.gls[0].liveTextures.size).toBe(1);
+    expect([s.gls[0].liveTextures.size, s.idleCalls()]).toEqual([1, 0]);
     vi.advanceTimersByTime(1);
-    expect(s.gls[0].liveTextures.size).toBe(0);
+    expect([s.gls[0].liveTextures.size, s.idleCalls()]).toEqual([0, 1]);
     expect(s.logs).toContain('[WebGL缓存] generation=1 30000ms 空闲，释放输入纹理 bytes=1920000');
     const next = s.render(frame(800, 600));
     expect([next.rendererMode, next.textureMode]).toEqual(['reused', 'allocated-after-idle']);
     const other = s.render(frame(640, 480));
     expect(other.textureMode).toBe('reallocated');
+  });
+
+  it('after 30 s idle the canvas gives back its size once its capture has ended, never under a shown picture', () => {
+    const s = setup();
+    const size = () => [s.canvases[0].width, s.canvases[0].height];
+    s.render(frame(800, 600));
+    s.renderers.clearPicture();
+    vi.advanceTimersByTime(TEXTURE_IDLE_MS);
+    expect(size()).toEqual([1, 1]);
+    expect(s.render(frame(800, 600)).canvas).toBe(s.canvases[0]);
+    expect(size()).toEqual([800, 600]);
+    vi.advanceTimersByTime(TEXTURE_IDLE_MS); // still shown: the picture stays whole
+    expect(size()).toEqual([800, 600]);
+    expect(s.gls[0].shows).toBe('picture');
+    s.renderers.clearPicture();
+    expect(size()).toEqual([1, 1]);
+    const next = s.render(frame(800, 600));
+    expect([next.rendererMode, next.textureMode, size()]).toEqual(['reused', 'allocated-after-idle', [800, 600]]);
   });
 
   it('a renderer that only warmed up also gives back its canvas size', () => {

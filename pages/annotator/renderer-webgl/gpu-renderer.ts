@@ -1,7 +1,8 @@
 // The overlay's GPU renderer for shared-buffer captures: one WebGL2 canvas per page, made
 // ahead of the first capture by the warm-up and reused for every capture. The capture's
 // bytes go up as one texture and come back as one draw; the texture is given back after
-// 30 s without use, and a lost context is replaced by the next capture.
+// 30 s without use, with the canvas's desktop-sized drawing buffers once no picture is shown
+// on it, and a lost context is replaced by the next capture.
 import type { SharedFrame } from '../present/shared-frames';
 
 export const TEXTURE_IDLE_MS = 30000;
@@ -32,6 +33,8 @@ export interface GpuRenderer {
   textureIdleTimer: ReturnType<typeof setTimeout> | null;
   renderCount: number;
   lastUsedAt: number;
+  // Whether the canvas shows a capture's picture: it keeps its size until that capture ends.
+  holdsPicture: boolean;
   lost: boolean;
   createMetrics: CreateMetrics;
   unlisten: () => void;
@@ -53,6 +56,8 @@ export interface RendererDeps {
   dpr(): number;
   // Whether the page's engine is mounted: prewarms run only then.
   mounted(): boolean;
+  // Told when the renderer has given back its texture for idleness.
+  idle?(): void;
   setTimer?(fn: () => void, ms: number): ReturnType<typeof setTimeout>;
   clearTimer?(t: ReturnType<typeof setTimeout>): void;
   microtask?(fn: () => void): void;
@@ -181,7 +186,7 @@ export class GpuRenderers {
         generation: ++this.generations, createdFor: purpose, canvas, gl, program, vertexBuffer, texture,
         positionLocation, samplerLocation, swapLocation, maxTextureSize: gl.getParameter(gl.MAX_TEXTURE_SIZE) as number,
         canvasWidth: 1, canvasHeight: 1, textureWidth: 0, textureHeight: 0, textureReleasedAt: 0, textureIdleTimer: null,
-        renderCount: 0, lastUsedAt: 0, lost: false,
+        renderCount: 0, lastUsedAt: 0, holdsPicture: false, lost: false,
         createMetrics: { canvasMs: t1 - t0, contextMs: t2 - t1, programMs: t3 - t2, bufferMs: t4 - t3, textureObjectMs: t5 - t4, totalMs: t5 - t0 },
         unlisten: () => {},
       };
@@ -287,14 +292,21 @@ export class GpuRenderers {
       r.textureIdleTimer = null;
       if (this.cached !== r || this.isLost(r)) return;
       this.releaseTexture(r, `${TEXTURE_IDLE_MS}ms 空闲`);
-      if (r.renderCount === 0 && r.gl) {
-        r.canvas.width = 1;
-        r.canvas.height = 1;
-        r.canvasWidth = 1;
-        r.canvasHeight = 1;
-        r.gl.viewport(0, 0, 1, 1);
-      }
+      if (!r.holdsPicture) this.shrinkCanvas(r);
+      this.d.idle?.();
     }, TEXTURE_IDLE_MS);
+  }
+
+  // A desktop-sized canvas holds its drawing buffers (several desktop-sized blocks in the
+  // GL driver) whether or not anything is shown; at 1 × 1 it holds next to nothing, and the
+  // next capture sizes it again.
+  private shrinkCanvas(r: GpuRenderer): void {
+    if (!r.gl) return;
+    r.canvas.width = 1;
+    r.canvas.height = 1;
+    r.canvasWidth = 1;
+    r.canvasHeight = 1;
+    r.gl.viewport(0, 0, 1, 1);
   }
 
   releaseTexture(r: GpuRenderer, reason?: string): void {
@@ -378,6 +390,7 @@ export class GpuRenderers {
       checkGl(gl, (code) => `WebGL背景绘制失败(${code})`);
       const renderMs = this.d.now() - drawStart;
       renderer.renderCount++;
+      renderer.holdsPicture = true;
       renderer.lastUsedAt = this.d.now();
       this.armTextureIdle(renderer);
       return {
@@ -392,7 +405,8 @@ export class GpuRenderers {
   }
 
   // Paints the shown picture over in opaque black: the canvas keeps its place and its layer,
-  // and no later frame of the page holds the capture that ended.
+  // and no later frame of the page holds the capture that ended. A capture shown past the
+  // texture's idle time also gives back the canvas's size now.
   clearPicture(): void {
     const r = this.cached;
     const gl = r?.gl;
@@ -401,6 +415,8 @@ export class GpuRenderers {
     gl.clearColor(0, 0, 0, 1);
     gl.clear(gl.COLOR_BUFFER_BIT);
     gl.flush();
+    r.holdsPicture = false;
+    if (!r.texture) this.shrinkCanvas(r);
   }
 
   prewarmRenderer(): PrewarmResult {

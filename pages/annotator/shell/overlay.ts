@@ -25,7 +25,7 @@ import { readStored, STORAGE_KEYS, writeStored } from '../../shared/storage';
 import { annotatorStore, initialEscConfirm, type AnnotatorStore, type CaptureTab } from '../../shared/store/annotator-store';
 import { Loupe } from '../loupe/loupe';
 import { Recorder } from '../recording/recorder';
-import { mountPresenter, setDocumentVisible } from '../present/mount';
+import { giveBackMemorySoon, mountPresenter, setDocumentVisible } from '../present/mount';
 import type { Presenter, Surface } from '../present/present';
 import type { SharedFrame } from '../present/shared-frames';
 import type { LoadedTile } from '../present/tiles';
@@ -152,6 +152,7 @@ export class Overlay implements Surface {
       viewport: () => ({ width: window.innerWidth, height: window.innerHeight }),
       dpr: () => window.devicePixelRatio || 1,
       mounted: () => this.mounted,
+      idle: giveBackMemorySoon,
     });
     this.outputs = createOutputs({
       mode: 'screenshot',
@@ -674,6 +675,7 @@ export class Overlay implements Surface {
     this.log(`[截图引擎预热] total=${one(totalMs)}ms Stage复用+首绘=${one(stageMs)}ms WebGL=${one(webgl.totalMs)}ms ` +
       `真实上传=${one(webgl.dataUploadMs)}ms GPU完成=${one(webgl.gpuWarmupMs)}ms rAF=${one(frame.waitMs)}ms ` +
       `rAF超时=${frame.timedOut} WebGL成功=${webgl.success}`);
+    giveBackMemorySoon(); // what the stage's first full-size paints took
     return totalMs;
   }
 }

@@ -5,17 +5,21 @@
 // "vantrix-shared-frame" (description JSON, generation; a descriptor only for a one-off
 //   copy, generation 0), sent once the pixels are in place: hands the page
 //   globalThis.__vantrixSharedBuffer(buffer, description).
+// globalThis.__vantrixGiveBackMemory(), called by the page when it is idle (give_back_memory).
 //
 // The page gets an ArrayBuffer of its own heap holding the frame: the web process may not
 // wrap foreign memory in an ArrayBuffer (its typed-array heap is caged), so this is the one
 // copy, inside the page's process, with no transfer through a socket. The copy turns the
 // pixels into canvas order (description format "rgba8-top-down") so that the page draws them
 // as they are. Nothing the page does reaches the program's memory.
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <gio/gunixfdlist.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <JavaScriptCore/JSBase.h>
 #include <webkit2/webkit-web-extension.h>
 
 #include <algorithm>
@@ -91,6 +95,27 @@ void to_canvas_order(const uint32_t* src, uint32_t* dst, size_t n) {
 // The page's frame buffer, reused from capture to capture: fresh memory for every frame
 // would cost a page fault per 4 KiB on the way in, the largest share of a capture's time.
 JSCValue* g_page_buffer = nullptr;
+
+// The page calls this once it has given back its own desktop-sized buffers (after its warm-up,
+// and when captures have stopped for as long as it keeps its texture): the frame buffer goes,
+// and so do the freed blocks that the page's paints left in the heap. Each paint of a capture
+// takes and frees desktop-sized buffers, which the allocator would otherwise keep for good.
+// The script engine collects at once as well: the frame buffer and the page's last frames are
+// its garbage now, and an idle page allocates nothing that would start a collection. The
+// engine's synchronous collection is not part of its public interface, so it is looked up and
+// skipped where a build of the engine lacks it.
+void give_back_memory(WebKitWebPage* page) {
+  g_clear_object(&g_page_buffer);
+  using Collect = void (*)(JSContextRef);
+  static const auto collect = reinterpret_cast<Collect>(dlsym(RTLD_DEFAULT, "JSSynchronousGarbageCollectForDebugging"));
+  auto* frame = static_cast<WebKitFrame*>(g_object_get_data(G_OBJECT(page), "vantrix-main-frame"));
+  if (collect && frame) {
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    collect(webkit_frame_get_javascript_global_context(frame));
+    G_GNUC_END_IGNORE_DEPRECATIONS
+  }
+  malloc_trim(0);
+}
 
 // An ArrayBuffer of the page's heap holding `length` bytes of `from` as canvas pixels, or null.
 JSCValue* page_buffer(JSCContext* ctx, const void* from, size_t length) {
@@ -216,6 +241,12 @@ gboolean on_user_message(WebKitWebPage* page, WebKitUserMessage* message, gpoint
 void on_window_object_cleared(WebKitScriptWorld*, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
   if (!webkit_frame_is_main_frame(frame)) return;
   g_object_set_data_full(G_OBJECT(page), "vantrix-main-frame", g_object_ref(frame), g_object_unref);
+  JSCContext* ctx = webkit_frame_get_js_context_for_script_world(frame, webkit_script_world_get_default());
+  JSCValue* give_back = jsc_value_new_function(ctx, "__vantrixGiveBackMemory", G_CALLBACK(give_back_memory), page,
+                                               nullptr, G_TYPE_NONE, 0);
+  jsc_context_set_value(ctx, "__vantrixGiveBackMemory", give_back);
+  g_object_unref(give_back);
+  g_object_unref(ctx);
 }
 
 void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {

@@ -159,6 +159,21 @@ TEST_F(ExtensionTest, HandsThePageEachFrameOfTheKeptSegmentInCanvasOrder) {
   EXPECT_EQ(evaluate(view, "report(2)"), R"({"len":128,"first":[102,85,68,255],"id":9,"format":"rgba8-top-down"})");
 }
 
+// An idle page hands its memory back: the extension lets go of its frame buffer, so the next
+// frame comes in a buffer of its own and the one the page still holds is left as it was.
+TEST_F(ExtensionTest, AfterThePageGivesBackMemoryTheNextFrameComesInAFreshBuffer) {
+  ASSERT_EQ(map_segment(1), "ok");
+  std::memcpy(mem, "\x11\x22\x33\x00", 4);
+  ASSERT_EQ(send(1, 1), "ok");
+  EXPECT_EQ(evaluate(view, "typeof __vantrixGiveBackMemory === 'function' ? String(__vantrixGiveBackMemory()) : 'none'"),
+            "undefined");
+  std::memcpy(mem, "\x44\x55\x66\x00", 4);
+  ASSERT_EQ(send(2, 1), "ok");
+  EXPECT_EQ(evaluate(view, "report(1)"), R"({"len":128,"first":[102,85,68,255],"id":2,"format":"rgba8-top-down"})");
+  EXPECT_EQ(evaluate(view, "String(frames_seen[0].buffer === frames_seen[1].buffer)"), "false");
+  EXPECT_EQ(evaluate(view, "report(0)"), R"({"len":128,"first":[51,34,17,255],"id":1,"format":"rgba8-top-down"})");
+}
+
 // A desktop-sized frame is turned into canvas order in several parts at once: every pixel,
 // up to the last one, must come out right.
 class LargeFrameTest : public ExtensionTest {
