@@ -8,22 +8,6 @@ import { loadImage } from './tiles';
 
 interface SharedHook {
   __vantrixSharedBuffer?: (buffer: ArrayBuffer, description: string) => void;
-  // Set by the extension: hands back to the system what the web process's allocator keeps of
-  // the page's freed paint buffers, and drops the extension's frame buffer.
-  __vantrixGiveBackMemory?: () => void;
-}
-
-const GIVE_BACK_DELAY_MS = 2000;
-let giveBackTimer: ReturnType<typeof setTimeout> | null = null;
-
-// Once the page has let go of its desktop-sized buffers; a moment later, so that the frames
-// still being painted have freed theirs as well.
-export function giveBackMemorySoon(): void {
-  if (giveBackTimer !== null) clearTimeout(giveBackTimer);
-  giveBackTimer = setTimeout(() => {
-    giveBackTimer = null;
-    (globalThis as SharedHook).__vantrixGiveBackMemory?.();
-  }, GIVE_BACK_DELAY_MS);
 }
 
 export const SCHEME_BASE = 'screenshot://localhost';
