@@ -301,12 +301,7 @@ export class GpuRenderers {
   // GL driver) whether or not anything is shown; at 1 × 1 it holds next to nothing, and the
   // next capture sizes it again.
   private shrinkCanvas(r: GpuRenderer): void {
-    if (!r.gl) return;
-    r.canvas.width = 1;
-    r.canvas.height = 1;
-    r.canvasWidth = 1;
-    r.canvasHeight = 1;
-    r.gl.viewport(0, 0, 1, 1);
+    if (r.gl) this.resizeCanvas(r, 1, 1);
   }
 
   releaseTexture(r: GpuRenderer, reason?: string): void {
