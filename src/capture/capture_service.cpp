@@ -309,6 +309,8 @@ void CaptureService::annotator_ready(std::optional<double> prewarm_ms) {
     }
     (void)host_.emit("screenshot-ready", screenshot_ready_json(*pending));
   }
+  // Off this thread: at 3840×2160 writing the segment takes tens of milliseconds.
+  host_.spawn([this] { warm_segment(); });
   if (parked) {
     spdlog::info("[截图引擎冷启动] 预热完成，继续来源={} 的待执行截图，已等待={:.1f}ms", parked->source,
                  durations::to_ms(Clock::now() - parked->trigger_instant));
@@ -317,6 +319,13 @@ void CaptureService::annotator_ready(std::optional<double> prewarm_ms) {
         spdlog::warn("[截图引擎冷启动] 待执行截图失败: {}", *err);
     });
   }
+}
+
+void CaptureService::warm_segment() {
+  auto desk = screen_.virtual_desktop();
+  if (!desk) return;
+  if (auto err = screen_.warm_segment(static_cast<uint32_t>(desk->width), static_cast<uint32_t>(desk->height)))
+    spdlog::warn("[截图] 预热共享像素段失败: {}", *err);
 }
 
 Result<ShowAnnotatorTiming> CaptureService::show_annotator(uint64_t capture_id) {

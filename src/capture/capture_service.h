@@ -73,6 +73,8 @@ class CaptureService {
   void emit_shared_unavailable(uint64_t capture_id);
 
  private:
+  // Has the grab's segment made and written ahead of the first capture.
+  void warm_segment();
   SharedPrepOutcome prepare_shared(uint64_t id, uint32_t width, uint32_t height,
                                    std::shared_ptr<const platform::PixelSegment>& segment);
   Status grab_and_announce(uint64_t id, Clock::time_point trigger_instant, const std::string& source,

@@ -62,6 +62,12 @@ class NullScreenCapture final : public ScreenCapture {
     return std::shared_ptr<const PixelSegment>(segment_);
   }
 
+  Status warm_segment(uint32_t width, uint32_t height) override {
+    if (segment_) return kOk;
+    auto seg = segment_for(width, height);
+    return seg ? kOk : Status(seg.error());
+  }
+
   Result<Grab> grab(const geometry::Rect& rect) override {
     if (rect.width <= 0 || rect.height <= 0) return Error{"empty grab rectangle"};
     auto seg = segment_for(rect.width, rect.height);

@@ -79,6 +79,12 @@ class ScreenCapture {
   // size changed. Lets the pixels' reader map the memory before the grab.
   virtual Result<std::shared_ptr<const PixelSegment>> segment_for(uint32_t width, uint32_t height) = 0;
 
+  // Creates the segment for a desktop this size ahead of the first grab and has every page of
+  // it written once, where the grabs will write, so that the first capture does not pay for a
+  // fresh segment's page faults (tens of milliseconds at 3840×2160). Nothing once the backend
+  // has a segment: a capture's pixels are never written over.
+  virtual Status warm_segment(uint32_t width, uint32_t height) = 0;
+
   // Copies the rectangle of the screen into the segment for its size.
   virtual Result<Grab> grab(const geometry::Rect& rect) = 0;
 

@@ -106,6 +106,7 @@ struct ForwardingScreen : platform::ScreenCapture {
   Result<std::shared_ptr<const platform::PixelSegment>> segment_for(uint32_t w, uint32_t h) override {
     return inner->segment_for(w, h);
   }
+  Status warm_segment(uint32_t w, uint32_t h) override { return inner->warm_segment(w, h); }
   Result<platform::Grab> grab(const geometry::Rect& r) override { return inner->grab(r); }
   std::vector<platform::WindowInfo> snapshot_windows(std::optional<uint64_t> e) override {
     return inner->snapshot_windows(e);
@@ -446,6 +447,26 @@ TEST_F(CaptureServiceTest, TheWatchdogReloadsAPageThatNeverReportsReady) {
   service.watchdog_tick(t0 + std::chrono::hours(1));
   EXPECT_EQ(host.reloads, 2);
   EXPECT_EQ(log.count_containing("标注页面长时间未报告就绪，重新加载页面"), 2u);
+}
+
+// Records the sizes it was asked to warm a segment for.
+struct WarmingScreen : ForwardingScreen {
+  std::vector<std::string> warmed;
+  using ForwardingScreen::ForwardingScreen;
+  Status warm_segment(uint32_t w, uint32_t h) override {
+    warmed.push_back(std::to_string(w) + "x" + std::to_string(h));
+    return kOk;
+  }
+};
+
+TEST(CaptureServiceWarmUp, EveryReadyPageHasTheSegmentWarmedForTheWholeDesktop) {
+  FakeHost host;
+  WarmingScreen screen{two_monitors()};
+  CaptureService service{host, screen};
+  service.annotator_ready(std::nullopt);
+  EXPECT_EQ(screen.warmed, (std::vector<std::string>{"160x72"}));
+  service.annotator_ready(std::nullopt);  // a reloaded page asks again; the screen keeps what it has
+  EXPECT_EQ(screen.warmed.size(), 2u);
 }
 
 TEST_F(CaptureServiceTest, ACustomShotStartsWithItsPlacedSelection) {

@@ -109,6 +109,30 @@ class X11ScreenCapture final : public ScreenCapture {
     return ensure_segment(width, height, ignored);
   }
 
+  Status warm_segment(uint32_t width, uint32_t height) override {
+    std::lock_guard lock(mu_);
+    if (segment_) return kOk;
+    auto t = std::chrono::steady_clock::now();
+    double ignored = 0;
+    auto seg = ensure_segment(width, height, ignored);
+    if (!seg) return seg.error();
+    // The server's own mapping is what a grab faults in, so the server writes it: a fill of
+    // the pixmap over the segment. Without that pixmap our copy is the writer.
+    if (frozen_pixmap_) {
+      xcb_gcontext_t gc = xcb_generate_id(conn_);
+      uint32_t black = 0;
+      xcb_create_gc(conn_, gc, frozen_pixmap_, XCB_GC_FOREGROUND, &black);
+      xcb_rectangle_t all{0, 0, static_cast<uint16_t>(width), static_cast<uint16_t>(height)};
+      xcb_generic_error_t* err = xcb_request_check(conn_, xcb_poly_fill_rectangle_checked(conn_, frozen_pixmap_, gc, 1, &all));
+      xcb_free_gc(conn_, gc);
+      std::free(err);  // a refused fill leaves the faults to the first grab, nothing worse
+    } else {
+      std::memset(writable_data(*segment_), 0, segment_->size());
+    }
+    spdlog::info("[截图] 预热共享像素段 {}x{} 耗时={:.1f}ms", width, height, ms_since(t));
+    return kOk;
+  }
+
   Result<Grab> grab(const geometry::Rect& rect) override {
     if (rect.width <= 0 || rect.height <= 0 || rect.width > 32767 || rect.height > 32767)
       return Error{"grab rectangle out of range"};

@@ -1,9 +1,12 @@
 // Runs under a private Xvfb (scripts/with-xvfb.sh): the test is the only client, so it plays
 // the window manager's part by writing the stacking list and frame extents itself.
+#include <sys/mman.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -83,6 +86,37 @@ TEST_F(X11Fixture, GrabsTheWholeDesktopIntoAPersistentSharedSegment) {
   ASSERT_TRUE(smaller.ok());
   EXPECT_NE(smaller->segment->generation(), first->segment->generation()) << "new size: new segment";
   EXPECT_EQ(pixel(*first, 5, 5), 0xcc0011u) << "the old segment stays readable while held";
+}
+
+// Pages of the segment that are in memory, through our own mapping of it.
+size_t resident_pages(const PixelSegment& seg) {
+  size_t page = size_t(sysconf(_SC_PAGESIZE));
+  std::vector<unsigned char> in((seg.size() + page - 1) / page);
+  if (mincore(const_cast<uint8_t*>(seg.data()), seg.size(), in.data()) != 0) return 0;
+  return size_t(std::count_if(in.begin(), in.end(), [](unsigned char c) { return c & 1; }));
+}
+
+TEST_F(X11Fixture, AWarmedSegmentIsInMemoryBeforeTheFirstGrabAndAGrabIsNeverWrittenOver) {
+  auto desk = *capture->virtual_desktop();
+  auto w = uint32_t(desk.width), h = uint32_t(desk.height);
+  ASSERT_EQ(capture->warm_segment(w, h), kOk);
+  auto seg = capture->segment_for(w, h);
+  ASSERT_TRUE(seg.ok()) << seg.error();
+  size_t pages = ((*seg)->size() + size_t(sysconf(_SC_PAGESIZE)) - 1) / size_t(sysconf(_SC_PAGESIZE));
+  EXPECT_EQ(resident_pages(**seg), pages) << "every page written before any grab";
+
+  set_root_colour(0x33aa55);
+  auto first = capture->grab(desk);
+  ASSERT_TRUE(first.ok()) << first.error();
+  EXPECT_EQ(first->segment->generation(), (*seg)->generation());
+  EXPECT_EQ(first->timings.segment_ms, 0.0) << "the grab made no segment of its own";
+  EXPECT_EQ(pixel(*first, w / 2, h / 2), 0x33aa55u);
+
+  ASSERT_EQ(capture->warm_segment(w, h), kOk);
+  ASSERT_EQ(capture->warm_segment(w / 2, h / 2), kOk);
+  EXPECT_EQ(pixel(*first, 0, 0), 0x33aa55u) << "warming again leaves the capture's pixels alone";
+  EXPECT_EQ(pixel(*first, w - 1, h - 1), 0x33aa55u);
+  EXPECT_EQ(capture->segment_for(w, h).value()->generation(), first->segment->generation());
 }
 
 TEST_F(X11Fixture, ListsWindowsTopmostFirstWithTheirFrames) {
