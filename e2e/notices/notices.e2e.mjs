@@ -11,9 +11,10 @@ import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { checkList, closeConsole, openConsole, PAGE_CALL, PAGE_OP } from '../bridge/webdriver.mjs';
 import { startFakeDesktop } from '../lib/fake_desktop.mjs';
+import { looksOf, watchPaint } from '../lib/paint_watch.mjs';
 import { sleep, waitUntil } from '../lib/waits.mjs';
 
-const [binary, fakeDesktop, outDir] = process.argv.slice(2);
+const [binary, fakeDesktop, outDir, paintWatch] = process.argv.slice(2);
 const { check, report } = checkList();
 const configDir = join(process.env.XDG_CONFIG_HOME, 'com.vantrix.app');
 const settingsFile = join(configDir, 'settings.json');
@@ -61,8 +62,22 @@ writeFileSync(settingsFile, JSON.stringify({ language: 'en' }), { mode: 0o600 })
 
 let desktop = startFakeDesktop(fakeDesktop, ['--actions']);
 await desktop.ready();
+// The tour opens by itself soon after the start: watched from before the start.
+const tourWatch = watchPaint(paintWatch, 'guide', 120000);
+await tourWatch.ready;
 let p = await startProgram();
 try {
+  await check('the tour comes on the screen whole: from its map, what lay beneath, then the tour', async () => {
+    const { code, lines } = await tourWatch.done;
+    console.log(`  the tour: ${lines.slice(1).join(', ')}`);
+    assert.equal(code, 0, lines.join('\n'));
+    // The bare window (light grey) or the page's blank document (white) would be a flat look
+    // between; what lies beneath may be drawn and change (the console's own window).
+    const looks = looksOf(lines);
+    assert.equal(looks.at(-1), 'drawn', lines.join('\n'));
+    assert.deepEqual(looks.slice(1).filter((l) => l !== 'drawn' && l !== looks[0]), [], lines.join('\n'));
+  });
+
   await check('the tray hint shows on the first start', async () => {
     const n = await waitUntil(() => desktop.find('Vantrix is running'), 'the tray hint', 60000);
     assert.equal(n.body, "It's running in the system tray. Use the tray icon to capture or quit.");

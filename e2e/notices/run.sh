@@ -12,4 +12,5 @@ mkdir -p "$out"
 # This run is about the first-run notices themselves.
 unset VANTRIX_TEST_NO_FIRST_RUN_NOTICES
 start_openbox "$out/openbox.log"
-run_pages "$out/program.log" node "$here/notices.e2e.mjs" "$build/vantrix" "$build/tests/vantrix_fake_desktop" "$out"
+run_pages "$out/program.log" node "$here/notices.e2e.mjs" "$build/vantrix" "$build/tests/vantrix_fake_desktop" "$out" \
+  "$build/tests/vantrix_paint_watch"

@@ -5,11 +5,11 @@
 // where it was; a colour card comes on the screen whole. Checked from outside with xwininfo,
 // xprop, xclip, ImageMagick and a helper that watches a window's pixels from its map.
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { createInterface } from 'node:readline';
 import { checkList, openConsole, PAGE_CALL, PAGE_OP } from '../bridge/webdriver.mjs';
+import { looksOf, watchPaint } from '../lib/paint_watch.mjs';
 import { sleep, waitUntil } from '../lib/waits.mjs';
 
 const [binary, outDir, shapeHelper, paintWatch] = process.argv.slice(2);
@@ -43,21 +43,6 @@ function geometry(id) {
     h: num('Height'),
     mapped: /Map State: IsViewable/.test(info),
   };
-}
-
-// What the screen shows of the next pin window from its map until its look has stayed the same
-// for a second (paint_watch): `ready` once it watches, `done` with its lines and exit status.
-function watchNextPin() {
-  const watcher = spawn(paintWatch, ['pin-', '60000', '1000'], { stdio: ['ignore', 'pipe', 'inherit'] });
-  const lines = [];
-  let isReady;
-  const ready = new Promise((r) => (isReady = r));
-  createInterface({ input: watcher.stdout }).on('line', (l) => {
-    lines.push(l);
-    if (l === 'ready') isReady();
-  });
-  const done = new Promise((r) => watcher.on('exit', (code) => r({ code, lines })));
-  return { ready, done };
 }
 
 const { driver, session } = await openConsole(binary);
@@ -261,7 +246,7 @@ try {
     for (const [i, colour] of ['#e63946', '#2a9d8f', '#8338ec'].entries()) {
       await xclipIn('UTF8_STRING', colour);
       run('xdotool', ['mousemove', String(330 + 40 * i), '260']);
-      const watch = watchNextPin();
+      const watch = watchPaint(paintWatch, 'pin-');
       await watch.ready;
       assert.deepEqual(await call('paste_pin'), { ok: null });
       run('xdotool', ['mousemove', '1270', '790']);
@@ -271,7 +256,7 @@ try {
       console.log(`  ${colour}: ${lines.slice(1).join(', ')}`);
       assert.equal(code, 0, lines.join('\n'));
       // A bare window (light grey, black) or a frame of another size would be a look between.
-      const looks = lines.filter((l) => /^\d+ /.test(l)).map((l) => l.replace(/^\d+ /, ''));
+      const looks = looksOf(lines);
       assert.deepEqual(looks.filter((l) => l !== 'empty #808080'), ['drawn'], lines.join('\n'));
     }
   });

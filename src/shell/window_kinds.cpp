@@ -93,6 +93,10 @@ std::optional<WindowKind> window_kind(std::string_view label) {
     o.always_on_top = true;
     o.centered = true;
     o.layered_rendering = false;  // as the settings window: it opens at start
+    // Its card covers the window: from the map the screen shows what lies beneath, then the
+    // tour, not the bare window and a blank page first (about half a second at start).
+    o.shown_once_drawn = true;
+    o.page_paints_all = true;
     return WindowKind{"guide.html", o};
   }
   if (label == "notify-guide") {

@@ -148,7 +148,13 @@ Status open_window(const std::string& label, const WindowOptions& o) {
   // Realized even while hidden, so that its window-system id exists from the start.
   gtk_widget_realize(window);
   // A see-through window shows nothing where its page has not drawn anyway.
-  if (o.shown_once_drawn && !see_through) paint_gate::install(win, GTK_WIDGET(view));
+  if (o.shown_once_drawn && !see_through) {
+    if (o.page_paints_all) {
+      GdkRGBA clear = {0, 0, 0, 0};
+      webkit_web_view_set_background_color(view, &clear);
+    }
+    paint_gate::install(win, GTK_WIDGET(view));
+  }
   std::string uri = web::page_uri(kind->page);
   if (!o.page_query.empty()) uri += "?" + o.page_query;
   webkit_web_view_load_uri(view, uri.c_str());

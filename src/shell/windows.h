@@ -36,6 +36,10 @@ struct WindowOptions {
   // Each map shows nothing of the window until its page has drawn since (paint_gate.h): a
   // window that comes up often and small, such as a pin, is never seen as an empty box.
   bool shown_once_drawn = false;
+  // With shown_once_drawn, for a page that paints every pixel of the window: the view draws
+  // no background of its own, so the frame that lets the window be seen is the page's own,
+  // never the view's blank white document before the page's styles and content.
+  bool page_paints_all = false;
   // The smallest content size the user may give it, in logical pixels (0: no limit).
   int min_width = 0;
   int min_height = 0;
