@@ -88,12 +88,17 @@ gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   return TRUE;
 }
 
+// Where the page has not painted, the view then draws nothing, not its white.
+void clear_view_background(WebKitWebView* view) {
+  GdkRGBA clear = {0, 0, 0, 0};
+  webkit_web_view_set_background_color(view, &clear);
+}
+
 void make_transparent(GtkWidget* window, WebKitWebView* view) {
   GdkScreen* screen = gtk_widget_get_screen(window);
   if (GdkVisual* rgba = gdk_screen_get_rgba_visual(screen)) gtk_widget_set_visual(window, rgba);
   gtk_widget_set_app_paintable(window, TRUE);
-  GdkRGBA clear = {0, 0, 0, 0};
-  webkit_web_view_set_background_color(view, &clear);
+  clear_view_background(view);
 }
 
 }  // namespace
@@ -149,10 +154,7 @@ Status open_window(const std::string& label, const WindowOptions& o) {
   gtk_widget_realize(window);
   // A see-through window shows nothing where its page has not drawn anyway.
   if (o.shown_once_drawn && !see_through) {
-    if (o.page_paints_all) {
-      GdkRGBA clear = {0, 0, 0, 0};
-      webkit_web_view_set_background_color(view, &clear);
-    }
+    if (o.page_paints_all) clear_view_background(view);
     paint_gate::install(win, GTK_WIDGET(view));
   }
   std::string uri = web::page_uri(kind->page);
