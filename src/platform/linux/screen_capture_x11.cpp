@@ -117,7 +117,8 @@ class X11ScreenCapture final : public ScreenCapture {
     auto seg = ensure_segment(width, height, ignored);
     if (!seg) return seg.error();
     // The server's own mapping is what a grab faults in, so the server writes it: a fill of
-    // the pixmap over the segment. Without that pixmap our copy is the writer.
+    // the pixmap over the segment. Without that pixmap, writing our own mapping still puts
+    // every page in memory; the server's mapping then faults in on the first grab.
     if (frozen_pixmap_) {
       xcb_gcontext_t gc = xcb_generate_id(conn_);
       uint32_t black = 0;
