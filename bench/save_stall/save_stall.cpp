@@ -191,7 +191,7 @@ int main(int argc, char** argv) {
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
-  WebKitWebView* view = shell::web::create_view("main", true);
+  WebKitWebView* view = shell::web::create_view("main");
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   gtk_widget_show_all(window);
   bool loaded = false;

@@ -56,11 +56,15 @@ WebKitWebContext* context();
 bool automation_allowed();
 
 // A web view for the window `label`, with its own message channel. Not yet loaded.
-// Without layered rendering the web process paints the page straight into the view.
-// When its web process dies the page is loaded again, unless it died within
+// Every page is painted by its web process straight into the view, never composited: a
+// composited page pays a start-up of its own in every new web process (a pin opened on a
+// machine that renders in software showed its first frame seconds later), and a composited
+// desktop-sized overlay composes and copies the whole window again each frame (about three
+// times the CPU of a capture painted directly) while holding a GL context with its buffers.
+// WebGL still draws in the web process. When its web process dies the page is loaded again, unless it died within
 // kCrashReloadGapMs of the last such reload.
 inline constexpr int kCrashReloadGapMs = 10000;
-WebKitWebView* create_view(const std::string& label, bool layered_rendering);
+WebKitWebView* create_view(const std::string& label);
 std::string page_uri(const std::string& page);
 
 // Answers a scheme request with a body held in memory, the status and headers given.

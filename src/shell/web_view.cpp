@@ -187,16 +187,14 @@ void deliver_on_main(std::function<void()> task) {
   }
 }
 
-WebKitWebView* create_view(const std::string& label, bool layered_rendering) {
+WebKitWebView* create_view(const std::string& label) {
   WebKitUserContentManager* ucm = webkit_user_content_manager_new();
   webkit_user_content_manager_register_script_message_handler_with_reply(ucm, "vantrix", nullptr);
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
-  if (!layered_rendering) {
-    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-  }
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context(), "user-content-manager", ucm,
                                             "settings", settings, "is-controlled-by-automation",
                                             automation_allowed() ? TRUE : FALSE, nullptr));

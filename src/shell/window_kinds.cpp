@@ -36,11 +36,6 @@ std::optional<WindowKind> window_kind(std::string_view label) {
     o.always_on_top = true;
     o.skip_taskbar = true;
     o.unmanaged = true;
-    // Painted directly: composited, every frame of the parked or shown page composes and
-    // copies the whole desktop-sized window again (on a software renderer about three times
-    // the CPU of a capture painted directly, and a GL context with its buffers in memory),
-    // where direct painting repaints only what changed. WebGL still draws the picture.
-    o.layered_rendering = false;
     return WindowKind{"annotator.html", o};
   }
   if (label == "editor") {
@@ -59,7 +54,6 @@ std::optional<WindowKind> window_kind(std::string_view label) {
     o.skip_taskbar = true;
     o.transparent = true;
     o.focus_on_show = false;  // showing all pins again leaves the focus where it is
-    o.layered_rendering = false;
     o.shown_once_drawn = true;
     return WindowKind{"pin.html", o};
   }
@@ -69,9 +63,6 @@ std::optional<WindowKind> window_kind(std::string_view label) {
     o.min_width = 740;
     o.min_height = 520;
     o.centered = true;
-    // Created ahead of use and then kept: painted directly, its web process holds no GL
-    // context and compositor buffers while it waits hidden.
-    o.layered_rendering = false;
     return WindowKind{"settings.html", o};
   }
   if (label == "custom-shot") {
@@ -92,7 +83,6 @@ std::optional<WindowKind> window_kind(std::string_view label) {
     o.resizable = false;
     o.always_on_top = true;
     o.centered = true;
-    o.layered_rendering = false;  // as the settings window: it opens at start
     // Its card covers the window: from the map the screen shows what lies beneath, then the
     // tour, not the bare window and a blank page first (about half a second at start).
     o.shown_once_drawn = true;

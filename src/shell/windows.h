@@ -29,10 +29,6 @@ struct WindowOptions {
   // Placed, stacked and given the keyboard by the program alone: no window manager frames,
   // lists or moves it (an override-redirect popup on X11).
   bool unmanaged = false;
-  // Composited (layered) rendering pays a start-up of its own in every new web process: a
-  // small window that opens often, such as a pin, shows its first frame seconds later on a
-  // machine that renders in software. Painted directly, it shows in a fraction of that.
-  bool layered_rendering = true;
   // Each map shows nothing of the window until its page has drawn since (paint_gate.h): a
   // window that comes up often and small, such as a pin, is never seen as an empty box.
   bool shown_once_drawn = false;

@@ -74,7 +74,7 @@ class WebViewCrash : public ::testing::Test {
 
   void SetUp() override {
     shell::web::init_context(false);
-    view = shell::web::create_view("crash-test", false);
+    view = shell::web::create_view("crash-test");
     g_object_ref_sink(view);
     g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer w) {
                        auto* watch = static_cast<Watch*>(w);
