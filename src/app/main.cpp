@@ -18,6 +18,7 @@
 #include "logging/bootstrap.h"
 #include "logging/logging.h"
 #include "logging/panic.h"
+#include "platform/graphics_environment.h"
 #include "shell/shell.h"
 #include "updater/self_installer.h"
 
@@ -26,6 +27,9 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv, argv + argc);
 
   if (startup::is_self_installer(args)) return updater::run_self_installer(args);
+
+  // Before anything starts a thread or opens the display.
+  platform::keep_gpu_driver_out_of_program();
 
   if (auto value = startup::post_update_value(args)) {
     if (setenv(startup::kPostUpdateVariable, value->c_str(), 1) != 0) {

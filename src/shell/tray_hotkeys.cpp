@@ -19,6 +19,7 @@
 #include "instance/instance.h"
 #include "pins/service.h"
 #include "platform/folders.h"
+#include "platform/graphics_environment.h"
 #include "settings/settings_file.h"
 #include "shell/background_threads.h"
 #include "shell/settings_window.h"
@@ -76,7 +77,7 @@ void restart_program() {
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   GError* err = nullptr;
-  if (!g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, &err)) {
+  if (!g_spawn_async(nullptr, argv.data(), platform::child_environment().data(), G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, &err)) {
     spdlog::error("[托盘] 重启失败，无法启动新进程: {}", err ? err->message : "");
     if (err) g_error_free(err);
   }

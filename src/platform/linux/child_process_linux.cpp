@@ -11,8 +11,7 @@
 #include <utility>
 
 #include "platform/fs.h"
-
-extern char** environ;
+#include "platform/graphics_environment.h"
 
 namespace platform {
 namespace {
@@ -66,7 +65,7 @@ Result<ChildOutcome> run_child(const ChildRun& run) {
   argv.push_back(nullptr);
 
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), environ);
+  const int spawned = posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), child_environment().data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   if (spawned != 0) return Error{errno_text(spawned)};
@@ -159,7 +158,7 @@ Result<LongChild> LongChild::start(const LongChildRun& run) {
   argv.push_back(nullptr);
 
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), environ);
+  const int spawned = posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), child_environment().data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   if (err_fd >= 0) ::close(err_fd);
@@ -268,7 +267,7 @@ Result<int> start_detached(const std::filesystem::path& program, const std::vect
   for (std::string& a : copy) argv.push_back(a.data());
   argv.push_back(nullptr);
   pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, name.c_str(), &actions, &attr, argv.data(), environ);
+  const int spawned = posix_spawn(&pid, name.c_str(), &actions, &attr, argv.data(), child_environment().data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   if (spawned != 0) return Error{errno_text(spawned)};

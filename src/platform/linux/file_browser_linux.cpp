@@ -10,8 +10,7 @@
 #include <thread>
 
 #include "platform/fs.h"
-
-extern char** environ;
+#include "platform/graphics_environment.h"
 
 namespace platform {
 
@@ -28,7 +27,7 @@ Status spawn_opener(std::string target) {
   std::string program = "xdg-open";
   char* argv[] = {program.data(), target.data(), nullptr};
   pid_t pid = 0;
-  int err = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv, environ);
+  int err = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv, child_environment().data());
   posix_spawn_file_actions_destroy(&actions);
   if (err != 0) return errno_text(err);
   // Nobody waits for the browser; this only keeps the finished child from lingering.

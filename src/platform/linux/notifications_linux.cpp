@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/graphics_environment.h"
 #include "platform/linux/pixbuf.h"
 #include "platform/notifications.h"
 
@@ -124,7 +125,7 @@ Status open_notification_settings() {
     for (size_t i = 1; i < argv.size(); ++i) args.push_back(const_cast<gchar*>(argv[i].c_str()));
     args.push_back(nullptr);
     GError* err = nullptr;
-    const bool ok = g_spawn_async(nullptr, args.data(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, &err);
+    const bool ok = g_spawn_async(nullptr, args.data(), platform::child_environment().data(), G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, &err);
     g_free(found);
     if (ok) return kOk;
     std::string why = err ? err->message : "无法启动";
