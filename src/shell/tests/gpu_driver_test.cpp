@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -13,38 +11,13 @@
 #include "shell/web.h"
 #include "support/main_loop.h"
 #include "support/temp_home.h"
-
-namespace fs = std::filesystem;
+#include "support/web_processes.h"
 
 namespace {
 
 // The driver's own files: Mesa's DRI or Gallium driver and the LLVM it compiles shaders with.
-std::vector<std::string> driver_files_in(const std::string& maps_path) {
-  std::ifstream maps(maps_path);
-  std::vector<std::string> found;
-  std::string line;
-  while (std::getline(maps, line)) {
-    const bool driver = line.find("_dri.so") != std::string::npos || line.find("libgallium") != std::string::npos ||
-                        line.find("libLLVM") != std::string::npos;
-    if (driver && (found.empty() || found.back() != line.substr(line.find('/')))) found.push_back(line.substr(line.find('/')));
-  }
-  return found;
-}
-
-std::vector<int> web_processes_of_ours() {
-  std::vector<int> pids;
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream comm(entry.path() / "comm"), status(entry.path() / "status");
-    std::string command, line;
-    std::getline(comm, command);
-    if (command.rfind("WebKitWebProces", 0) != 0) continue;
-    while (std::getline(status, line)) {
-      if (line.rfind("PPid:", 0) == 0 && std::stoi(line.substr(5)) == getpid()) pids.push_back(std::stoi(name));
-    }
-  }
-  return pids;
+std::vector<std::string> driver_files_in(const std::string& pid) {
+  return mapped_files(pid, {"_dri.so", "libgallium", "libLLVM"});
 }
 
 constexpr const char* kWebGlPage = R"(<canvas id="c" width="4" height="4"></canvas><script>
@@ -69,11 +42,11 @@ TEST(ProgramProcess, LoadsNoGpuDriverWhileAPageDrawsWithWebGL) {
   ASSERT_TRUE(run_until([&] { return !title().empty(); }, 60000)) << "the page never reported";
 
   EXPECT_EQ(title(), "drawn:0,255,0,255") << "WebGL must still draw in the web process";
-  const std::vector<int> web = web_processes_of_ours();
+  const std::vector<pid_t> web = our_web_processes();
   ASSERT_FALSE(web.empty());
-  EXPECT_FALSE(driver_files_in("/proc/" + std::to_string(web.front()) + "/maps").empty())
+  EXPECT_FALSE(driver_files_in(std::to_string(web.front())).empty())
       << "the web process draws WebGL with the machine's driver, so one is there to be loaded";
-  const std::vector<std::string> ours = driver_files_in("/proc/self/maps");
+  const std::vector<std::string> ours = driver_files_in("self");
   EXPECT_TRUE(ours.empty()) << "the program's process mapped " << ours.size() << " driver files, the first "
                             << (ours.empty() ? "" : ours.front());
 

@@ -17,45 +17,11 @@
 #include "shell/web.h"
 #include "support/main_loop.h"
 #include "support/temp_home.h"
+#include "support/web_processes.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::optional<pid_t> parent_of(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("PPid:", 0) == 0) return static_cast<pid_t>(std::stol(line.substr(5)));
-  }
-  return std::nullopt;
-}
-
-bool descends_from_us(pid_t pid) {
-  for (int depth = 0; depth < 8 && pid > 1; ++depth) {
-    auto parent = parent_of(pid);
-    if (!parent) return false;
-    if (*parent == getpid()) return true;
-    pid = *parent;
-  }
-  return false;
-}
-
-// The web processes this test started (a sandbox may sit between them and us).
-std::vector<pid_t> our_web_processes() {
-  std::vector<pid_t> found;
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator("/proc", ec)) {
-    const std::string name = entry.path().filename();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream comm(entry.path() / "comm");
-    std::string command;
-    std::getline(comm, command);
-    const auto pid = static_cast<pid_t>(std::stol(name));
-    if (command.rfind("WebKitWebProces", 0) == 0 && descends_from_us(pid)) found.push_back(pid);
-  }
-  return found;
-}
 
 struct Watch {
   int starts = 0;
