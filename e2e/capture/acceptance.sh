@@ -5,7 +5,8 @@
 #    BMP strips have their exact sizes;
 # 2. a trigger during an open capture opens no second session, and the refused trigger
 #    still uses up its capture id;
-# 3. the picture on the screen is the same with and without the shared buffer;
+# 3. the picture on the screen is the same with and without the shared buffer, the settings
+#    page sharing the overlay's web process;
 # 4. once the pages' web processes die, the shown capture ends, the overlay's page is loaded
 #    again and captures go on.
 set -uo pipefail
@@ -68,8 +69,17 @@ check "the next capture gets id 3 (the refused trigger used up 2)" \
 xdotool key Escape
 stop
 
-# 3b: the shared buffer.
+# 3b: the shared buffer, with the settings window made ahead of use once the program is idle:
+# its page runs in the overlay's web process, and the capture still comes through the buffer.
+settings_window_made() {  # at most 60 s
+  for _ in $(seq 1 600); do
+    xdotool search --name "Vantrix 设置" >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  return 1
+}
 check "overlay page ready (shared buffer)" start shared
+check "the settings window is made ahead of use" settings_window_made
 "$build/vantrix"
 check "capture 1 presented from the shared buffer" wait_for "截图性能汇总\] capture_id=1 来源=relaunch .*传输=shared-buffer" "$work/run-shared.out"
 settled_shot "$work/shared.png"

@@ -64,7 +64,8 @@ bool automation_allowed();
 // WebGL still draws in the web process. When its web process dies the page is loaded again, unless it died within
 // kCrashReloadGapMs of the last such reload.
 inline constexpr int kCrashReloadGapMs = 10000;
-WebKitWebView* create_view(const std::string& label);
+// With `share_process_of`, the page runs in that view's web process instead of one of its own.
+WebKitWebView* create_view(const std::string& label, WebKitWebView* share_process_of = nullptr);
 std::string page_uri(const std::string& page);
 
 // Answers a scheme request with a body held in memory, the status and headers given.

@@ -187,7 +187,7 @@ void deliver_on_main(std::function<void()> task) {
   }
 }
 
-WebKitWebView* create_view(const std::string& label) {
+WebKitWebView* create_view(const std::string& label, WebKitWebView* share_process_of) {
   WebKitUserContentManager* ucm = webkit_user_content_manager_new();
   webkit_user_content_manager_register_script_message_handler_with_reply(ucm, "vantrix", nullptr);
   WebKitSettings* settings = webkit_settings_new();
@@ -197,7 +197,8 @@ WebKitWebView* create_view(const std::string& label) {
   webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context(), "user-content-manager", ucm,
                                             "settings", settings, "is-controlled-by-automation",
-                                            automation_allowed() ? TRUE : FALSE, nullptr));
+                                            automation_allowed() ? TRUE : FALSE, "related-view", share_process_of,
+                                            nullptr));
   g_object_unref(settings);
   auto* vd = new ViewData{label, view};
   g_signal_connect_data(ucm, "script-message-with-reply-received", G_CALLBACK(on_message), vd,

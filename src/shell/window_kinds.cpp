@@ -63,6 +63,10 @@ std::optional<WindowKind> window_kind(std::string_view label) {
     o.min_width = 740;
     o.min_height = 520;
     o.centered = true;
+    // Created ahead of use and then kept, mostly hidden: it waits in the overlay's web process
+    // (made first, at start) rather than in one of its own. Hidden, it takes none of the
+    // overlay's page time; shown, the user is in it rather than capturing.
+    o.shares_process_of = "annotator";
     return WindowKind{"settings.html", o};
   }
   if (label == "custom-shot") {
@@ -87,6 +91,8 @@ std::optional<WindowKind> window_kind(std::string_view label) {
     // tour, not the bare window and a blank page first (about half a second at start).
     o.shown_once_drawn = true;
     o.page_paints_all = true;
+    // A still page shown once, at the first start, beside the overlay made just before it.
+    o.shares_process_of = "annotator";
     return WindowKind{"guide.html", o};
   }
   if (label == "notify-guide") {

@@ -36,6 +36,9 @@ struct WindowOptions {
   // no background of its own, so the frame that lets the window be seen is the page's own,
   // never the view's blank white document before the page's styles and content.
   bool page_paints_all = false;
+  // The label of a window whose web process this page joins when that window exists: a web
+  // process of its own costs a page some 60-70 MB before it does anything.
+  std::string shares_process_of;
   // The smallest content size the user may give it, in logical pixels (0: no limit).
   int min_width = 0;
   int min_height = 0;
