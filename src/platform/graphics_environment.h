@@ -4,7 +4,7 @@
 // opens the display) and WebKit's window side (asking GL which render device to hand the
 // pages) would still load the whole driver into it: about 25 MB of the program's memory and
 // some thirty idle driver threads on a machine that renders in software. Only the web
-// processes open the driver, for WebGL, and they find their device themselves.
+// processes open the driver, through an EGL display of their own that WebGL draws with.
 #include <string>
 #include <vector>
 

@@ -23,8 +23,8 @@ const std::vector<EnvVariable>& gpu_free_program_variables() {
       // WebKit's window side otherwise asks EGL for the render device and for the buffer
       // formats of its DMA-BUF renderer; our pages are painted directly and need neither.
       {"WEBKIT_DISABLE_DMABUF_RENDERER", "1"},
-      // A device that does not exist: WebKit takes it without asking EGL, and a web process
-      // that opens it finds nothing and falls back to its own display for WebGL.
+      // A device that does not exist: WebKit takes it without asking EGL. A web process given
+      // it opens no device and makes its EGL display without one (surfaceless) for WebGL.
       {"WEBKIT_WEB_RENDER_DEVICE_FILE", "/nonexistent/vantrix-render-device"},
   };
   return variables;
