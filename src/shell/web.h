@@ -61,8 +61,8 @@ bool automation_allowed();
 // machine that renders in software showed its first frame seconds later), and a composited
 // desktop-sized overlay composes and copies the whole window again each frame (about three
 // times the CPU of a capture painted directly) while holding a GL context with its buffers.
-// WebGL still draws in the web process. When its web process dies the page is loaded again, unless it died within
-// kCrashReloadGapMs of the last such reload.
+// WebGL still draws in the web process. When its web process dies the page is loaded again,
+// unless it died within kCrashReloadGapMs of the last such reload.
 inline constexpr int kCrashReloadGapMs = 10000;
 // With `share_process_of`, the page runs in that view's web process instead of one of its own.
 WebKitWebView* create_view(const std::string& label, WebKitWebView* share_process_of = nullptr);

@@ -128,8 +128,7 @@ Status open_window(const std::string& label, const WindowOptions& o) {
   gtk_window_set_skip_pager_hint(win, o.skip_taskbar);
   gtk_window_set_focus_on_map(win, o.focus_on_show);
 
-  const auto partner = o.shares_process_of.empty() ? registry().end() : registry().find(o.shares_process_of);
-  WebKitWebView* view = web::create_view(label, partner == registry().end() ? nullptr : partner->second.view);
+  WebKitWebView* view = web::create_view(label, web_view_of(o.shares_process_of));
   // Without a compositor an RGBA window's see-through parts, and the whole of it until the
   // page's first frame, show black: such a screen gets an opaque window, light until painted.
   const bool see_through = o.transparent && gdk_screen_is_composited(gtk_widget_get_screen(window));

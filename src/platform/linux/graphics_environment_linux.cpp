@@ -1,5 +1,6 @@
 #include "platform/graphics_environment.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string_view>
 
@@ -43,10 +44,7 @@ std::vector<char*> without_variables(char** env, const std::vector<std::string>&
   std::vector<char*> kept;
   for (char** entry = env; entry && *entry; ++entry) {
     const std::string_view text(*entry);
-    const std::string_view name = text.substr(0, text.find('='));
-    bool own = false;
-    for (const std::string& n : names) own = own || name == n;
-    if (!own) kept.push_back(*entry);
+    if (std::ranges::find(names, text.substr(0, text.find('='))) == names.end()) kept.push_back(*entry);
   }
   kept.push_back(nullptr);
   return kept;
