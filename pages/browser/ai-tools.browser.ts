@@ -1,14 +1,14 @@
 // AI cut-out and AI erase on the annotation harness (a made-up 1600 × 1200 capture in an
 // 800 × 600 page, pixel ratio 2, region 100, 100, 200 × 150), with the native answers made
 // here: what is sent, what comes back into the background, and the failures.
-import { mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
 import type { Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 
-import { Harness } from './harness';
+import { Harness, openAnnotateHarness } from './harness';
 
 const shots = process.env.VANTRIX_SCREENSHOT_DIR ?? mkdtempSync(join(tmpdir(), 'vantrix-ai-'));
 const NA = 'NOT_AVAILABLE:背景移除尚未提供';
@@ -55,11 +55,7 @@ describe('AI tools in Chromium', () => {
   const cap = (x: number, y: number) => inPage<number[]>(`return a.capturePixel(${x}, ${y});`);
 
   beforeAll(async () => {
-    mkdirSync(shots, { recursive: true });
-    await h.start();
-    h.native.settings.capture_done_mode = 'annotate';
-    page = await h.open('annotate-harness.html?region=100,100,200,150&ratio=2', { viewport: { width: 800, height: 600 } });
-    await page.waitForSelector('#stage-host[data-ready=true]');
+    page = await openAnnotateHarness(h, shots);
   }, 180_000);
   afterAll(() => h.stop());
   afterEach(() => expect(h.errors).toEqual([]));

@@ -1,14 +1,14 @@
 // The mosaic, blur, magnifier, step and emoji tools in Chromium, on the annotate harness
 // (800 × 600 page, region 100, 100, 200 × 150): drawing, undo, redo and the exported pixels;
 // the emoji panel.
-import { mkdirSync, mkdtempSync } from 'node:fs';
+import { mkdtempSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
 import type { Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 
-import { Harness } from './harness';
+import { Harness, openAnnotateHarness } from './harness';
 
 const shots = process.env.VANTRIX_SCREENSHOT_DIR ?? mkdtempSync(join(tmpdir(), 'vantrix-annotfx-'));
 
@@ -49,11 +49,7 @@ describe('mosaic, magnifier and stamp tools in Chromium', () => {
   const exported = (x: number, y: number) => inPage<number[]>(`return [...a.exportCanvas().getContext('2d').getImageData(${x}, ${y}, 1, 1).data];`);
 
   beforeAll(async () => {
-    mkdirSync(shots, { recursive: true });
-    await h.start();
-    h.native.settings.capture_done_mode = 'annotate';
-    page = await h.open('annotate-harness.html?region=100,100,200,150&ratio=2', { viewport: { width: 800, height: 600 } });
-    await page.waitForSelector('#stage-host[data-ready=true]');
+    page = await openAnnotateHarness(h, shots);
   }, 180_000);
   afterAll(() => h.stop());
   afterEach(() => expect(h.errors).toEqual([]));

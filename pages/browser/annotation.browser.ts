@@ -1,14 +1,14 @@
 // The annotation engine in Chromium on a made-up 1600 × 1200 capture in an 800 × 600 page
 // (pixel ratio 2), region 100, 100, 200 × 150: drawing, the history, the arrows, the pointer
 // dispatch, keys and wheel, export, and how the annotate phase looks.
-import { mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
 import type { Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 
-import { Harness, screenPixel } from './harness';
+import { Harness, openAnnotateHarness, screenPixel } from './harness';
 
 const shots = process.env.VANTRIX_SCREENSHOT_DIR ?? mkdtempSync(join(tmpdir(), 'vantrix-annotate-'));
 
@@ -35,11 +35,7 @@ describe('annotation engine in Chromium', () => {
   };
 
   beforeAll(async () => {
-    mkdirSync(shots, { recursive: true });
-    await h.start();
-    h.native.settings.capture_done_mode = 'annotate';
-    page = await h.open('annotate-harness.html?region=100,100,200,150&ratio=2', { viewport: { width: 800, height: 600 } });
-    await page.waitForSelector('#stage-host[data-ready=true]');
+    page = await openAnnotateHarness(h, shots);
   }, 180_000);
   afterAll(() => h.stop());
   afterEach(() => expect(h.errors).toEqual([]));

@@ -3,7 +3,7 @@
 // native side here: settings live in one record, and an event one page emits reaches every
 // open page, as in the program.
 import { createServer, type Server } from 'node:http';
-import { readFileSync } from 'node:fs';
+import { mkdirSync, readFileSync } from 'node:fs';
 import { extname, resolve } from 'node:path';
 import type { AddressInfo } from 'node:net';
 import { inflateSync } from 'node:zlib';
@@ -201,4 +201,16 @@ export function lowContrastTexts(page: Page, selector: string, least = 3): Promi
     }
     return out;
   }, [selector, least] as const);
+}
+
+// The engine suites' page: a made-up 1600 × 1200 capture in an 800 × 600 page (pixel ratio 2),
+// region 100, 100, 200 × 150, in the annotate phase once its stage is ready. The suite's
+// screenshots go to `shots`.
+export async function openAnnotateHarness(h: Harness, shots: string): Promise<Page> {
+  mkdirSync(shots, { recursive: true });
+  await h.start();
+  h.native.settings.capture_done_mode = 'annotate';
+  const page = await h.open('annotate-harness.html?region=100,100,200,150&ratio=2', { viewport: { width: 800, height: 600 } });
+  await page.waitForSelector('#stage-host[data-ready=true]');
+  return page;
 }
