@@ -9,6 +9,7 @@ import { execFileSync } from 'node:child_process';
 import { chmodSync, copyFileSync, mkdirSync, readFileSync, renameSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { checkList, openConsole, PAGE_CALL, PAGE_OP } from '../bridge/webdriver.mjs';
+import { trayMenu } from '../lib/tray_menu.mjs';
 import { waitUntil } from '../lib/waits.mjs';
 
 const [binary, outDir, desktopOut] = process.argv.slice(2);
@@ -35,19 +36,7 @@ writeFileSync(pic('broken.png'), Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0
 mkdirSync(join(pics, 'ro'));
 copyFileSync(pic('photo.jpg'), join(pics, 'ro', 'locked.jpg'));
 
-const trayItem = () => {
-  const lines = readFileSync(desktopOut, 'utf8').split('\n').filter((l) => l.startsWith('registered '));
-  return lines.length ? lines[lines.length - 1].split(' ')[2] : '';
-};
-const menuLayout = () =>
-  run('gdbus', ['call', '--session', '--dest', trayItem(), '--object-path', '/MenuBar', '--method',
-    'com.canonical.dbusmenu.GetLayout', '--', '0', '-1', '[]']);
-const clickMenu = (label) => {
-  const m = menuLayout().match(new RegExp(`\\((\\d+), \\{[^}]*'label': <'${label}'>`));
-  assert.ok(m, `the tray menu has "${label}"`);
-  run('gdbus', ['call', '--session', '--dest', trayItem(), '--object-path', '/MenuBar', '--method',
-    'com.canonical.dbusmenu.Event', '--', m[1], 'clicked', '<0>', '0']);
-};
+const { trayItem, menuLayout, clickMenu } = trayMenu(desktopOut);
 const editorWindow = () => run('xdotool', ['search', '--onlyvisible', '--name', '^图片编辑器 - Vantrix$']).trim().split('\n')[0];
 const geometry = (id) => Object.fromEntries(
   run('xdotool', ['getwindowgeometry', '--shell', id]).trim().split('\n').map((l) => l.split('=')).map(([k, v]) => [k, Number(v)]),

@@ -8,6 +8,7 @@ import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { checkList, closeConsole, openConsole, PAGE_CALL, PAGE_OP } from '../bridge/webdriver.mjs';
+import { trayMenu } from '../lib/tray_menu.mjs';
 import { sleep, waitUntil } from '../lib/waits.mjs';
 
 const [binary, outDir, desktopOut] = process.argv.slice(2);
@@ -46,20 +47,7 @@ async function endProgram(driver) {
   }
   driver.kill();
 }
-// The tray's bus name as the fake panel got it, and one menu entry's id.
-const trayItem = () => {
-  const lines = readFileSync(desktopOut, 'utf8').split('\n').filter((l) => l.startsWith('registered '));
-  return lines.length ? lines[lines.length - 1].split(' ')[2] : '';
-};
-const menuLayout = () =>
-  run('gdbus', ['call', '--session', '--dest', trayItem(), '--object-path', '/MenuBar', '--method',
-    'com.canonical.dbusmenu.GetLayout', '--', '0', '-1', '[]']);
-const clickMenu = (label) => {
-  const m = menuLayout().match(new RegExp(`\\((\\d+), \\{[^}]*'label': <'${label}'>`));
-  assert.ok(m, `the tray menu has "${label}"`);
-  run('gdbus', ['call', '--session', '--dest', trayItem(), '--object-path', '/MenuBar', '--method',
-    'com.canonical.dbusmenu.Event', '--', m[1], 'clicked', '<0>', '0']);
-};
+const { trayItem, menuLayout, clickMenu } = trayMenu(desktopOut);
 // The settings window's client geometry as the X server has it.
 const xGeometry = () => {
   const id = run('xdotool', ['search', '--onlyvisible', '--name', '^Vantrix Settings$']).trim().split('\n')[0];
