@@ -204,13 +204,13 @@ export function lowContrastTexts(page: Page, selector: string, least = 3): Promi
 }
 
 // The engine suites' page: a made-up 1600 × 1200 capture in an 800 × 600 page (pixel ratio 2),
-// region 100, 100, 200 × 150, in the annotate phase once its stage is ready. The suite's
-// screenshots go to `shots`.
-export async function openAnnotateHarness(h: Harness, shots: string): Promise<Page> {
+// the region "x,y,width,height" (100, 100, 200 × 150 unless told), in the annotate phase once
+// its stage is ready. The suite's screenshots go to `shots`.
+export async function openAnnotateHarness(h: Harness, shots: string, region = '100,100,200,150'): Promise<Page> {
   mkdirSync(shots, { recursive: true });
   await h.start();
   h.native.settings.capture_done_mode = 'annotate';
-  const page = await h.open('annotate-harness.html?region=100,100,200,150&ratio=2', { viewport: { width: 800, height: 600 } });
+  const page = await h.open(`annotate-harness.html?region=${region}&ratio=2`, { viewport: { width: 800, height: 600 } });
   await page.waitForSelector('#stage-host[data-ready=true]');
   return page;
 }

@@ -1,14 +1,14 @@
-// The text tool in Chromium on the annotate harness (region 100, 100, 200 × 150 at pixel
+// The text tool in Chromium on the annotate harness (region 100, 100, 300 × 200 at pixel
 // ratio 2): placing, typing through the keyboard and through an input method, whole-character
 // deletion, sizing by wheel and by corner, re-editing older texts, the history and the export.
-import { mkdirSync, mkdtempSync } from 'node:fs';
+import { mkdtempSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
 import type { CDPSession, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 
-import { Harness } from './harness';
+import { Harness, openAnnotateHarness } from './harness';
 
 const shots = process.env.VANTRIX_SCREENSHOT_DIR ?? mkdtempSync(join(tmpdir(), 'vantrix-text-'));
 const RED: [number, number, number] = [0xed, 0x1c, 0x24];
@@ -62,11 +62,7 @@ describe('text tool in Chromium', () => {
   };
 
   beforeAll(async () => {
-    mkdirSync(shots, { recursive: true });
-    await h.start();
-    h.native.settings.capture_done_mode = 'annotate';
-    page = await h.open('annotate-harness.html?region=100,100,300,200&ratio=2', { viewport: { width: 800, height: 600 } });
-    await page.waitForSelector('#stage-host[data-ready=true]');
+    page = await openAnnotateHarness(h, shots, '100,100,300,200');
     cdp = await page.context().newCDPSession(page);
   }, 180_000);
   afterAll(() => h.stop());
