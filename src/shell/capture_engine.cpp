@@ -110,14 +110,20 @@ class ShellCaptureHost final : public capture::CaptureHost {
   explicit ShellCaptureHost(std::function<void(bool, const std::string&)> on_page_load)
       : on_page_load_(std::move(on_page_load)) {}
 
+  // A capture asks for the window before its grab: once the window is made, the answer needs
+  // no trip to the main thread, whose other work would hold back the frozen desktop.
   Status ensure_overlay() override {
+    if (overlay_made_.load()) return kOk;
     auto st = tasks::run_on_main("取/冷建标注窗口", 5s, [this] { return create_overlay(); });
     return st ? Status("创建标注窗口失败: " + *st) : kOk;
   }
 
   // Main thread.
+  void overlay_destroyed() { overlay_made_.store(false); }
+
+  // Main thread.
   Status create_overlay() {
-    if (window_exists(kOverlay)) return kOk;
+    if (window_exists(kOverlay)) return overlay_made_.store(true), kOk;
     auto kind = window_kind(kOverlay);
     WindowOptions o = kind->options;
     o.title = "标注";
@@ -144,6 +150,7 @@ class ShellCaptureHost final : public capture::CaptureHost {
     if (auto rect = screen_ ? screen_->virtual_desktop() : std::nullopt) fit_on_main(*rect);
     overlay_window::park(win);
     gtk_widget_show(GTK_WIDGET(win));
+    overlay_made_.store(true);
     return kOk;
   }
 
@@ -372,6 +379,7 @@ class ShellCaptureHost final : public capture::CaptureHost {
  private:
   std::function<void(bool, const std::string&)> on_page_load_;
   bool shown_ = false;
+  std::atomic<bool> overlay_made_{false};
   geometry::Rect target_{};
 };
 
@@ -423,7 +431,9 @@ void start_capture_engine() {
     return out;
   });
   on_window_destroyed([](const std::string& label) {
-    if (label == kOverlay) capture_engine()->on_overlay_destroyed();
+    if (label != kOverlay) return;
+    engine().host->overlay_destroyed();
+    capture_engine()->on_overlay_destroyed();
   });
   set_idle_probes({[] { return capture_engine()->gate().page_ready(); },
                    [] { return capture_engine()->gate().session().phase != capture::CapturePhase::Idle; }});

@@ -195,7 +195,10 @@ WebKitWebView* create_view(const std::string& label, WebKitWebView* share_proces
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
   webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context(), "user-content-manager", ucm,
+  // A related view runs in its partner's context; naming that context as well draws WebKit's
+  // warning.
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
+                                            share_process_of ? nullptr : context(), "user-content-manager", ucm,
                                             "settings", settings, "is-controlled-by-automation",
                                             automation_allowed() ? TRUE : FALSE, "related-view", share_process_of,
                                             nullptr));

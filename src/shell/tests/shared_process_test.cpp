@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "shell/window_handles.h"
 #include "shell/web.h"
@@ -38,7 +39,18 @@ TEST(SharedWebProcess, AWindowJoinsItsPartnersProcessOnlyWhileThePartnerIsOpen) 
   web::init_context(false);
 
   open_hidden("main", "");
+  // The partner's context comes with its process: the view names no context of its own, which
+  // WebKit would refuse with a warning of its own.
+  std::vector<std::string> warnings;
+  GLogFunc previous = g_log_set_default_handler(
+      +[](const gchar* domain, GLogLevelFlags, const gchar* message, gpointer seen) {
+        static_cast<std::vector<std::string>*>(seen)->push_back(std::string(domain ? domain : "") + ": " + message);
+      },
+      &warnings);
   open_hidden("disclaimer", "main");
+  g_log_set_default_handler(previous, nullptr);
+  EXPECT_EQ(warnings, std::vector<std::string>{});
+  EXPECT_EQ(webkit_web_view_get_context(web_view_of("disclaimer")), webkit_web_view_get_context(web_view_of("main")));
   open_hidden("guide", "editor");  // no editor is open: a process of its own
   EXPECT_EQ(our_web_processes().size(), 2u) << "three pages, one of them in its partner's process";
   EXPECT_NE(webkit_web_view_get_user_content_manager(web_view_of("main")),
