@@ -148,6 +148,7 @@ class X11GlobalHotkeys : public GlobalHotkeys {
     grabs_.erase(it);
     // A round trip: once this returns the server has let go, so another program may take it.
     free(xcb_get_input_focus_reply(conn_, xcb_get_input_focus(conn_), nullptr));
+    wake();  // as in register_hotkey: waiting for the reply may have queued events
     return kOk;
   }
 
