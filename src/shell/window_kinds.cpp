@@ -91,8 +91,8 @@ std::optional<WindowKind> window_kind(std::string_view label) {
     // tour, not the bare window and a blank page first (about half a second at start).
     o.shown_once_drawn = true;
     o.page_paints_all = true;
-    // A still page shown once, at the first start, beside the overlay made just before it.
-    o.shares_process_of = "annotator";
+    // No partner: it loads at the first start, seconds after the overlay is ready, and a
+    // capture taken while it loads in the overlay's process waits behind it (about a second).
     return WindowKind{"guide.html", o};
   }
   if (label == "notify-guide") {

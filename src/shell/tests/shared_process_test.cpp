@@ -57,7 +57,10 @@ TEST(SharedWebProcess, AWindowJoinsItsPartnersProcessOnlyWhileThePartnerIsOpen) 
             webkit_web_view_get_user_content_manager(web_view_of("disclaimer")))
       << "each page answers its own window's commands";
 
-  for (const char* label : {"main", "disclaimer", "guide"}) close_window(label);
+  // A page with a process of its own gives it back with its window.
+  close_window("guide");
+  EXPECT_TRUE(run_until([] { return our_web_processes().size() == 1u; }, 30000)) << "the guide's process stayed";
+  for (const char* label : {"main", "disclaimer"}) close_window(label);
   run_until([] { return our_web_processes().empty(); }, 30000);
 }
 
