@@ -1,5 +1,5 @@
 // @vitest-environment happy-dom
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 
 import { allOf, hideBoxes, makeBoxes, placeAlong, placeAround, placeBefore, type Box } from './rect-boxes';
 
@@ -93,5 +93,24 @@ describe('boxes along a rectangle (the outline)', () => {
     placeAlong(b, { x: 1, y: 1, w: 50, h: 50 }, 3, 0, 'blue');
     hideBoxes(b);
     expect(allOf(b).some(shown)).toBe(false);
+  });
+
+  it('stay where they are when placed again, and come back together in order when moved', () => {
+    const content = document.createElement('div');
+    const canvas = document.createElement('canvas');
+    content.append(canvas);
+    const b = makeBoxes('blue');
+    placeBefore(b, content, canvas);
+    const inOrder = () => expect([...content.children].slice(-6)).toEqual([...allOf(b), canvas]);
+    inOrder();
+    const moves = vi.spyOn(content, 'insertBefore');
+    placeBefore(b, content, canvas);
+    expect(moves).not.toHaveBeenCalled();
+    // Another element slipped in among them: only what is out of place moves.
+    content.insertBefore(document.createElement('div'), b.sides[2]);
+    moves.mockClear();
+    placeBefore(b, content, canvas);
+    inOrder();
+    expect(moves.mock.calls.length).toBeLessThan(allOf(b).length);
   });
 });

@@ -26,9 +26,14 @@ export function makeBoxes(colour: string): Boxes {
 
 export const allOf = (b: Boxes) => [...b.sides, b.round];
 
-// Into `content` right before `next` (a layer's canvas), unless they are there already.
+// Into `content` in a row right before `next` (a layer's canvas), unless they are there
+// already: a box moved in the tree is painted again, and the shade's cover the whole screen.
 export function placeBefore(b: Boxes, content: HTMLElement, next: Element): void {
-  for (const d of allOf(b)) if (d.parentElement !== content || d.nextSibling !== next) content.insertBefore(d, next);
+  let after: Element = next;
+  for (const d of allOf(b).reverse()) {
+    if (d.parentElement !== content || d.nextSibling !== after) content.insertBefore(d, after);
+    after = d;
+  }
 }
 
 export function hideBoxes(b: Boxes): void {
