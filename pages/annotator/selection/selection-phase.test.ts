@@ -22,6 +22,7 @@ function setup(opts: { detect?: boolean; answers?: (req: Record<string, number>)
   const handed: Rect[] = [];
   const logs: string[] = [];
   const calls: Array<[string, Record<string, unknown>]> = [];
+  const repaints: Array<{ x: number; y: number } | undefined> = [];
   let frames: Array<() => void> = [];
   let presenting = false;
   const deps: SelectionDeps = {
@@ -49,7 +50,7 @@ function setup(opts: { detect?: boolean; answers?: (req: Record<string, number>)
     updateLoupe: () => {},
     hideLoupe: () => {},
     releaseSharedView: () => {},
-    repaint: () => {},
+    repaint: (at) => repaints.push(at),
     handOver: (r) => handed.push(r),
   };
   const phase = new SelectionPhase(deps);
@@ -70,7 +71,7 @@ function setup(opts: { detect?: boolean; answers?: (req: Record<string, number>)
     for (let i = 0; i < 5; i++) await Promise.resolve();
   };
   return {
-    phase, store, drawn, handed, logs, calls, hover, runFrames, settle,
+    phase, store, drawn, handed, logs, calls, repaints, hover, runFrames, settle,
     setPresenting: (v: boolean) => { presenting = v; },
     probes: () => calls.filter(([c]) => c === 'ui_element_from_point'),
   };
@@ -100,6 +101,8 @@ describe('selection phase: windows', () => {
     expect(s.phase.shownRect).toEqual(WIN);
     expect(s.drawn.at(-1)).toEqual(WIN);
     expect(s.store.selRect).toEqual(WIN);
+    // The nudged pixel lies where the move changed the page, not in a far corner.
+    expect(s.repaints.at(-1)).toEqual({ x: 120, y: 115 });
 
     const d = setup({ detect: true, answers: () => new Error('NOT_AVAILABLE: 界面元素检测尚未提供') });
     d.phase.firstFrame({ x: 120, y: 115 });

@@ -44,7 +44,8 @@ export interface SelectionDeps {
   updateLoupe(p: Point): void;
   hideLoupe(): void;
   releaseSharedView(): void;
-  repaint(): void;
+  // The nudge, at the pointer when one is given.
+  repaint(at?: Point): void;
   handOver(selection: Rect): void;
 }
 
@@ -454,7 +455,7 @@ export class SelectionPhase {
       if (s.recPhase === 'armed') return;
       this.localSnap(p);
       this.probeOnMove(p, flags);
-      this.d.repaint();
+      this.d.repaint(p);
       return;
     }
     this.followDrag(p);
@@ -576,7 +577,7 @@ export class SelectionPhase {
       this.localSnap(p, true);
       this.probeOnMove(p);
     }
-    this.d.repaint();
+    this.d.repaint(p ?? undefined);
   }
 
   clickTarget(p: Point): Rect | null {

@@ -133,7 +133,7 @@ export class Overlay implements Surface {
       updateLoupe: (p) => this.loupe.update(p),
       hideLoupe: () => this.loupe.hide(),
       releaseSharedView: () => this.presenter?.frames.releaseView(),
-      repaint: () => this.repaint(),
+      repaint: (at) => this.repaint(at),
       handOver: (r) => this.handOver(r),
     });
     this.loupe = new Loupe({
@@ -639,14 +639,18 @@ export class Overlay implements Surface {
 
   // The transparent window is composed again after stage changes.
   nudge(): void {
-    this.repaint();
+    this.repaint(this.firstPoint ?? undefined);
   }
 
-  repaint(): void {
+  // The page paints the smallest box around all it changed in a frame: a nudged pixel in a
+  // far corner made every move of the loupe a paint of most of the screen. At the pointer it
+  // lies among what the move changes, beneath the pointer's own image.
+  repaint(at?: Point): void {
     const el = this.els?.repaint;
     if (!el) return;
     this.repaintFlip = !this.repaintFlip;
     el.style.background = this.repaintFlip ? 'rgba(0,0,0,0.004)' : 'rgba(0,0,0,0.008)';
+    if (at) Object.assign(el.style, { left: `${Math.max(0, Math.floor(at.x))}px`, top: `${Math.max(0, Math.floor(at.y))}px` });
   }
 
   showToast(text: string, kind: 'info' | 'success' = 'info'): void {
