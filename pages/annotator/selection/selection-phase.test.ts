@@ -22,7 +22,7 @@ function setup(opts: { detect?: boolean; answers?: (req: Record<string, number>)
   const handed: Rect[] = [];
   const logs: string[] = [];
   const calls: Array<[string, Record<string, unknown>]> = [];
-  const repaints: Array<{ x: number; y: number } | undefined> = [];
+  const repaints: Array<{ x: number; y: number } | null | undefined> = [];
   let frames: Array<() => void> = [];
   let presenting = false;
   const deps: SelectionDeps = {

@@ -45,7 +45,7 @@ export interface SelectionDeps {
   hideLoupe(): void;
   releaseSharedView(): void;
   // The nudge, at the pointer when one is given.
-  repaint(at?: Point): void;
+  repaint(at?: Point | null): void;
   handOver(selection: Rect): void;
 }
 
@@ -577,7 +577,7 @@ export class SelectionPhase {
       this.localSnap(p, true);
       this.probeOnMove(p);
     }
-    this.d.repaint(p ?? undefined);
+    this.d.repaint(p);
   }
 
   clickTarget(p: Point): Rect | null {

@@ -639,13 +639,13 @@ export class Overlay implements Surface {
 
   // The transparent window is composed again after stage changes.
   nudge(): void {
-    this.repaint(this.firstPoint ?? undefined);
+    this.repaint(this.firstPoint);
   }
 
   // The page paints the smallest box around all it changed in a frame: a nudged pixel in a
   // far corner made every move of the loupe a paint of most of the screen. At the pointer it
   // lies among what the move changes, beneath the pointer's own image.
-  repaint(at?: Point): void {
+  repaint(at?: Point | null): void {
     const el = this.els?.repaint;
     if (!el) return;
     this.repaintFlip = !this.repaintFlip;
