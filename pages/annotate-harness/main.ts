@@ -10,7 +10,7 @@ import { annotationEngine, startAnnotatePhase } from '../shared/annotation/annot
 import { transparencyBackdrop } from '../shared/annotation/engine/ai-common';
 import { aiCutout } from '../shared/annotation/engine/ai-cutout';
 import { leaveAiErase, toggleAiErase } from '../shared/annotation/engine/ai-erase';
-import { backgroundCanvas, hideShownCanvas, showBackgroundCanvas } from '../shared/annotation/engine/background';
+import { backgroundCanvas, clearBackground, hideShownCanvas, showBackgroundCanvas } from '../shared/annotation/engine/background';
 import { exportRegion } from '../shared/annotation/engine/export';
 import { redrawRegion } from '../shared/annotation/engine/region-frame';
 import { startPage } from '../shared/page-start';
@@ -89,6 +89,8 @@ if (navigator.webdriver) {
       // The capture shown under the stage (as the overlay shows a shared-buffer capture), and back.
       showCanvas: (c: HTMLCanvasElement = capture) => showBackgroundCanvas(engine, c, { width: c.width, height: c.height }),
       hideShown: () => hideShownCanvas(engine),
+      // The end of a capture: the background gives up its picture.
+      clearBackground: () => clearBackground(engine),
       exportPng: () => exportRegion(engine).toDataURL('image/png'),
       exportCanvas: () => exportRegion(engine),
       // RGBA of the exported region at (x, y) and of the capture under it.

@@ -96,6 +96,24 @@ describe('annotation engine in Chromium', () => {
     expect(await inPage<number>(layerPixels)).toBe(fullLayer);
   });
 
+  it('the end of a capture hides the canvas shown under the stage until it shows the next picture', async () => {
+    const shown = () => inPage<{ shown: boolean; inPage: boolean; layer: boolean }>(`return {
+      shown: a.engine.background.shown === a.capture && a.capture.style.visibility !== 'hidden',
+      inPage: a.capture.parentElement === a.engine.stage.content, layer: a.engine.layers.background.visible() };`);
+    const want = await inPage<number[]>('return a.capturePixel(300, 300);');
+    const off = async () => Math.max(...(await screenPixel(page, 150, 150)).map((v, i) => Math.abs(v - want[i])));
+    await inPage('a.showCanvas(); return 0;');
+    expect(await off()).toBeLessThanOrEqual(2);
+    await inPage('a.clearBackground(); return 0;');
+    // Still in the page, so that the next capture needs no new element, but no longer painted.
+    expect(await shown()).toEqual({ shown: false, inPage: true, layer: true });
+    expect(await off()).toBeGreaterThan(2);
+    await inPage('a.showCanvas(); return 0;');
+    expect(await shown()).toEqual({ shown: true, inPage: true, layer: false });
+    expect(await off()).toBeLessThanOrEqual(2);
+    await inPage('return a.restart();');
+  });
+
   it('a new capture leaves the layers with nothing to show at 1 × 1, also after the stage changed size', async () => {
     const sizes = await inPage<{ idle: number[][]; full: number[] }>(`
       a.engine.stage.size({ width: 700, height: 500 });

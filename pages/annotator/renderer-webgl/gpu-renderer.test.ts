@@ -53,18 +53,18 @@ describe('GPU renderer', () => {
     expect(s.gls[0].draws).toBe(3);
   });
 
-  it('the picture of an ended capture is painted over in opaque black; the next capture draws on the same canvas', () => {
+  it('the end of a capture costs the renderer no drawing; the next capture draws on the same canvas', () => {
     const s = setup();
-    s.renderers.clearPicture(); // nothing shown yet: nothing to do
+    s.renderers.pictureEnded(); // nothing shown yet: nothing to do
     expect(s.gls).toEqual([]);
     s.render(frame(800, 600));
-    expect(s.gls[0].shows).toBe('picture');
-    s.renderers.clearPicture();
-    expect(s.gls[0].shows).toBe('0,0,0,1');
+    const draws = s.gls[0].draws;
+    s.renderers.pictureEnded();
+    // Any drawing would have the hidden canvas read back for the next frame of the page.
+    expect([s.gls[0].shows, s.gls[0].draws]).toEqual(['picture', draws]);
     expect(s.render(frame(800, 600)).canvas).toBe(s.canvases[0]);
-    expect(s.gls[0].shows).toBe('picture');
     s.gls[0].lost = true;
-    expect(() => s.renderers.clearPicture()).not.toThrow();
+    expect(() => s.renderers.pictureEnded()).not.toThrow();
   });
 
   it('the texture is given back after 30 s idle and allocated again by the next capture', () => {
@@ -85,7 +85,7 @@ describe('GPU renderer', () => {
     const s = setup();
     const size = () => [s.canvases[0].width, s.canvases[0].height];
     s.render(frame(800, 600));
-    s.renderers.clearPicture();
+    s.renderers.pictureEnded();
     vi.advanceTimersByTime(TEXTURE_IDLE_MS);
     expect(size()).toEqual([1, 1]);
     expect(s.render(frame(800, 600)).canvas).toBe(s.canvases[0]);
@@ -93,7 +93,7 @@ describe('GPU renderer', () => {
     vi.advanceTimersByTime(TEXTURE_IDLE_MS); // still shown: the picture stays whole
     expect(size()).toEqual([800, 600]);
     expect(s.gls[0].shows).toBe('picture');
-    s.renderers.clearPicture();
+    s.renderers.pictureEnded();
     expect(size()).toEqual([1, 1]);
     const next = s.render(frame(800, 600));
     expect([next.rendererMode, next.textureMode, size()]).toEqual(['reused', 'allocated-after-idle', [800, 600]]);

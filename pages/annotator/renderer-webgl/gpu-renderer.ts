@@ -399,17 +399,13 @@ export class GpuRenderers {
     }
   }
 
-  // Paints the shown picture over in opaque black: the canvas keeps its place and its layer,
-  // and no later frame of the page holds the capture that ended. A capture shown past the
-  // texture's idle time also gives back the canvas's size now.
-  clearPicture(): void {
+  // The capture the canvas shows has ended. The engine hides the canvas with the background
+  // (`clearBackground`), so no later frame of the page holds the picture; painting it over as
+  // well would have the next frame read the whole canvas back from the renderer for nothing.
+  // A capture shown past the texture's idle time also gives back the canvas's size now.
+  pictureEnded(): void {
     const r = this.cached;
-    const gl = r?.gl;
-    if (!r || !gl || this.isLost(r)) return;
-    gl.viewport(0, 0, r.canvas.width, r.canvas.height);
-    gl.clearColor(0, 0, 0, 1);
-    gl.clear(gl.COLOR_BUFFER_BIT);
-    gl.flush();
+    if (!r || this.isLost(r)) return;
     r.holdsPicture = false;
     if (!r.texture) this.shrinkCanvas(r);
   }

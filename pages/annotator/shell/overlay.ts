@@ -198,8 +198,9 @@ export class Overlay implements Surface {
         this.resetOverlay(false);
         this.selection.clearSelectionLayers();
         // The parked window keeps painting: a frame of it shown before the next capture's
-        // picture is in must not hold this one's.
-        this.renderers.clearPicture();
+        // picture is in must not hold this one's, so the background, with the canvas shown
+        // under the stage, is cleared and hidden.
+        this.renderers.pictureEnded();
         clearBackground(this.engine);
       },
       setDocumentVisible,

@@ -73,8 +73,12 @@ export function showBackgroundCanvas(eng: AnnotationEngine, canvas: HTMLCanvasEl
   eng.layers.background.visible(false);
 }
 
-// The picture leaves the background layer (the capture ended): the layer keeps nothing of it.
+// The picture leaves the background (the capture ended): the layer keeps nothing of it, and a
+// canvas shown under the stage is hidden until it shows the next picture. Left visible, it
+// would be read back from the renderer for the next frame of the page, the whole desktop's
+// size of it, only to paint what the capture left in it.
 export function clearBackground(eng: AnnotationEngine): void {
+  hideShownCanvas(eng);
   const bg = eng.background;
   bg.node?.destroy();
   bg.node = null;
@@ -83,9 +87,9 @@ export function clearBackground(eng: AnnotationEngine): void {
   eng.layers.background.clear();
 }
 
-// The background layer takes over again. The shown canvas stays in the page (taking it out
-// or hiding it costs the compositor a new layer at the next showing); it is hidden only when
-// `hide` asks, for a picture that may not cover it.
+// The background layer takes over again. The shown canvas stays in the page, for the next
+// capture's picture; it is hidden when `hide` asks: for a picture that may not cover it, and
+// when the capture ends.
 export function hideShownCanvas(eng: AnnotationEngine, hide = true): void {
   const shown = eng.background.shown;
   if (!shown) return;
