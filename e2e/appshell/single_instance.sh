@@ -18,7 +18,9 @@ second_lines="$(awk '/\[boot\] run\(\) 开始$/ {n++} n == 2' "$boot" | sed 's/^
   fail "the second start did not end with the forward line"
 ! echo "$second_lines" | grep -q "进入事件循环" || fail "the second start went on to the event loop"
 kill -0 "$first_pid" || fail "the first instance is gone"
-wait_for "$logs/vantrix_*.log" "source=relaunch" 10
+# The request is logged when its capture starts, which waits for the overlay's page: on a loaded
+# machine that can take longer than the hand-over itself.
+wait_for "$logs/vantrix_*.log" "source=relaunch"
 [ "$(grep -c "source=relaunch" "$logs"/vantrix_*.log | awk -F: '{s+=$2} END {print s}')" -eq 1 ] ||
   fail "expected exactly one relaunch request"
 echo "single instance: passed"
