@@ -19,6 +19,9 @@ namespace {
 
 std::mutex g_mu;
 std::function<void(Forward)> g_handler;
+// A forward that came before any handler: the program was still starting. One is enough,
+// since the capture it asks for turns away the others while it starts.
+std::optional<Forward> g_held;
 // Held until `release`, and deliberately not torn down at exit: the system drops the lock
 // with the process, a later start replaces the socket, and nothing has to stop the listener
 // while the rest of the process is being dismantled.
@@ -53,12 +56,13 @@ void on_message(std::string message) {
   {
     std::lock_guard lock(g_mu);
     handler = g_handler;
+    if (!handler && !g_held) g_held = std::move(*forward);
   }
   if (handler) {
     handler(std::move(*forward));
     return;
   }
-  spdlog::info("[单实例] 收到第二次启动的转发，请求截图 source={}（截图功能接入前仅记录）", kRelaunchSource);
+  spdlog::info("[单实例] 收到第二次启动的转发，启动完成后请求截图 source={}", kRelaunchSource);
 }
 
 }  // namespace
@@ -145,8 +149,13 @@ GuardOutcome acquire_guard(const std::vector<std::string>& args) {
 }
 
 void set_forward_handler(std::function<void(Forward)> handler) {
-  std::lock_guard lock(g_mu);
-  g_handler = std::move(handler);
+  std::optional<Forward> held;
+  {
+    std::lock_guard lock(g_mu);
+    g_handler = handler;
+    if (g_handler) held.swap(g_held);
+  }
+  if (held) handler(std::move(*held));
 }
 
 void release() {

@@ -56,8 +56,9 @@ enum class GuardOutcome {
 GuardOutcome acquire_guard(const std::vector<std::string>& args);
 
 // Who answers forwards. The handler runs on the guard's listening thread and must not
-// block: the shell posts the work to its main thread. Until a handler is installed, each
-// forward is logged as a capture request of source "relaunch".
+// block: the shell posts the work to its main thread. Until a handler is installed, the
+// first forward is held (each is logged) and handed to the handler as it is installed, on
+// the installing thread.
 void set_forward_handler(std::function<void(Forward)> handler);
 
 // Gives the guard up, so that a restarted program becomes the running instance. Not from

@@ -52,6 +52,8 @@ void on_second_instance(instance::Forward forward) {
 
 gboolean on_loop_started(gpointer) {
   setup();
+  // Only now is there a capture engine to answer with; a forward that came earlier was held.
+  instance::set_forward_handler(on_second_instance);
   return G_SOURCE_REMOVE;
 }
 
@@ -75,7 +77,6 @@ int run(int argc, char** argv) {
   web::set_raw_op_handler(run_raw_page_op);
   web::set_raw_check(check_raw_page_op);
   install_event_sink();
-  instance::set_forward_handler(on_second_instance);
   install_hotkeys_and_tray();
   install_pins();
   install_editor();

@@ -59,13 +59,22 @@ TEST(SingleInstance, ASecondStartIsHandedToTheHolder) {
     EXPECT_GE(got->received, before);
   }
 
-  // Without a handler the forward is logged as a capture request.
+  // Without a handler (the program still starting) forwards are logged and the first is held
+  // for the handler to come: none is lost, and one capture answers them all.
   instance::set_forward_handler(nullptr);
   {
     LogCapture capture;
-    EXPECT_TRUE(instance::forward_to_running({"/usr/bin/vantrix"}));
-    EXPECT_EQ(capture.count_containing("source=relaunch"), 1u);
+    EXPECT_TRUE(instance::forward_to_running({"/usr/bin/vantrix", "--first"}));
+    EXPECT_TRUE(instance::forward_to_running({"/usr/bin/vantrix", "--second"}));
+    EXPECT_EQ(capture.count_containing("source=relaunch"), 2u);
   }
+  std::vector<std::vector<std::string>> handed;
+  instance::set_forward_handler([&](instance::Forward f) { handed.push_back(f.args); });
+  EXPECT_EQ(handed, (std::vector<std::vector<std::string>>{{"/usr/bin/vantrix", "--first"}}));
+  instance::set_forward_handler(nullptr);
+  instance::set_forward_handler([&](instance::Forward f) { handed.push_back(f.args); });
+  EXPECT_EQ(handed.size(), 1u) << "a held forward is handed over once";
+  instance::set_forward_handler(nullptr);
 
   instance::release();
   EXPECT_FALSE(instance::forward_to_running({"/usr/bin/vantrix"}));
