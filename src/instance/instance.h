@@ -56,7 +56,7 @@ enum class GuardOutcome {
 GuardOutcome acquire_guard(const std::vector<std::string>& args);
 
 // Who answers forwards. The handler runs on the guard's listening thread and must not
-// block: the shell posts the work to its main thread. Until a handler is installed, the
+// block: the shell hands the work to a task. Until a handler is installed, the
 // first forward is held (each is logged) and handed to the handler as it is installed, on
 // the installing thread.
 void set_forward_handler(std::function<void(Forward)> handler);
