@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Memory of the program and its WebKit processes (PSS, from /proc/<pid>/smaps_rollup): idle
 # 15 s and 40 s after the overlay is ready (it gives its warmed-up texture back after 30 s without
-# use), then every 50 captures (F1, ended with Esc) up to <captures>, and idle again 20 s and
-# 40 s after the last; with each step the CPU time the program and its WebKit processes
-# spent per capture over those captures (user and system, all threads). Runs inside
-# scripts/with-xvfb.sh:
+# use), then every 50 captures (F1, ended with Esc) up to <captures>, each step with the CPU
+# time the program and its WebKit processes spent per capture over those captures (user and
+# system, all threads), and idle again 20 s and 40 s after the last. Then, for reference, the
+# same for a web view with nothing of ours in it (vantrix_blank_view: an empty page, then one
+# with a 1 x 1 WebGL2 canvas). Runs inside scripts/with-xvfb.sh:
 #   scripts/with-xvfb.sh --size 1920x1080 bench/capture/memory.sh <build-dir> [captures]
 # (500 captures unless told). A fresh profile opens the first-run guide, whose window then
 # stays open; VANTRIX_BENCH_GUIDE_SHOWN=1 starts as a profile that has seen it. Not part of CI.
@@ -64,3 +65,30 @@ sleep 20
 pss "idle 20 s after $total captures"
 sleep 20
 pss "idle 40 s after $total captures"
+
+# For reference, the same figures for a web view with nothing of ours in it, set up as the
+# program's are. Each runs alone: processes that map the same libraries share those pages, which
+# lowers each one's PSS.
+end_all() {  # end_all: end $program and wait until its processes are gone
+  local pids
+  pids=$(processes)
+  kill "$program" 2>/dev/null
+  for _ in $(seq 1 100); do
+    kill -0 $pids 2>/dev/null || return 0
+    sleep 0.1
+  done
+  kill -9 $pids 2>/dev/null
+}
+end_all
+for variant in "" --webgl; do
+  "$build/bench/vantrix_blank_view" $variant >"$work/blank.out" 2>&1 &
+  program=$!
+  for _ in $(seq 1 300); do grep -qs ready "$work/blank.out" && break; sleep 0.1; done
+  sleep 20
+  if [ -z "$variant" ]; then
+    pss "for reference, an empty page in a web view of the screen's size, 20 s after it loaded"
+  else
+    pss "for reference, the same with a 1 × 1 WebGL2 canvas drawn once (the GL driver loaded)"
+  fi
+  end_all
+done
