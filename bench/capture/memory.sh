@@ -69,26 +69,28 @@ pss "idle 40 s after $total captures"
 # For reference, the same figures for a web view with nothing of ours in it, set up as the
 # program's are. Each runs alone: processes that map the same libraries share those pages, which
 # lowers each one's PSS.
-end_all() {  # end_all: end $program and wait until its processes are gone
-  local pids
+alive() {  # alive <pid>: the process runs (an ended child not yet waited for does not)
+  local state
+  state=$(ps -o stat= -p "$1") && [ "${state:0:1}" != Z ]
+}
+end_all() {  # end_all: end $program and wait until each of its processes is gone
+  local pids pid
   pids=$(processes)
   kill "$program" 2>/dev/null
-  for _ in $(seq 1 100); do
-    kill -0 $pids 2>/dev/null || return 0
-    sleep 0.1
+  for pid in $pids; do
+    for _ in $(seq 1 100); do alive "$pid" || break; sleep 0.1; done
+    kill -9 "$pid" 2>/dev/null
   done
-  kill -9 $pids 2>/dev/null
+  wait "$program" 2>/dev/null
 }
-end_all
-for variant in "" --webgl; do
-  "$build/bench/vantrix_blank_view" $variant >"$work/blank.out" 2>&1 &
+blank_view() {  # blank_view <what> [argument]: the reference view's figures 20 s after it loaded
+  "$build/bench/vantrix_blank_view" "${@:2}" >"$work/blank.out" 2>&1 &
   program=$!
   for _ in $(seq 1 300); do grep -qs ready "$work/blank.out" && break; sleep 0.1; done
   sleep 20
-  if [ -z "$variant" ]; then
-    pss "for reference, an empty page in a web view of the screen's size, 20 s after it loaded"
-  else
-    pss "for reference, the same with a 1 × 1 WebGL2 canvas drawn once (the GL driver loaded)"
-  fi
+  pss "for reference, $1, 20 s after it loaded"
   end_all
-done
+}
+end_all
+blank_view "an empty page in a web view of the screen's size"
+blank_view "the same with a 1 × 1 WebGL2 canvas drawn once (the GL driver loaded)" --webgl

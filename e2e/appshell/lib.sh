@@ -5,7 +5,7 @@ vantrix="${1:?usage: $0 path/to/vantrix}"
 fail() {
   echo "FAIL: $*" >&2
   if [ -n "${boot:-}" ] && [ -f "$boot" ]; then echo "--- bootstrap.log" >&2; cat "$boot" >&2; fi
-  cat "$logs"/vantrix_*.log >&2 2>/dev/null || true
+  if [ -n "${logs:-}" ]; then cat "$logs"/vantrix_*.log >&2 2>/dev/null || true; fi
   exit 1
 }
 
