@@ -25,6 +25,35 @@ struct Pipe {
   }
 };
 
+// How a started program stands apart from us: in a process group of its own, so that ending
+// the group also ends whatever it started, or in a session of its own, to go on without us.
+enum class Apart { group, session };
+
+// Starts the program (its own name first among its arguments) with the children's environment
+// and destroys `actions`. The pid, or why it could not start.
+Result<pid_t> spawn(const std::filesystem::path& program, const std::vector<std::string>& args,
+                    posix_spawn_file_actions_t& actions, Apart apart) {
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  if (apart == Apart::session) {
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+  } else {
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attr, 0);
+  }
+  std::string name = program.string();
+  std::vector<std::string> copy = args;  // the arguments are handed over as writable strings
+  std::vector<char*> argv{name.data()};
+  for (std::string& a : copy) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, name.c_str(), &actions, &attr, argv.data(), child_environment().data());
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  if (spawned != 0) return Error{errno_text(spawned)};
+  return pid;
+}
+
 int wait_for(pid_t pid) {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
@@ -50,25 +79,9 @@ Result<ChildOutcome> run_child(const ChildRun& run) {
   posix_spawn_file_actions_adddup2(&actions, err.write, 2);
   if (!run.working_dir.empty()) posix_spawn_file_actions_addchdir_np(&actions, run.working_dir.c_str());
   // Its own process group, so that a time-out also ends whatever the program started.
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-  posix_spawnattr_setpgroup(&attr, 0);
-
-  std::string program = run.program.string();
-  std::vector<std::string> args;
-  args.reserve(run.args.size() + 1);
-  args.push_back(program);
-  args.insert(args.end(), run.args.begin(), run.args.end());
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), child_environment().data());
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
-  if (spawned != 0) return Error{errno_text(spawned)};
+  Result<pid_t> started = spawn(run.program, run.args, actions, Apart::group);
+  if (!started) return Error{started.error()};
+  const pid_t pid = *started;
   ::close(out.write), out.write = -1;
   ::close(err.write), err.write = -1;
 
@@ -144,27 +157,11 @@ Result<LongChild> LongChild::start(const LongChildRun& run) {
   } else {
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   }
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-  posix_spawnattr_setpgroup(&attr, 0);
-
-  std::string program = run.program.string();
-  std::vector<std::string> args;
-  args.push_back(program);
-  args.insert(args.end(), run.args.begin(), run.args.end());
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), child_environment().data());
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
+  Result<pid_t> started = spawn(run.program, run.args, actions, Apart::group);
   if (err_fd >= 0) ::close(err_fd);
-  if (spawned != 0) return Error{errno_text(spawned)};
+  if (!started) return Error{started.error()};
   LongChild child;
-  child.pid_ = pid;
+  child.pid_ = *started;
   child.stdin_fd_ = in.write;
   in.write = -1;
   return child;
@@ -257,21 +254,9 @@ Result<int> start_detached(const std::filesystem::path& program, const std::vect
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
-  std::vector<char*> argv;
-  std::string name = program.string();
-  argv.push_back(name.data());
-  std::vector<std::string> copy = args;
-  for (std::string& a : copy) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, name.c_str(), &actions, &attr, argv.data(), child_environment().data());
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
-  if (spawned != 0) return Error{errno_text(spawned)};
-  return int(pid);
+  Result<pid_t> started = spawn(program, args, actions, Apart::session);
+  if (!started) return Error{started.error()};
+  return int(*started);
 }
 
 Result<std::optional<int>> child_ended(int pid) {
