@@ -26,6 +26,9 @@ export default defineConfig({
     emptyOutDir: true,
     assetsInlineLimit: 0,
     modulePreload: { polyfill: false },
+    // The pages load from the program's own resources, never over a network, so a large chunk
+    // costs no download; the shared one carries the fifteen message tables (about 600 kB).
+    chunkSizeWarningLimit: 1000,
     rollupOptions: {
       input: Object.fromEntries(pageEntries().map((p) => [p, resolve(__dirname, `${p}.html`)])),
     },
