@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <set>
 #include <utility>
 
@@ -39,8 +40,11 @@ Status copy_tree(const fs::path& source, const fs::path& destination, std::set<F
     }
     struct stat existing {};
     if (lstat(target.c_str(), &existing) == 0) continue;  // the new tree's file wins
-    fs::copy_file(entry, target, fs::copy_options::none, tec);
-    if (tec) return tec.message() + ": " + entry.string();
+    // A copy cut short on an earlier start left its temporary file, never the name.
+    platform::remove_stale_temp_files(target, std::chrono::minutes(1));
+    if (auto copied = platform::copy_to_new_file(entry, target); !copied) {
+      return copied.error() + ": " + entry.string();
+    }
   }
   if (ec) return ec.message() + ": " + source.string();
   return kOk;

@@ -49,6 +49,12 @@ using FileFiller = std::function<Status(int fd)>;
 Result<std::filesystem::path> write_new_file(const std::filesystem::path& path, const FileFiller& fill,
                                              unsigned mode = 0600);
 
+// Copies the regular file `source` to `target` unless that name is taken, keeping the
+// source's permission bits. The copy appears whole or not at all, so a copy cut short (the
+// process killed, the disk full) never leaves a truncated file under the name. Answers
+// false when the name was taken and nothing was written.
+Result<bool> copy_to_new_file(const std::filesystem::path& source, const std::filesystem::path& target);
+
 // Creates a folder with its missing parents; `mode` applies to the folders made here.
 Status create_dirs(const std::filesystem::path& path, unsigned mode = 0700);
 

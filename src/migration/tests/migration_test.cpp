@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
 #include "migration/migration.h"
 #include "support/file_text.h"
 #include "support/temp_home.h"
+#include "support/write_failure.h"
 
 namespace fs = std::filesystem;
 
@@ -45,6 +47,27 @@ TEST(Migration, CopiesOnlyWhatTheNewTreeLacksAndLeavesTheOldTreeAlone) {
   write(old / "later.txt", "later");
   EXPECT_FALSE(migration::migrate_data_dir(old, neu));
   EXPECT_EQ(file_text(neu / "later.txt"), "later");
+}
+
+TEST(Migration, ACopyCutShortIsMadeAgainWholeOnTheNextStart) {
+  TempHome home;
+  fs::path old = home.root() / "old", neu = home.root() / "new";
+  write(old / "settings.json", "the whole settings");
+  fs::create_directories(neu);
+  {
+    FailingWrites disk_full;
+    EXPECT_TRUE(migration::migrate_data_dir(old, neu));
+  }
+  // A truncated file under the name would win over the old tree's for good.
+  EXPECT_FALSE(fs::exists(neu / "settings.json"));
+
+  // What a start killed mid-copy leaves is the temporary file, never the name itself.
+  const fs::path leftover = neu / ".settings.json.tmp-Ab12Cd";
+  write(leftover, "the wh");
+  fs::last_write_time(leftover, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  EXPECT_FALSE(migration::migrate_data_dir(old, neu));
+  EXPECT_EQ(file_text(neu / "settings.json"), "the whole settings");
+  EXPECT_FALSE(fs::exists(leftover));
 }
 
 TEST(Migration, FollowsFolderLinksButNotInCircles) {

@@ -177,6 +177,41 @@ Result<fs::path> write_new_file(const fs::path& path, const FileFiller& fill, un
   return Error{"没有可用的文件名: " + path.string()};
 }
 
+Result<bool> copy_to_new_file(const fs::path& source, const fs::path& target) {
+  int in = open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (in < 0) return Error{errno_text(errno)};
+  struct stat st {};
+  if (fstat(in, &st) != 0) {
+    const int e = errno;
+    close(in);
+    return Error{errno_text(e)};
+  }
+  if (!S_ISREG(st.st_mode)) {
+    close(in);
+    return Error{std::string("不是普通文件（") + kind_of(st.st_mode) + "）"};
+  }
+  auto tmp = write_temp_beside(target, [&](int out) -> Status {
+    char buf[65536];
+    for (;;) {
+      ssize_t n = read(in, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return errno_text(errno);
+      if (n == 0) return kOk;
+      if (auto err = write_all(out, std::string_view(buf, static_cast<size_t>(n)))) return err;
+    }
+  }, st.st_mode & 07777);
+  close(in);
+  if (!tmp) return Error{tmp.error()};
+  const int err = claim_name(*tmp, target);
+  if (err == 0) {
+    sync_folder_of(target);
+    return true;
+  }
+  unlink(tmp->c_str());
+  if (err == EEXIST) return false;
+  return Error{errno_text(err)};
+}
+
 void remove_stale_temp_files(const fs::path& path, std::chrono::seconds min_age) {
   const fs::path dir = folder_of(path);
   const std::string prefix = temp_prefix(path);

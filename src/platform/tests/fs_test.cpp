@@ -70,6 +70,32 @@ TEST(Fs, NewFilesNeverReplaceOneAnother) {
   EXPECT_FALSE(platform::write_new_file(home.root() / "missing" / "a.png", "x"));
 }
 
+TEST(Fs, CopyToNewFileNeverReplacesAndKeepsTheMode) {
+  TempHome home;
+  const fs::path src = home.root() / "model.onnx", dst = home.root() / "copy.onnx";
+  ASSERT_EQ(platform::write_file_atomic(src, std::string(200000, 'w'), 0640), kOk);
+  auto copied = platform::copy_to_new_file(src, dst);
+  ASSERT_TRUE(copied);
+  EXPECT_TRUE(*copied);
+  EXPECT_EQ(*platform::read_file(dst), std::string(200000, 'w'));
+  struct stat st {};
+  stat(dst.c_str(), &st);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+
+  ASSERT_EQ(platform::write_file_atomic(src, "newer"), kOk);
+  auto again = platform::copy_to_new_file(src, dst);
+  ASSERT_TRUE(again);
+  EXPECT_FALSE(*again);
+  EXPECT_EQ(platform::read_file(dst)->size(), 200000u);
+  size_t n = 0;
+  for (auto& e : fs::directory_iterator(home.root())) n += e.path().filename().string().find(".tmp-") != std::string::npos;
+  EXPECT_EQ(n, 0u);
+
+  EXPECT_FALSE(platform::copy_to_new_file(home.root() / "missing", home.root() / "x"));
+  EXPECT_FALSE(platform::copy_to_new_file(home.root(), home.root() / "folder-copy"));
+  EXPECT_FALSE(fs::exists(home.root() / "folder-copy"));
+}
+
 namespace {
 
 // Reads on a thread of its own. A read still going at the deadline waits on the named pipe
