@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <opencv2/imgproc.hpp>
+
 #include "picture_decoder.h"
 #include "png_decode.h"
 #include "picture_size.h"
@@ -123,7 +125,13 @@ cv::Mat DecodePicture(const PictureFile& picture) {
   if (!picture.refusal.empty() || picture.bytes.empty()) return {};
   if (picture.bytes.size() > static_cast<size_t>(INT_MAX)) return {};
   if (std::optional<cv::Mat> png = DecodePlainPng(picture.bytes)) return *png;
-  return DecodePictureBytes(picture.bytes);
+  cv::Mat decoded = DecodePictureBytes(picture.bytes);
+  // Asked for colour, the decoder still answers a grey PFM with one channel; everything
+  // after this reads three bytes a pixel.
+  if (decoded.type() == CV_8UC1) cv::cvtColor(decoded, decoded, cv::COLOR_GRAY2BGR);
+  if (decoded.type() == CV_8UC4) cv::cvtColor(decoded, decoded, cv::COLOR_BGRA2BGR);
+  if (!decoded.empty() && decoded.type() != CV_8UC3) return {};
+  return decoded;
 }
 
 cv::Mat LoadImageUtf8(const std::string& path) { return DecodePicture(ReadPicture(path)); }

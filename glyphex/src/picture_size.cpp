@@ -164,6 +164,7 @@ Size pfm(std::string_view b) {
   size_t at = 3;
   std::uint64_t values[2] = {};
   for (std::uint64_t& value : values) {
+    if (at > b.size()) return std::nullopt;  // the header ends before its second number
     size_t end = at;
     while (end < b.size() && end - at < 2048 && !is_space(byte_at(b, end))) ++end;
     std::string_view token = b.substr(at, end - at);

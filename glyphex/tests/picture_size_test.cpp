@@ -86,6 +86,8 @@ TEST(ProbePictureSize, ReadsTheSizeTheHeaderClaims) {
       {"pfm", "PF\n30000 20000\n-1.0\n", PictureSize{30000, 20000}},
       {"pfm, text behind the digits", "Pf\n+30000x 20000\n-1.0\n", PictureSize{30000, 20000}},
       {"pfm, leading space", "PF\n 30000 20000\n-1.0\n", std::nullopt},
+      {"pfm, ends after the width", "Pf\n2", std::nullopt},
+      {"pfm, ends after the magic", "PF", std::nullopt},
       {"hdr", kHdr + "\n-Y 20000 +X 30000\n", PictureSize{30000, 20000}},
       {"hdr, spaces", kHdr + "\n-Y20000  +X\t30000\n", PictureSize{30000, 20000}},
       // A line of 127 bytes reads as two pieces, the second one blank, which ends the header
@@ -153,15 +155,16 @@ TEST(ProbePictureSize, AgreesWithTheEncodersAndTheirFilesStillDecode) {
   const cv::Mat colour(23, 37, CV_8UC3, cv::Scalar(10, 120, 230));
   const cv::Mat grey(23, 37, CV_8UC1, cv::Scalar(99));
   const cv::Mat larger(71, 97, CV_8UC3, cv::Scalar(10, 120, 230));  // JPEG 2000 needs room
-  cv::Mat real;
+  cv::Mat real, real_grey;
   colour.convertTo(real, CV_32FC3, 1.0 / 255.0);
+  grey.convertTo(real_grey, CV_32FC1, 1.0 / 255.0);
   const struct {
     const char* extension;
     const cv::Mat& picture;
   } formats[] = {
       {".png", colour}, {".jpg", colour}, {".bmp", colour}, {".pbm", grey},   {".pgm", grey},
       {".ppm", colour}, {".pam", colour}, {".pfm", real},   {".hdr", real},   {".sr", colour},
-      {".webp", colour}, {".tiff", colour}, {".jp2", larger}, {".exr", real},
+      {".webp", colour}, {".tiff", colour}, {".jp2", larger}, {".exr", real}, {".pfm", real_grey},
   };
   TempHome tmp;
   for (const auto& f : formats) {
