@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "platform/folders.h"
+#include "save_config/save_config.h"
 #include "save_config/save_dir.h"
 #include "settings/secrets.h"
 
@@ -24,17 +25,20 @@ fs::path resolved(const fs::path& p) {
   return r;
 }
 
-bool inside(const fs::path& path, const fs::path& folder) {
+// A write must name something below the folder: the folder's own path would make a new
+// file its sibling, outside it.
+bool inside(const fs::path& path, const fs::path& folder, FileUse use) {
   const fs::path f = resolved(folder);
   if (f.empty()) return false;
   auto [fi, pi] = std::mismatch(f.begin(), f.end(), path.begin(), path.end());
-  return fi == f.end();
+  const bool writes = use == FileUse::Create || use == FileUse::Replace;
+  return fi == f.end() && (!writes || pi != path.end());
 }
 
 bool same(const fs::path& path, const fs::path& file) { return !file.empty() && path == resolved(file); }
 
-bool any_inside(const fs::path& path, const std::vector<fs::path>& folders) {
-  return std::any_of(folders.begin(), folders.end(), [&](const fs::path& f) { return inside(path, f); });
+bool any_inside(const fs::path& path, const std::vector<fs::path>& folders, FileUse use) {
+  return std::any_of(folders.begin(), folders.end(), [&](const fs::path& f) { return inside(path, f, use); });
 }
 
 bool any_same(const fs::path& path, const std::vector<fs::path>& files) {
@@ -49,12 +53,17 @@ bool sibling_of_chosen(const fs::path& path, const std::vector<fs::path>& files)
   });
 }
 
+// Any page may name the save folders (they are a setting pages change), so a save folder
+// takes only what a save writes there: a picture.
+bool saved_picture(const fs::path& path) { return save_config::normalised_ext(path.extension().string()).has_value(); }
+
 bool allowed(const FileScope& scope, const fs::path& path, FileUse use) {
   if (any_same(path, scope.secret_files)) return false;
-  if (any_inside(path, scope.own_folders)) return true;
-  if (any_same(path, scope.chosen_files) || any_inside(path, scope.chosen_folders)) return true;
+  if (any_inside(path, scope.own_folders, use)) return true;
+  if (any_same(path, scope.chosen_files) || any_inside(path, scope.chosen_folders, use)) return true;
   if (use != FileUse::Create) return false;
-  return sibling_of_chosen(path, scope.chosen_files) || any_inside(path, scope.save_folders);
+  return sibling_of_chosen(path, scope.chosen_files) ||
+         (saved_picture(path) && any_inside(path, scope.save_folders, use));
 }
 
 std::mutex g_chosen_mu;

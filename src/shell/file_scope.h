@@ -1,7 +1,7 @@
 #pragma once
 // Which paths pages may reach through the shell's file operations. A page can be made to
 // run script it was never meant to (a crafted picture name, a bug in a library), so the
-// shell serves only what the features need: new files in the save folders, the files and
+// shell serves only what the features need: new pictures in the save folders, the files and
 // folders the user chose in a dialog during this run, and the program's own folders.
 #include <filesystem>
 #include <string>

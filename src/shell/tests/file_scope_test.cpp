@@ -49,6 +49,15 @@ TEST(FileScope, AllowsWhatTheFeaturesNeedAndNothingElse) {
   const std::vector<Case> cases = {
       {"a new file in the quick-save folder", "quick/Vantrix_1.png", FileUse::Create, true},
       {"a new file in the Pictures fallback", "Pictures/Vantrix_1.png", FileUse::Create, true},
+      {"in any format a save writes", "quick/Vantrix_1.WebP", FileUse::Create, true},
+      // Pages can point the save folders anywhere: ~/.config/autostart, say.
+      {"but nothing that is no picture", "quick/evil.desktop", FileUse::Create, false},
+      {"nor a name without an extension", "quick/.bash_profile", FileUse::Create, false},
+      {"nor the save folder itself", "quick", FileUse::Create, false},
+      {"the data folder itself is not replaced", "data/com.vantrix.app", FileUse::Replace, false},
+      {"nor made anew beside itself", "data/com.vantrix.app/", FileUse::Create, false},
+      {"a chosen folder itself", "chosen-folder", FileUse::Create, false},
+      {"but a chosen folder is there to look at", "chosen-folder", FileUse::Look, true},
       {"a save folder never has files replaced", "quick/Vantrix_1.png", FileUse::Replace, false},
       {"nor read", "Pictures/Vantrix_1.png", FileUse::Read, false},
       {"the file chosen in the save dialog, replaced", "docs/picked.png", FileUse::Replace, true},
