@@ -58,7 +58,9 @@ Status install(const HelperParams& params) {
   helper_log("kind=" + std::string(kind_log_name(params.kind)) + " version=" + params.version +
              " elevated=" + (elevated ? "true" : "false") + " package=" + params.package + " exe=" + params.program);
   if (elevated) helper_log("警告: 当前以管理员身份运行更新助手，新版目录将归 root 所有。");
-  // The package is checked again here: it sat on disk between the download and this start.
+  if (auto err = wait_for_process_exit(params.pid)) return err;
+  // The package is checked again here: it sat on disk between the download and this start,
+  // in a folder the program's pages may write to until the program has ended.
   auto digest = file_sha256_hex(params.package);
   if (!digest) return digest.error();
   std::string expected = params.sha256;
@@ -67,7 +69,6 @@ Status install(const HelperParams& params) {
     helper_log("安装前SHA256校验失败: 预期=" + expected + " 实际=" + *digest);
     return std::string("更新包在安装前校验失败");
   }
-  if (auto err = wait_for_process_exit(params.pid)) return err;
   auto temp = platform::private_temp_dir();
   if (!temp) return "无法使用临时目录: " + temp.error();
   ReplaceSetup setup;

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "support/file_text.h"
 #include "support/temp_home.h"
+#include "updater/download.h"
 #include "updater/self_installer.h"
 
 namespace fs = std::filesystem;
@@ -73,7 +78,7 @@ TEST(SelfInstaller, AFailureGoesToTheErrorFileAndStatusOne) {
   // A package that changed after the launching program checked it is not installed.
   fs::path pkg = home.root() / "pkg.tar.gz";
   std::ofstream(pkg) << "not what was verified";
-  EXPECT_EQ(run_self_installer(helper({"portable", pkg.string(), pkg.string(), "1", "7.6.0", kDigest})), 1);
+  EXPECT_EQ(run_self_installer(helper({"portable", pkg.string(), pkg.string(), "0", "7.6.0", kDigest})), 1);
   EXPECT_EQ(file_text(error_file), "更新包在安装前校验失败");
 
   std::string log = file_text(home.root() / "vantrix" / "vantrix-update-helper.log");
@@ -82,6 +87,31 @@ TEST(SelfInstaller, AFailureGoesToTheErrorFileAndStatusOne) {
       << log;
   EXPECT_NE(log.find("] 安装失败: 更新助手缺少包路径\n"), std::string::npos);
   EXPECT_NE(log.find("kind=Portable version=7.6.0 elevated="), std::string::npos);
+}
+
+// The program's pages can write to the folder the package waits in until the program has
+// ended, so the package is checked once nothing else of ours runs.
+TEST(SelfInstaller, ThePackageIsCheckedAfterTheProgramHasEnded) {
+  TempHome home;
+  const fs::path pkg = home.root() / "pkg.tar.gz";
+  const fs::path error_file = home.root() / "vantrix" / "vantrix-update-error.log";
+  std::ofstream(pkg) << "the verified package";
+  const auto digest = file_sha256_hex(pkg);
+  ASSERT_TRUE(digest);
+  const pid_t program = fork();
+  ASSERT_GE(program, 0);
+  if (program == 0) {  // the ending program, whose page swaps the package on its way out
+    usleep(200 * 1000);
+    const int fd = ::open(pkg.c_str(), O_WRONLY | O_TRUNC);
+    (void)!::write(fd, "swapped", 7);
+    _exit(0);
+  }
+  std::thread reaper([&] { waitpid(program, nullptr, 0); });
+  const int status = run_self_installer(
+      helper({"portable", pkg.string(), pkg.string(), std::to_string(program), "7.6.0", *digest}));
+  reaper.join();
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(file_text(error_file), "更新包在安装前校验失败");
 }
 
 TEST(SelfInstaller, TheMarkerIsReadOnceAndBlankMeansNone) {
