@@ -37,6 +37,12 @@ Hooks& hooks() {
   return h;
 }
 
+// Read afresh for every delivery: a send thread may outlive the channel it started with.
+Channel current_channel() {
+  std::lock_guard lock(mu());
+  return hooks().channel;
+}
+
 // One delivery at a time, so that a file is never sent twice by two send threads.
 std::mutex& delivery_mu() {
   static std::mutex m;
@@ -208,24 +214,32 @@ Result<uint32_t> submit(const Submission& s) {
     (void)platform::write_file_atomic(*file, nlohmann::ordered_json{{"date", today}, {"count", count + 1}}.dump(), 0600);
     remaining = kDailyLimit - 1 - count;
   }
-  if (auto err = keep_pending(*props)) spdlog::warn("[反馈] 暂存反馈失败，仅靠本次发送: {}", *err);
+  const Status kept = keep_pending(*props);
+  if (kept) spdlog::warn("[反馈] 暂存反馈失败，仅靠本次发送: {}", *kept);
 
   const auto& p = *props;
   spdlog::info("[反馈] 用户提交反馈：评分={} 字数={} 留邮箱={} 来源={} 本次运行={}s", shortest(s.score),
                chars(p["text"].get<std::string>()), !p["email"].get<std::string>().empty(),
                source_debug(keep_known_sources(s.source)), session.elapsed_sec);
-  std::thread([] { (void)deliver_pending(); }).detach();
+  // Not kept on disk, the submission is sent from memory, once: the waiting ones only
+  // ever come from the folder.
+  std::thread([kept, props = *props] {
+    if (kept) {
+      std::lock_guard delivery(delivery_mu());
+      const Channel c = current_channel();
+      if (c.enabled && c.enabled() && c.deliver) {
+        if (auto err = c.deliver(props)) spdlog::warn("[反馈] 发送反馈失败: {}", *err);
+      }
+    }
+    (void)deliver_pending();
+  }).detach();
   if (h.on_accepted) h.on_accepted();
   return remaining;
 }
 
 size_t deliver_pending() {
   std::lock_guard delivery(delivery_mu());
-  Channel c;
-  {
-    std::lock_guard lock(mu());
-    c = hooks().channel;
-  }
+  const Channel c = current_channel();
   auto dir = pending_dir();
   if (!dir) return 0;
   std::error_code ec;

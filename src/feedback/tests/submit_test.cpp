@@ -190,4 +190,15 @@ TEST_F(FeedbackSubmit, ASubmissionWhileTheServerIsDownWaitsOnDiskUntilDelivered)
   EXPECT_EQ(pending_files(), 0u);
 }
 
+TEST_F(FeedbackSubmit, ASubmissionThatCannotBeKeptOnDiskIsStillSent) {
+  const auto dir = feedback::pending_dir();
+  ASSERT_TRUE(dir);
+  std::filesystem::create_directories(dir->parent_path());
+  std::ofstream(*dir) << "a file where the folder should be";
+  ASSERT_TRUE(feedback::submit(ok_submission()));
+  EXPECT_TRUE(wait_for([this] { return delivered == 1; }));
+  (void)feedback::deliver_pending();  // waits for the send under way
+  EXPECT_EQ(last["text"], "works well");
+}
+
 }  // namespace
