@@ -35,7 +35,7 @@ Result<TranslateResult> baidu_picture_translate(std::string picture, const std::
   if (!body) return Error{body.error()};
   json answer;
   try {
-    answer = json::parse(*body);
+    answer = parse_answer(*body);
   } catch (const std::exception& e) {
     return Error{fmt::format("解析百度响应失败: {}", e.what())};
   }

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <random>
+#include <stdexcept>
 #include <vector>
 
 #include <fmt/format.h>
@@ -144,6 +145,14 @@ RectNumbers parse_rect(std::string_view text, char separator) {
   }
   if (numbers.size() != 4) return {};
   return {numbers[0], numbers[1], numbers[2], numbers[3]};
+}
+
+json parse_answer(std::string_view body) {
+  static constexpr int kMaxDepth = 64;
+  return json::parse(body, [](int depth, json::parse_event_t, json&) {
+    if (depth >= kMaxDepth) throw std::runtime_error(fmt::format("嵌套超过 {} 层", kMaxDepth));
+    return true;
+  });
 }
 
 json truncate_json_for_log(const json& value) {

@@ -49,6 +49,10 @@ struct RectNumbers {
 // decimals are dropped; anything but exactly four numbers gives the zero rectangle.
 RectNumbers parse_rect(std::string_view text, char separator);
 
+// A service's answer as JSON. Throws on text that is no JSON, and on arrays and objects
+// nested more than 64 deep: everything that walks an answer (its log lines) recurses.
+nlohmann::json parse_answer(std::string_view body);
+
 // Strings past 80 characters become their first 64 characters, "…" and "(len=N)".
 nlohmann::json truncate_json_for_log(const nlohmann::json& value);
 // The compact text of the shortened copy, for log lines.

@@ -59,7 +59,7 @@ Result<TranslateResult> youdao_ocr_translate(std::string picture, const std::str
   if (!body) return Error{body.error()};
   json answer;
   try {
-    answer = json::parse(*body);
+    answer = parse_answer(*body);
   } catch (const std::exception& e) {
     return Error{fmt::format("解析有道响应失败: {}", e.what())};
   }

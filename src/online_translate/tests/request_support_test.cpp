@@ -169,3 +169,17 @@ TEST(LogShortening, ShapeKeepsNoTextOfTheAnswer) {
   EXPECT_EQ(line, R"({"errorCode":"<len=1>","n":3,"resRegions":[{"boundingBox":"<len=7>","context":"<len=4>"}]})");
   EXPECT_EQ(line.find("秘密"), std::string::npos);
 }
+
+// A service's answer nested a million deep (2 MB) would overflow the stack of the log
+// lines that walk it.
+TEST(ParseAnswer, RefusesNestingBeyondSixtyFourLevels) {
+  const auto nested = [](size_t depth) {
+    return R"({"error_code":"52001","data":)" + std::string(depth, '[') + std::string(depth, ']') + "}";
+  };
+  const json ok = parse_answer(nested(63));
+  EXPECT_EQ(ok["error_code"], "52001");
+  EXPECT_FALSE(redact_response_for_log(ok).empty());
+  EXPECT_THROW(parse_answer(nested(64)), std::exception);
+  EXPECT_THROW(parse_answer(nested(1000000)), std::exception);
+  EXPECT_THROW(parse_answer("not json"), std::exception);
+}
