@@ -44,6 +44,11 @@ std::optional<uint64_t> frames_written(std::string_view log) {
   return v;
 }
 
+bool file_left_unfinished(std::string_view log) {
+  return log.find("Error writing trailer of ") != std::string_view::npos ||
+         log.find("Error closing file ") != std::string_view::npos;
+}
+
 std::chrono::steady_clock::time_point steady_of(double epoch_seconds, std::chrono::steady_clock::time_point steady_now,
                                                 std::chrono::system_clock::time_point system_now) {
   const double ago = std::chrono::duration<double>(system_now.time_since_epoch()).count() - epoch_seconds;

@@ -14,6 +14,10 @@ std::optional<double> grab_start(std::string_view log);
 // The frames written by the last progress line ("frame=  300 ...").
 std::optional<uint64_t> frames_written(std::string_view log);
 
+// Whether the encoder said it could not finish its file (its end or its closing failed, as on
+// a full disk). It says so even when it then exits with 0.
+bool file_left_unfinished(std::string_view log);
+
 // A moment in seconds since 1970 on the steady clock, given one moment read on both clocks.
 std::chrono::steady_clock::time_point steady_of(double epoch_seconds, std::chrono::steady_clock::time_point steady_now,
                                                 std::chrono::system_clock::time_point system_now);

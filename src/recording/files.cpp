@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <string_view>
 
 #include <fmt/format.h>
@@ -52,15 +53,38 @@ bool inside(const fs::path& file, const fs::path& folder) {
   return fi != f.end();
 }
 
+// Copies `src` to `dest` so that `dest` appears whole or not at all: a copy cut short (a full
+// disk) leaves neither a partial file nor, with `replace`, a damaged one where the user's
+// file was. The copy is made under a hidden name beside `dest`, then renamed over it.
+Status copy_whole(const fs::path& src, const fs::path& dest, bool replace) {
+  if (!replace) {
+    auto copied = platform::copy_to_new_file(src, dest);
+    if (!copied) return copied.error();
+    if (!*copied) return platform::errno_text(EEXIST);
+    return kOk;
+  }
+  for (unsigned n = 0; n < 100; ++n) {
+    const fs::path tmp = dest.parent_path() / fmt::format(".{}.vx-copy-{}", dest.filename().string(), n);
+    auto copied = platform::copy_to_new_file(src, tmp);
+    if (!copied) return copied.error();
+    if (!*copied) continue;  // a name left by another copy
+    std::error_code ec;
+    fs::rename(tmp, dest, ec);
+    if (!ec) return kOk;
+    const std::string why = ec.message();
+    fs::remove(tmp, ec);
+    return why;
+  }
+  return platform::errno_text(EEXIST);
+}
+
 // Moves by renaming, else by copying and deleting the source. The error is the copy's.
 Status move_file(const fs::path& src, const fs::path& dest, bool replace, std::string* rename_error = nullptr) {
   std::error_code ec;
   fs::rename(src, dest, ec);
   if (!ec) return kOk;
   if (rename_error) *rename_error = ec.message();
-  std::error_code copy_ec;
-  fs::copy_file(src, dest, replace ? fs::copy_options::overwrite_existing : fs::copy_options::none, copy_ec);
-  if (copy_ec) return copy_ec.message();
+  if (auto err = copy_whole(src, dest, replace)) return err;
   fs::remove(src, ec);
   return kOk;
 }
@@ -172,9 +196,7 @@ Result<std::string> save_recording_copy(const std::string& src_text, const std::
   const fs::path target = page_path(dest_text);
   if (target.empty()) return Error{"目标路径为空"};
   (void)platform::create_dirs(target.parent_path(), 0755);
-  std::error_code ec;
-  fs::copy_file(src, target, fs::copy_options::overwrite_existing, ec);
-  if (ec) return Error{"另存为失败: " + ec.message()};
+  if (auto err = copy_whole(src, target, true)) return Error{"另存为失败: " + *err};
   return target.string();
 }
 

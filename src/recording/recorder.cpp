@@ -62,6 +62,7 @@ struct ActiveRecording {
   std::optional<Clock::time_point> paused_since;
   nlohmann::json media_props;  // the start's part of the usage record
   std::string fail_stage;      // the end's step that failed: "gif_transcode" or "mux"; empty for the rest
+  std::string encoder_failure;  // the last words of the first stretch's encoder that failed its file
   std::optional<uint64_t> transcode_ms;
 };
 
@@ -177,17 +178,22 @@ Status start_stretch(ActiveRecording& r) {
 }
 
 // Asks the running encoder to finish its file ("q" on its input, then an interrupt, then a
-// kill), ends the sound where the stretch's picture ends, and forgets a stretch that holds
-// nothing.
+// kill), ends the sound where the stretch's picture ends, notes an encoder that failed its
+// file, and forgets a stretch that holds nothing.
 void end_stretch(ActiveRecording& r, std::chrono::milliseconds finish_wait = kFinishWait) {
   if (!r.child) return;
   platform::LongChild& c = *r.child;
   const Clock::time_point asked = Clock::now();
   c.send("q");
-  if (!c.wait_for(finish_wait)) {
+  std::optional<int> code = c.wait_for(finish_wait);
+  // After "q" the encoder exits with 0 once its file is whole; after our interrupt (255) or
+  // kill its code tells of our signal, not of its file.
+  const bool signalled = !code;
+  if (signalled) {
     spdlog::warn("[录屏] ffmpeg 未在 {} 毫秒内结束，发送中断", finish_wait.count());
     c.interrupt();
-    if (!c.wait_for(kInterruptWait)) c.kill();
+    code = c.wait_for(kInterruptWait);
+    if (!code) code = c.kill();
   }
   r.child.reset();
   // The picture ends after as many frames as the encoder wrote from its first one, which may
@@ -196,9 +202,17 @@ void end_stretch(ActiveRecording& r, std::chrono::milliseconds finish_wait = kFi
   Clock::time_point end = asked;
   if (!r.stretches.empty()) {
     const Stretch& s = r.stretches.back();
-    if (auto frames = frames_written(log_tail(s.log, 0))) {
+    const std::string log = log_tail(s.log, 0);
+    if (auto frames = frames_written(log)) {
       const auto span = std::chrono::duration<double>(double(*frames) / r.plan.rate);
       end = std::min(Clock::now(), s.first_frame + std::chrono::duration_cast<Clock::duration>(span));
+    }
+    // A file the encoder could not write to its end (a full disk) may still play, cut short
+    // where the writing stopped: the stop must not answer it as the recording.
+    if (r.encoder_failure.empty() && ((!signalled && *code != 0) || file_left_unfinished(log))) {
+      r.encoder_failure = last_lines(log, 4);
+      if (r.encoder_failure.empty()) r.encoder_failure = fmt::format("ffmpeg 退出码 {}", *code);
+      spdlog::error("[录屏] ffmpeg 未能写完录像: 退出码={} {}", *code, r.encoder_failure);
     }
   }
   set_audio_paused(r, true, end);
@@ -240,6 +254,12 @@ Result<std::string> finish(ActiveRecording& r, std::chrono::seconds duration) {
     pcm_files.push_back(stopped.pcm_path);
     if (size_of(stopped.pcm_path) > 0) tracks.push_back({stopped.pcm_path, stopped.format});
   }
+  if (!r.encoder_failure.empty()) {
+    std::vector<fs::path> kept;
+    for (const auto& s : r.stretches) kept.push_back(s.video);
+    kept.insert(kept.end(), pcm_files.begin(), pcm_files.end());
+    return Error{"录制失败: " + r.encoder_failure + kept_text(kept)};
+  }
   if (r.stretches.empty()) {
     for (const auto& p : pcm_files) remove_quietly(p);
     return Error{"录制失败: ffmpeg 未写出任何画面"};
@@ -260,6 +280,8 @@ Result<std::string> finish(ActiveRecording& r, std::chrono::seconds duration) {
     else ok = run_step(r.ffmpeg, concat_args(list, joined, mp4), step_limit, lines);
     remove_quietly(list);
     if (!ok || !*ok) {
+      // The stretches hold the recording; a joined file cut short holds nothing more.
+      remove_quietly(joined);
       parts.insert(parts.end(), pcm_files.begin(), pcm_files.end());
       r.fail_stage = "mux";
       return Error{"合成失败: " + (ok ? lines : ok.error()) + kept_text(parts)};

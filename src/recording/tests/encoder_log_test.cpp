@@ -40,6 +40,18 @@ TEST(EncoderLog, AnythingElseTellsNothing) {
   EXPECT_FALSE(frames_written("frame=N/A\n"));
 }
 
+TEST(EncoderLog, AFileTheEncoderCouldNotFinishIsSeenWhateverItsExitCode) {
+  EXPECT_FALSE(file_left_unfinished(kLog));
+  EXPECT_FALSE(file_left_unfinished(""));
+  // The end of a real run that filled its disk and still exited with 0.
+  EXPECT_TRUE(file_left_unfinished(
+      "frame=   77 fps= 30 q=25.0 size=       0kB time=00:00:01.73 bitrate=   2.2kbits/s speed=0.683x    \r"
+      "av_interleaved_write_frame(): No space left on device\n"
+      "Error writing trailer of /tmp/Vantrix-rec-1.webm: No space left on device\n"
+      "frame=   85 fps= 26 q=25.0 Lsize=      12kB time=00:00:02.80 bitrate=  35.1kbits/s speed=0.87x    \n"));
+  EXPECT_TRUE(file_left_unfinished("Error closing file /tmp/Vantrix-rec-1.webm: No space left on device\n"));
+}
+
 TEST(EncoderLog, EpochTimeOnTheSteadyClock) {
   const auto steady = std::chrono::steady_clock::time_point(1000s);
   const auto system = std::chrono::system_clock::time_point(1797594600s);

@@ -1,11 +1,16 @@
 #include "recording/files.h"
 
+#include <stdlib.h>
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 
 #include "platform/folders.h"
 #include "support/temp_home.h"
+#include "support/write_failure.h"
 
 namespace recording {
 namespace {
@@ -99,6 +104,78 @@ TEST_F(RecordingFiles, CopyAndSaveAsAndTheirRefusals) {
   ASSERT_TRUE(s);
   EXPECT_EQ(fs::path(*s), home.root() / "Desktop" / "a.mp4");
   EXPECT_FALSE(fs::exists(src));
+}
+
+// A folder on another file system than the test's home, so that a rename from it fails and a
+// move copies; removed with the test.
+struct AcrossFileSystems : RecordingFiles {
+  fs::path away;
+  void SetUp() override {
+    struct stat home_st {}, shm_st {};
+    if (::stat(home.root().c_str(), &home_st) != 0 || ::stat("/dev/shm", &shm_st) != 0 ||
+        home_st.st_dev == shm_st.st_dev) {
+      GTEST_SKIP() << "no second file system at /dev/shm";
+    }
+    std::string tmpl = "/dev/shm/vantrix-test-XXXXXX";
+    if (!::mkdtemp(tmpl.data())) GTEST_SKIP() << "/dev/shm is not writable";
+    away = tmpl;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    if (!away.empty()) fs::remove_all(away, ec);
+  }
+  static std::string body(const fs::path& p) {
+    std::ifstream in(p);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  static std::set<std::string> names_in(const fs::path& dir) {
+    std::set<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir)) out.insert(e.path().filename().string());
+    return out;
+  }
+};
+
+TEST_F(AcrossFileSystems, ACopyCutShortLeavesTheUsersFileAndNoPartOfTheNewOne) {
+  const fs::path vantrix = home.root() / "Videos" / "Vantrix";
+  const fs::path mine = make(home.root() / "Desktop" / "mine.mp4", "the user's own video");
+  struct Case {
+    const char* what;
+    Result<std::string> (*save)(const std::string&, const std::string&);
+    fs::path dest;
+    const char* error_start;
+  } cases[] = {
+      {"save as over the user's file", save_recording_as, mine, "保存失败: "},
+      {"copy over the user's file", save_recording_copy, mine, "另存为失败: "},
+      {"save into the default folder", [](const std::string& src, const std::string&) {
+         return save_recording_default(src);
+       }, vantrix / "clip.mp4", "保存失败: "},
+  };
+  fs::create_directories(vantrix);
+  for (const auto& c : cases) {
+    const fs::path src = make(away / "clip.mp4", "the new recording");
+    Result<std::string> r = Error{""};
+    {
+      FailingWrites full_disk;
+      r = c.save(src.string(), c.dest.string());
+    }
+    ASSERT_FALSE(r) << c.what << ": answered " << *r;
+    EXPECT_EQ(r.error().rfind(c.error_start, 0), 0u) << c.what << ": " << r.error();
+    EXPECT_EQ(body(src), "the new recording") << c.what;
+    EXPECT_EQ(body(mine), "the user's own video") << c.what;
+    EXPECT_EQ(names_in(mine.parent_path()), std::set<std::string>{"mine.mp4"}) << c.what;
+    EXPECT_TRUE(names_in(vantrix).empty()) << c.what;
+  }
+}
+
+TEST_F(AcrossFileSystems, SaveAsReplacesTheTargetWholeAndRemovesTheSource) {
+  const fs::path mine = make(home.root() / "Desktop" / "mine.mp4", "old");
+  const fs::path src = make(away / "clip.mp4", "the new recording");
+  auto r = save_recording_as(src.string(), mine.string());
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(fs::path(*r), mine);
+  EXPECT_EQ(body(mine), "the new recording");
+  EXPECT_FALSE(fs::exists(src));
+  EXPECT_EQ(names_in(mine.parent_path()), std::set<std::string>{"mine.mp4"});
 }
 
 TEST_F(RecordingFiles, OpenAndRevealCheckTheExtensionBeforeTheDisk) {

@@ -18,8 +18,10 @@ namespace {
 namespace fs = std::filesystem;
 
 // Stand-ins for the encoder programs, first on the search path: the screen grab writes a
-// frame (unless VX_FAKE_FRAME is 0), names its output and ends on "q"; every other run of the
-// encoder (probes, GIF pass, mux) fails, and the checker cannot read any file.
+// frame (unless VX_FAKE_FRAME is 0), names its output and ends on "q", the first stretch's
+// grab then with the words VX_FAKE_LAST_WORDS and the code VX_FAKE_EXIT (0 unless told); every
+// other run of the encoder (probes, joining, GIF pass, mux) fails, the joining after writing
+// part of its file, and the checker cannot read any file.
 class FakeEncoder : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -27,11 +29,15 @@ class FakeEncoder : public ::testing::Test {
     fs::create_directories(bin);
     write_program(bin / "ffmpeg",
                   "#!/bin/sh\n"
-                  "case \" $* \" in *\" x11grab \"*) ;; *) echo 'no such pass' >&2; exit 1 ;; esac\n"
                   "for a; do out=\"$a\"; done\n"
+                  "case \" $* \" in *\" x11grab \"*) ;; *\" concat \"*) printf part > \"$out\" ;; esac\n"
+                  "case \" $* \" in *\" x11grab \"*) ;; *) echo 'no such pass' >&2; exit 1 ;; esac\n"
                   "[ \"$VX_FAKE_FRAME\" = 0 ] || printf frame > \"$out\"\n"
                   "echo \"Output #0, to '$out':\" >&2\n"
-                  "head -c 1 >/dev/null\n");
+                  "head -c 1 >/dev/null\n"
+                  "case \"$out\" in *-part*) exit 0 ;; esac\n"
+                  "[ -z \"$VX_FAKE_LAST_WORDS\" ] || echo \"$VX_FAKE_LAST_WORDS\" >&2\n"
+                  "exit \"${VX_FAKE_EXIT:-0}\"\n");
     write_program(bin / "ffprobe", "#!/bin/sh\nexit 1\n");
     const char* path = getenv("PATH");
     saved_path_ = path ? path : "";
@@ -40,6 +46,19 @@ class FakeEncoder : public ::testing::Test {
   void TearDown() override {
     setenv("PATH", saved_path_.c_str(), 1);
     unsetenv("VX_FAKE_FRAME");
+    unsetenv("VX_FAKE_LAST_WORDS");
+    unsetenv("VX_FAKE_EXIT");
+  }
+
+  // The files of a recording in the private folder, from the final path start_record answers.
+  static fs::path stretch_video(const std::string& out, const std::string& tail) {
+    const fs::path p(out);
+    const std::string stem = p.stem().string().substr(std::string("Vantrix-").size());
+    return p.parent_path() / ("Vantrix-rec-" + stem + tail);
+  }
+  static std::string body(const fs::path& p) {
+    std::ifstream in(p);
+    return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
   static void write_program(const fs::path& p, const std::string& text) {
@@ -86,6 +105,66 @@ TEST_F(FakeEncoder, EveryFailedEndIsReportedAsAFailureOfTheStepThatMakesTheFile)
     EXPECT_EQ(errors[0].props["stage"], "encode");
     EXPECT_EQ(errors[0].props["message"], done.error()) << "kept paths lie in the private folder, no home";
   }
+}
+
+TEST_F(FakeEncoder, AnEncoderThatCouldNotFinishItsFileFailsTheStopAndKeepsWhatWasRecorded) {
+  struct Case {
+    const char* what;
+    const char* exit_code;
+    const char* last_words;
+    bool paused;
+  } cases[] = {
+      {"the disk filled: the encoder exits with 1", "1", "av_interleaved_write_frame(): No space left on device",
+       false},
+      {"the file's end could not be written, exit code 0", "0", "Error writing trailer of x: No space left on device",
+       false},
+      {"the stretch before a pause failed", "1", "Conversion failed!", true},
+  };
+  for (const auto& c : cases) {
+    TelemetryProbe probe(true);
+    setenv("VX_FAKE_EXIT", c.exit_code, 1);
+    setenv("VX_FAKE_LAST_WORDS", c.last_words, 1);
+    StartRequest request;
+    request.spk = false;
+    auto out = start_record(request);
+    ASSERT_TRUE(out) << c.what << ": " << out.error();
+    if (c.paused) {
+      ASSERT_FALSE(set_record_paused(true)) << c.what;
+      ASSERT_FALSE(set_record_paused(false)) << c.what;
+    }
+    auto done = stop_record(false);
+    ASSERT_FALSE(done) << c.what << ": answered " << *done;
+    EXPECT_EQ(done.error().rfind("录制失败: ", 0), 0u) << c.what << ": " << done.error();
+    EXPECT_NE(done.error().find(c.last_words), std::string::npos) << c.what << ": " << done.error();
+    std::vector<fs::path> kept = {stretch_video(*out, ".mp4")};
+    if (c.paused) kept.push_back(stretch_video(*out, "-part1.mp4"));
+    for (const auto& k : kept) {
+      EXPECT_EQ(body(k), "frame") << c.what << ": " << k;
+      EXPECT_NE(done.error().find(k.string()), std::string::npos) << c.what << ": " << done.error();
+    }
+    EXPECT_FALSE(fs::exists(*out)) << c.what;
+    const auto media = probe.queued("media_capture");
+    ASSERT_EQ(media.size(), 1u) << c.what;
+    EXPECT_EQ(media[0].props["result"], "failed") << c.what;
+  }
+}
+
+TEST_F(FakeEncoder, AFailedJoinKeepsTheStretchesAndLeavesNoPartOfTheJoinedFile) {
+  StartRequest request;
+  request.spk = false;
+  auto out = start_record(request);
+  ASSERT_TRUE(out) << out.error();
+  ASSERT_FALSE(set_record_paused(true));
+  ASSERT_FALSE(set_record_paused(false));
+  auto done = stop_record(false);
+  ASSERT_FALSE(done);
+  EXPECT_EQ(done.error().rfind("合成失败: no such pass", 0), 0u) << done.error();
+  for (const char* tail : {".mp4", "-part1.mp4"}) {
+    EXPECT_EQ(body(stretch_video(*out, tail)), "frame") << tail;
+    EXPECT_NE(done.error().find(stretch_video(*out, tail).string()), std::string::npos) << done.error();
+  }
+  EXPECT_FALSE(fs::exists(stretch_video(*out, "-joined.mp4")));
+  EXPECT_FALSE(fs::exists(*out));
 }
 
 }  // namespace
