@@ -4,10 +4,13 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <utility>
 
 #include "platform/fs.h"
@@ -62,6 +65,27 @@ int wait_for(pid_t pid) {
   return status;
 }
 
+// Waits for the child to end, at most until `deadline`: a program may close its outputs and
+// go on running. True once it has ended and `status` holds how.
+bool ended_by(pid_t pid, std::chrono::steady_clock::time_point deadline, int& status) {
+  const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  for (;;) {
+    const pid_t got = ::waitpid(pid, &status, WNOHANG);
+    if (got == pid || (got < 0 && errno != EINTR)) break;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      if (pidfd >= 0) ::close(pidfd);
+      return false;
+    }
+    // Without a pidfd (an older kernel) the end is looked for every few milliseconds.
+    pollfd ended{pidfd, POLLIN, 0};
+    if (pidfd >= 0) (void)::poll(&ended, 1, static_cast<int>(std::min<long long>(left.count(), 1000)));
+    else ::usleep(5000);
+  }
+  if (pidfd >= 0) ::close(pidfd);
+  return true;
+}
+
 }  // namespace
 
 Result<ChildOutcome> run_child(const ChildRun& run) {
@@ -110,11 +134,13 @@ Result<ChildOutcome> run_child(const ChildRun& run) {
       }
     }
   }
+  int status = 0;
+  if (!result.timed_out && !ended_by(pid, deadline, status)) result.timed_out = true;
   if (result.timed_out) {
     ::kill(-pid, SIGKILL);
     ::kill(pid, SIGKILL);
+    status = wait_for(pid);
   }
-  const int status = wait_for(pid);
   if (status < 0) return Error{errno_text(errno)};
   if (result.timed_out) {
     result.exit_code = -1;

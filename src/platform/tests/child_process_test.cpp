@@ -36,10 +36,23 @@ TEST(ChildProcess, LargeOutputOnBothStreamsDoesNotDeadlock) {
 }
 
 TEST(ChildProcess, TimeLimitKillsTheChild) {
-  auto r = platform::run_child({"/bin/sh", {"-c", "exec sleep 60"}, "", 300ms});
+  // The second program closes its outputs first and would be waited for without end.
+  for (const char* script : {"exec sleep 60", "exec >&- 2>&-; exec sleep 60"}) {
+    const auto started = std::chrono::steady_clock::now();
+    auto r = platform::run_child({"/bin/sh", {"-c", script}, "", 300ms});
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_TRUE(r->timed_out) << script;
+    EXPECT_EQ(r->exit_code, -1) << script;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 30s) << script;
+  }
+}
+
+TEST(ChildProcess, AProgramThatClosesItsOutputsBeforeItEndsKeepsItsExitCode) {
+  auto r = platform::run_child({"/bin/sh", {"-c", "echo done; exec >&- 2>&-; sleep 0.2; exit 3"}, "", 10s});
   ASSERT_TRUE(r) << r.error();
-  EXPECT_TRUE(r->timed_out);
-  EXPECT_EQ(r->exit_code, -1);
+  EXPECT_FALSE(r->timed_out);
+  EXPECT_EQ(r->exit_code, 3);
+  EXPECT_EQ(r->out, "done\n");
 }
 
 }  // namespace
