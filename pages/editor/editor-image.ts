@@ -12,7 +12,10 @@ import { setBackgroundPicture } from '../shared/annotation/engine/background';
 import { placeBarsSoon } from '../shared/annotation/engine/bars';
 import type { AnnotationEngine } from '../shared/annotation/engine/engine';
 import { exportRegion } from '../shared/annotation/engine/export';
+import { fitMagnifierPattern } from '../shared/annotation/engine/magnifier';
+import { recacheMosaic } from '../shared/annotation/engine/mosaic';
 import { dropSelection } from '../shared/annotation/engine/selection';
+import { cacheStamp } from '../shared/annotation/engine/stamps';
 import { clampPercent, fitZoom, layoutAt, maxPercentFor, moveAnnotations, saveTarget, ZOOM_STEP, type Layout, type Size } from './layout';
 
 export const OPEN_FILTERS = [{ name: '图片文件', extensions: ['png', 'jpg', 'jpeg', 'webp', 'bmp', 'gif'] }];
@@ -54,13 +57,23 @@ function decode(bytes: Uint8Array): Promise<HTMLImageElement> {
   }).finally(() => URL.revokeObjectURL(url));
 }
 
-// The render at the ratio can miss the picture's own size by a pixel of rounding.
+// The stage length of `pixels` picture pixels at the ratio. A render's bitmap takes
+// floor(length × ratio) pixels, so a length that falls short by a rounding of the division
+// would lose the last row or column: it is raised by the least step that keeps them.
+function stageLength(pixels: number, ratio: number): number {
+  let length = pixels / ratio;
+  while (Math.floor(length * ratio) < pixels) length += length * Number.EPSILON;
+  return length;
+}
+
+// Should the render at the ratio still miss the picture's own size, its pixels are copied
+// one for one: scaling it to the size would resample every row of the picture.
 function exactSize(canvas: HTMLCanvasElement, size: Size): HTMLCanvasElement {
   if (canvas.width === size.width && canvas.height === size.height) return canvas;
   const out = document.createElement('canvas');
   out.width = size.width;
   out.height = size.height;
-  out.getContext('2d')?.drawImage(canvas, 0, 0, size.width, size.height);
+  out.getContext('2d')?.drawImage(canvas, 0, 0);
   return out;
 }
 
@@ -130,13 +143,23 @@ export class EditorImage {
     return size;
   }
 
+  // The layout as the picture is drawn. The pixel ratio comes from the width alone, so the
+  // picture is drawn at its own size over that ratio, not at the rounded height: a render at
+  // the ratio then has the picture's rows one for one, where a row more or less would have
+  // it resampled on saving. Annotations move by these sizes, so that they follow the picture.
+  private drawn(lay: Layout): Layout {
+    const ratio = this.picture!.width / lay.dispW;
+    return { ...lay, dispW: stageLength(this.picture!.width, ratio), dispH: stageLength(this.picture!.height, ratio) };
+  }
+
   private apply(lay: Layout): void {
     const eng = this.eng;
     const st = eng.stage!;
     if (st.width() !== lay.stageW || st.height() !== lay.stageH) st.size({ width: lay.stageW, height: lay.stageH });
-    eng.background.node?.setAttrs({ x: lay.offX, y: lay.offY, width: lay.dispW, height: lay.dispH });
+    const shown = this.drawn(lay);
+    eng.background.node?.setAttrs({ x: lay.offX, y: lay.offY, width: shown.dispW, height: shown.dispH });
     eng.layers.background.batchDraw();
-    eng.setRegion({ x: lay.offX, y: lay.offY, w: lay.dispW, h: lay.dispH });
+    eng.setRegion({ x: lay.offX, y: lay.offY, w: shown.dispW, h: shown.dispH });
     eng.pixelRatio = this.picture!.width / lay.dispW;
     this.current = lay;
     this.onLayout({ ...lay, ratio: eng.pixelRatio });
@@ -148,11 +171,24 @@ export class EditorImage {
       this.eng.stage?.size(c);
       return;
     }
-    const from = this.current;
-    const to = layoutAt(this.picture, this.container(), zoom);
-    this.apply(to);
-    moveAnnotations(this.eng.layers.annotation.getChildren() as unknown as Konva.Node[], from, to);
-    this.eng.layers.annotation.batchDraw();
+    const eng = this.eng;
+    const from = this.drawn(this.current);
+    const next = layoutAt(this.picture, this.container(), zoom);
+    this.apply(next);
+    const to = this.drawn(next);
+    // The undone and erased nodes are off the layer; redo brings them back where they lie on
+    // the picture, not where they lay in the old layout.
+    const annotations = [...eng.layers.annotation.getChildren(), ...eng.history.redo];
+    moveAnnotations(annotations, from, to);
+    // Their bitmaps were drawn for the old layout: a mosaic's cache would cover part of its
+    // area only and leave the rest in clear, a magnifier's picture would no longer fill its
+    // circle, and a stamp would keep its old size.
+    for (const node of annotations) {
+      recacheMosaic(eng, node);
+      fitMagnifierPattern(node);
+      cacheStamp(eng, node);
+    }
+    eng.layers.annotation.batchDraw();
     for (const layer of this.followingLayers()) {
       if (!layer) continue;
       moveAnnotations(layer.getChildren() as unknown as Konva.Node[], from, to);

@@ -18,12 +18,24 @@ export function sampleMagnifier(eng: AnnotationEngine, node: Konva.Node): void {
   const r = c.radius();
   const src = magnifierSource(c.position(), r, eng.store.magnifier.zoom, eng.stage.size());
   const picture = composeUnder(eng, src.x, src.y, src.side, src.side, c);
-  const k = (2 * r) / picture.width;
-  c.setAttrs({
-    fillPatternImage: picture as unknown as HTMLImageElement, fillPatternRepeat: 'no-repeat',
-    fillPatternX: -r, fillPatternY: -r, fillPatternScaleX: k, fillPatternScaleY: k,
-  });
+  c.setAttrs({ fillPatternImage: picture as unknown as HTMLImageElement, fillPatternRepeat: 'no-repeat' });
+  placePattern(c);
   eng.layers.annotation.batchDraw();
+}
+
+// The pattern covers the circle's 2r × 2r box, whatever the size of its picture.
+function placePattern(c: Konva.Circle): void {
+  const picture = c.fillPatternImage();
+  if (!picture) return;
+  const r = c.radius();
+  const k = (2 * r) / picture.width;
+  c.setAttrs({ fillPatternX: -r, fillPatternY: -r, fillPatternScaleX: k, fillPatternScaleY: k });
+}
+
+// A new layout of the stage scaled the circle: its picture stays (it shows the same part of
+// the picture as before), placed anew so that it fills the circle again.
+export function fitMagnifierPattern(node: Konva.Node): void {
+  if (isMagnifier(node)) placePattern(node as Konva.Circle);
 }
 
 export function styleMagnifierBorder(eng: AnnotationEngine, node: Konva.Node): void {

@@ -69,6 +69,13 @@ export function finishMosaic(eng: AnnotationEngine, area: Konva.Rect): void {
   commitNode(eng, node);
 }
 
+// The stored picture still covers the node's area after the node was scaled with a new
+// layout of the stage; only the cache, drawn at the old size and ratio, is made again.
+// Left as it was, it would cover part of the area only, and leave the rest in clear.
+export function recacheMosaic(eng: AnnotationEngine, node: Konva.Node): void {
+  if (isMosaic(node)) refreshCache(eng, node as Konva.Image);
+}
+
 export function rerenderMosaic(eng: AnnotationEngine, node: Konva.Node): void {
   if (!backgroundReady(eng) || !isMosaic(node)) return;
   const img = node as Konva.Image;
