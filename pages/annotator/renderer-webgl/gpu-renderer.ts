@@ -73,9 +73,12 @@ void main() {
 }`;
 
 // Canvas-order bytes are drawn as they are; BGRA bytes (uploaded as if RGBA) get red and
-// blue swapped back here. The fourth byte is never used: a capture is opaque.
+// blue swapped back here. The fourth byte is never used: a capture is opaque. The texture
+// coordinate needs full precision: where a driver keeps mediump as a 16-bit float, its steps
+// in the right half (2^-11) are wider than a texel of a desktop over 2048 pixels wide, and
+// columns of the capture would be doubled or dropped.
 const FRAGMENT = `#version 300 es
-precision mediump float;
+precision highp float;
 uniform sampler2D u_image;
 uniform bool u_swap;
 in vec2 v_uv;
