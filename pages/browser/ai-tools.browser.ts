@@ -219,4 +219,37 @@ describe('AI tools in Chromium', () => {
       expect(await toasts()).toEqual(['Please select an area first']);
     });
   });
+
+  // The selection can move while the answer is on its way (the arrow keys nudge it): the
+  // answer belongs to the part of the picture that was sent.
+  it.each([
+    { action: 'cutout', command: 'ai_remove_bg', done: 'Cutout complete', colour: [255, 0, 0, 255] },
+    { action: 'erase', command: 'ai_erase', done: 'Erase complete', colour: [0, 255, 0, 255] },
+  ])('draws the $action answer where the selection was when it was sent', async ({ action, command, done, colour }) => {
+    const [r, g] = colour;
+    const answer = await pngOf(400, 300, `ctx.fillStyle = "rgb(${r}, ${g}, 0)"; ctx.fillRect(0, 0, 400, 300);`);
+    let release!: () => void;
+    const gate = new Promise<void>((go) => { release = go; });
+    h.native.answers.set(command, async () => { await gate; return answer; });
+    h.native.answers.set('track_event_cmd', () => null);
+    if (action === 'cutout') {
+      await page.click('[data-action=cutout]');
+    } else {
+      await page.click('[data-action=aiErase]');
+      await page.click('[data-ai-erase=rect]');
+      await drag([[150, 150], [180, 180], [200, 200]]);
+    }
+    await until(() => calls(command).length === 1);
+    if (action === 'erase') await page.keyboard.press('Escape');
+    await page.mouse.move(700, 550);
+    for (let i = 0; i < 30; i++) await page.keyboard.press('ArrowRight');
+    expect(await inPage('return a.engine.region.x;')).toBe(130);
+    const outside = await cap(640, 350);  // right of the part sent, inside the moved selection
+    release();
+    await until(async () => (await toasts()).includes(done));
+    // Background pixels: the part sent is 200..600 × 200..500.
+    expect(await bg(210, 350)).toEqual(colour);
+    expect(await bg(590, 350)).toEqual(colour);
+    expect(await bg(640, 350)).toEqual(outside);
+  });
 });

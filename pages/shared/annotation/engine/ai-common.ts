@@ -5,7 +5,7 @@ import { translate } from '../../i18n/catalog';
 import type { AnnotatorStore } from '../../store/annotator-store';
 import { busyHueStep, type AiAction } from '../ai-answers';
 import { answerTarget } from '../geometry/erase-mask';
-import type { Point } from '../types';
+import type { Point, Rect } from '../types';
 import { backgroundCanvas, replaceBackground } from './background';
 import type { Log } from './log';
 import type { AnnotationEngine } from './engine';
@@ -103,17 +103,21 @@ async function decodePng(b64: string, failure: string): Promise<HTMLImageElement
   return img;
 }
 
-// Draws a picture answer for the selection back into the background. `clear` empties the
-// selection's place first, so that the answer's transparent pixels stay transparent.
-export async function drawAnswerBack(
-  eng: AnnotationEngine, b64: string, opts: { clear: boolean; decodeFailure: string },
-): Promise<void> {
-  const img = await decodePng(b64, opts.decodeFailure);
-  const sel = eng.region;
-  if (!sel) throw new Error('没有可导出的选区');
+// Where in the background's pixels the answer for `sel` goes, taken when the request is
+// sent: the selection may move, and the editor's zoom change, before the answer comes.
+export function answerPlace(eng: AnnotationEngine, sel: Rect): Rect {
   const node = eng.background.node;
   const pos = eng.mode === 'editor' && node ? { x: node.x(), y: node.y() } : { x: 0, y: 0 };
-  const t = answerTarget(sel, pos, eng.pixelRatio);
+  return answerTarget(sel, pos, eng.pixelRatio);
+}
+
+// Draws a picture answer back into the background at `place` (from answerPlace). `clear`
+// empties the place first, so that the answer's transparent pixels stay transparent.
+export async function drawAnswerBack(
+  eng: AnnotationEngine, b64: string, place: Rect, opts: { clear: boolean; decodeFailure: string },
+): Promise<void> {
+  const img = await decodePng(b64, opts.decodeFailure);
+  const t = place;
   const { width, height } = eng.background.size;
   const canvas = document.createElement('canvas');
   canvas.width = width;

@@ -4,7 +4,7 @@ import { errorText } from '../../command';
 import { translate } from '../../i18n/catalog';
 import { base64Of, classifyAiFailure } from '../ai-answers';
 import {
-  aiToast, avx2Gate, BACKEND_GATE_NAMES, drawAnswerBack, showAiUnsupported, startBusyOutline, stopBusyOutline,
+  aiToast, answerPlace, avx2Gate, BACKEND_GATE_NAMES, drawAnswerBack, showAiUnsupported, startBusyOutline, stopBusyOutline,
   transparencyBackdrop,
 } from './ai-common';
 import { leaveAiErase } from './ai-erase';
@@ -13,8 +13,10 @@ import type { AnnotationEngine } from './engine';
 
 export async function aiCutout(eng: AnnotationEngine): Promise<void> {
   const s = eng.store;
-  if (!avx2Gate(eng, 'AI 抠图') || !eng.region) return;
+  const sel = eng.region;
+  if (!avx2Gate(eng, 'AI 抠图') || !sel) return;
   leaveAiErase(eng, true);
+  const place = answerPlace(eng, sel);
   let pngBase64: string;
   try {
     pngBase64 = base64Of(exportRegion(eng).toDataURL('image/png'));
@@ -28,7 +30,7 @@ export async function aiCutout(eng: AnnotationEngine): Promise<void> {
     const answer = await eng.call<string>('ai_remove_bg', { pngBase64 });
     // An answer for a capture that has ended belongs to no picture on the stage.
     if (eng.epoch !== epoch) return eng.log('[AI] 抠图结果到达时截图已结束，丢弃', 'warn');
-    await drawAnswerBack(eng, String(answer ?? ''), { clear: true, decodeFailure: '抠图结果解码失败' });
+    await drawAnswerBack(eng, String(answer ?? ''), place, { clear: true, decodeFailure: '抠图结果解码失败' });
     s.aiCutout.resultB64 = String(answer);
     transparencyBackdrop(eng, true);
     eng.bump('feature.cutout');

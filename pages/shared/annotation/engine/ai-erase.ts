@@ -9,7 +9,7 @@ import {
   clampToRect, extendStroke, maskSize, maskSteps, paintMask, rectOfStroke, startStroke, strokeCounts, type EraseStroke,
 } from '../geometry/erase-mask';
 import type { Point, Rect } from '../types';
-import { aiToast, avx2Gate, BACKEND_GATE_NAMES, drawAnswerBack, showAiUnsupported, startBusyOutline, stopBusyOutline } from './ai-common';
+import { aiToast, answerPlace, avx2Gate, BACKEND_GATE_NAMES, drawAnswerBack, showAiUnsupported, startBusyOutline, stopBusyOutline } from './ai-common';
 import { placeBarsSoon, updateSubbarVisibility } from './bars';
 import { setCursor, strokeCursorOff } from './cursor';
 import { exportRegion } from './export';
@@ -197,13 +197,14 @@ async function finishStroke(eng: AnnotationEngine, stroke: EraseStroke, preview:
     return aiToast(eng, 'toast.eraseFail', { msg: errorText(err) });
   }
   drop();
+  const place = answerPlace(eng, sel);
   const epoch = eng.epoch;
   s.aiErase.processing = true;
   startBusyOutline(eng);
   try {
     const answer = await eng.call<string>('ai_erase', { imgBase64, maskBase64 });
     if (eng.epoch !== epoch) return eng.log('[AI] 擦图结果到达时截图已结束，丢弃', 'warn');
-    await drawAnswerBack(eng, String(answer ?? ''), { clear: false, decodeFailure: '融合图解码失败' });
+    await drawAnswerBack(eng, String(answer ?? ''), place, { clear: false, decodeFailure: '融合图解码失败' });
     stopBusyOutline(eng);
     aiToast(eng, 'toast.eraseDone', undefined, 'success');
     eng.bump('feature.ai_erase');
