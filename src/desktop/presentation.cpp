@@ -79,10 +79,18 @@ Status apply_theme_on(DesktopSettings& d, const std::string& mode, bool wallpape
 // Opens or closes the presentation desktop so that it is open exactly when `want` is, and
 // stores whether one is open in `vdesk_active` at once: a failure later in the switch must
 // not lose track of a desktop that is already open. A desktop presentation mode opened and
-// that still exists is never opened a second time.
+// that still exists is never opened a second time. The desktop's own record counts as much
+// as the flag: it is written before the desktop is made, the flag only after, so a crash in
+// between leaves the record alone.
 Status align_virtual_desktop(DesktopSettings& d, bool want, bool& vdesk_active) {
-  if (want && vdesk_active && opened_desktop_open(d)) return kOk;
-  if (!want && !vdesk_active) return kOk;
+  if (want && opened_desktop_open(d)) {
+    if (!vdesk_active) {
+      vdesk_active = true;
+      (void)settings::update_settings([](settings::Settings& s) { s.demo_vdesk_active = true; });
+    }
+    return kOk;
+  }
+  if (!want && !vdesk_active && !read_opened_desktop()) return kOk;
   const Status err = want ? open_desktop(d) : close_desktop(d);
   const bool open_now = read_opened_desktop().has_value();
   if (open_now != vdesk_active) {
@@ -102,12 +110,13 @@ Status toggle_on(DesktopSettings& d, bool on) {
     }
     if (auto err = apply_preset(d, s.desktop_preset)) return err;
   } else {
-    if (vdesk) {
-      if (auto err = align_virtual_desktop(d, false, vdesk)) return err;
-    }
+    // A desktop that cannot be closed (the window manager no longer tells its desktops)
+    // still lets the user's settings be put back; the switch fails with the first error.
+    const Status closed = align_virtual_desktop(d, false, vdesk);
     if (read_baseline()) {
-      if (auto err = restore_baseline(d)) return err;
+      if (auto err = restore_baseline(d)) return closed ? closed : err;
     }
+    if (closed) return closed;
   }
   if (auto err = settings::update_settings([&](settings::Settings& rec) {
         rec.demo_on = on;

@@ -148,6 +148,38 @@ TEST_F(PresentationTest, ADesktopOpenedBeforeAFailureIsStillClosedBySwitchingOff
   EXPECT_EQ(desk->desktops, 2u);
 }
 
+// A crash between opening the desktop and storing that it is open, or a failed settings
+// write, leaves only the desktop's own record.
+TEST_F(PresentationTest, ADesktopKnownOnlyByItsRecordIsClosedAndNotOpenedAgain) {
+  ASSERT_EQ(toggle_demo(true), kOk);
+  const auto lose_flag = [] {
+    ASSERT_EQ(settings::update_settings([](settings::Settings& s) { s.demo_vdesk_active = false; }), kOk);
+  };
+  lose_flag();
+  ASSERT_EQ(toggle_demo(true), kOk);
+  EXPECT_EQ(desk->desktops, 3u);
+  EXPECT_TRUE(settings::load_settings().demo_vdesk_active);
+  lose_flag();
+  ASSERT_EQ(toggle_demo(false), kOk);
+  EXPECT_EQ(desk->desktops, 2u);
+  EXPECT_EQ(desk->current, 1u);
+  EXPECT_FALSE(read_opened_desktop());
+}
+
+TEST_F(PresentationTest, OffPutsTheSettingsBackEvenWhenTheDesktopCannotBeClosed) {
+  const auto before = desk->values;
+  ASSERT_EQ(toggle_demo(true), kOk);
+  desk->fail = {{"virtual_desktops", "窗口管理器未提供虚拟桌面"}};
+  EXPECT_EQ(toggle_demo(false), std::string("关闭虚拟桌面失败: 窗口管理器未提供虚拟桌面"));
+  EXPECT_EQ(desk->values, before);
+  EXPECT_FALSE(read_baseline());
+  EXPECT_TRUE(settings::load_settings().demo_on);  // a failed switch saves no mode change
+  desk->fail.clear();
+  ASSERT_EQ(toggle_demo(false), kOk);
+  EXPECT_EQ(desk->desktops, 2u);
+  EXPECT_FALSE(settings::load_settings().demo_on);
+}
+
 TEST_F(PresentationTest, ElementsTheDesktopLacksAreLeftOutOfTheMode) {
   desk->caps = {false, true, true, false, false};
   ASSERT_EQ(toggle_demo(true), kOk);
