@@ -77,6 +77,19 @@ try {
     assert.deepEqual(await call(session, 'stop_record', { discard: null }), await call(session, 'stop_record', {}));
   });
 
+  await check('messages a page should never send are refused, and the program lives on', async () => {
+    const POST = `async (m, depth) => {
+      if (depth) { let v = 1; for (let i = 0; i < depth; i++) v = [v]; m.args = v; }
+      try { return { ok: await window.webkit.messageHandlers.vantrix.postMessage(m) }; } catch (e) { return { err: String(e && e.message || e) }; }
+    }`;
+    assert.deepEqual(await session.run(POST, { kind: 5 }), { err: '无法识别的桥接消息' });
+    // 10 000 levels in 20 KB: copied level by level, it would overflow the main thread's stack.
+    assert.deepEqual(await session.run(POST, { kind: 'invoke', cmd: 'get_about' }, 10000), { err: '无法识别的桥接消息' });
+    assert.notDeepEqual(await session.run(POST, { kind: 'invoke', cmd: 'get_about' }, 100), { err: '无法识别的桥接消息' });
+    assert.equal(await op(session, 'window.setIgnoreCursorEvents', { ignore: 1 }), null);
+    assert.equal(await op(session, 'window.label'), 'main');
+  });
+
   await check('raw bodies get their exact texts', async () => {
     const rgba = (w, h, n) => call(session, 'set_clipboard_image_raw', bytes(n), w === null ? { 'x-img-h': h } : { 'x-img-w': w, 'x-img-h': h });
     assert.deepEqual(await call(session, 'set_clipboard_image_raw', {}), { err: 'set_clipboard_image_raw 需要二进制请求体(裸 RGBA)' });

@@ -7,6 +7,7 @@
 #include "platform/folders.h"
 #include "shell/file_scope.h"
 #include "shell/file_type_name.h"
+#include "shell/op_args.h"
 #include "shell/overlay_window.h"
 #include "shell/window_handles.h"
 
@@ -18,10 +19,6 @@ using bridge::Json;
 std::string text_of(const Json& args, const char* key, const std::string& fallback = "") {
   if (args.is_object() && args.contains(key) && args[key].is_string()) return args[key].get<std::string>();
   return fallback;
-}
-
-bool flag_of(const Json& args, const char* key) {
-  return args.is_object() && args.contains(key) && args[key].is_boolean() && args[key].get<bool>();
 }
 
 GtkMessageType message_type(const std::string& kind) {
@@ -119,7 +116,7 @@ void tie_name_to_type(GtkFileChooser* chooser, const std::vector<GtkFileFilter*>
 }  // namespace
 
 GtkWidget* new_file_chooser(const Json& args, GtkFileChooserAction action) {
-  const bool multiple = flag_of(args, "multiple");
+  const bool multiple = flag_arg(args, "multiple");
   // GTK's own translations of its button labels.
   const char* accept = g_dgettext("gtk30", action == GTK_FILE_CHOOSER_ACTION_SAVE ? "_Save" : "_Open");
   GtkWidget* dialog = gtk_file_chooser_dialog_new(text_of(args, "title", "Vantrix").c_str(), nullptr, action,
@@ -160,7 +157,7 @@ namespace {
 // desktop portal's: a window of another program could not be placed above the overlay.
 // What the user chose joins the paths pages may use.
 void run_chooser(const std::string& label, const Json& args, GtkFileChooserAction action, bridge::ReplyFn reply) {
-  const bool multiple = flag_of(args, "multiple");
+  const bool multiple = flag_arg(args, "multiple");
   GtkWidget* dialog = new_file_chooser(args, action);
   struct Pending {
     bridge::ReplyFn reply;
@@ -206,7 +203,7 @@ void confirm_dialog(const std::string& label, const Json& args, bridge::ReplyFn 
 }
 
 void open_dialog(const std::string& label, const Json& args, bridge::ReplyFn reply) {
-  run_chooser(label, args, flag_of(args, "directory") ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN,
+  run_chooser(label, args, flag_arg(args, "directory") ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN,
               std::move(reply));
 }
 

@@ -11,6 +11,7 @@
 #include "common/utf8.h"
 #include "platform/fs.h"
 #include "shell/file_scope.h"
+#include "shell/op_args.h"
 #include "tasks/tasks.h"
 
 namespace shell {
@@ -18,11 +19,6 @@ namespace {
 
 using bridge::Json;
 using bridge::Reply;
-
-Result<std::string> text_arg(const Json& args, const char* key) {
-  if (args.is_object() && args.contains(key) && args[key].is_string()) return args[key].get<std::string>();
-  return Error{fmt::format("页面操作缺少文本参数 {}", key)};
-}
 
 // The "path" argument, once the page file scope allows `use` of it.
 Result<std::string> path_arg(const Json& args, FileUse use) {

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "events/events.h"
+#include "shell/op_args.h"
 #include "shell/page_dialogs.h"
 #include "shell/page_files.h"
 #include "shell/shell.h"
@@ -43,11 +44,6 @@ Reply from_status(const Status& s) {
   return Json(nullptr);
 }
 
-Result<std::string> text_arg(const OpCall& c, const char* key) {
-  if (c.args.is_object() && c.args.contains(key) && c.args[key].is_string()) return c.args[key].get<std::string>();
-  return Error{fmt::format("页面操作缺少文本参数 {}", key)};
-}
-
 Result<int> int_arg(const OpCall& c, const char* key) {
   if (c.args.is_object() && c.args.contains(key) && c.args[key].is_number_integer()) {
     auto v = c.args[key].get<int64_t>();
@@ -62,13 +58,13 @@ nlohmann::json payload_of(const OpCall& c) {
 }
 
 Reply emit(const OpCall& c, bool to_one) {
-  auto event = text_arg(c, "event");
+  auto event = text_arg(c.args, "event");
   if (!event) return Error{event.error()};
   if (!to_one) {
     events::emit_all(*event, payload_of(c));
     return Json(nullptr);
   }
-  auto label = text_arg(c, "label");
+  auto label = text_arg(c.args, "label");
   if (!label) return Error{label.error()};
   events::emit_to(*label, *event, payload_of(c));
   return Json(nullptr);
@@ -111,7 +107,7 @@ const std::map<std::string, Op>& page_ops() {
          return Json{{"x", p->x}, {"y", p->y}};
        })},
       {"window.setTitle", now([](const OpCall& c) -> Reply {
-         auto t = text_arg(c, "title");
+         auto t = text_arg(c.args, "title");
          if (!t) return Error{t.error()};
          return from_status(set_window_title(c.label, *t));
        })},
@@ -140,8 +136,7 @@ const std::map<std::string, Op>& page_ops() {
       // Every monitor in physical pixels, for the overlay's monitor of the pointer.
       {"window.monitors", now([](const OpCall&) -> Reply { return monitor_list(); })},
       {"window.setIgnoreCursorEvents", now([](const OpCall& c) -> Reply {
-         bool ignore = c.args.is_object() && c.args.value("ignore", false);
-         return from_status(set_window_click_through(c.label, ignore));
+         return from_status(set_window_click_through(c.label, flag_arg(c.args, "ignore")));
        })},
   };
   return ops;
@@ -152,9 +147,9 @@ const std::map<std::string, Op>& page_ops() {
 const std::map<std::string, Op>& test_ops() {
   static const std::map<std::string, Op> ops = {
       {"test.emit", now([](const OpCall& c) -> Reply {
-         auto event = text_arg(c, "event");
+         auto event = text_arg(c.args, "event");
          if (!event) return Error{event.error()};
-         auto label = text_arg(c, "label");
+         auto label = text_arg(c.args, "label");
          if (label) {
            events::emit_to(*label, *event, payload_of(c));
          } else {
@@ -163,7 +158,7 @@ const std::map<std::string, Op>& test_ops() {
          return Json(nullptr);
        })},
       {"test.openWindow", now([](const OpCall& c) -> Reply {
-         auto label = text_arg(c, "label");
+         auto label = text_arg(c.args, "label");
          if (!label) return Error{label.error()};
          auto kind = window_kind(*label);
          if (!kind) return Error{fmt::format("未知窗口类型: {}", *label)};
@@ -172,7 +167,7 @@ const std::map<std::string, Op>& test_ops() {
          return from_status(open_window(*label, o));
        })},
       {"test.closeWindow", now([](const OpCall& c) -> Reply {
-         auto label = text_arg(c, "label");
+         auto label = text_arg(c.args, "label");
          if (!label) return Error{label.error()};
          return from_status(close_window(*label));
        })},

@@ -1,6 +1,7 @@
 // One window's web view: its own message channel to the native side, and the rules that
 // keep it on the program's own pages.
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include <spdlog/spdlog.h>
@@ -79,6 +80,21 @@ struct ViewData {
   WebKitWebView* view = nullptr;
 };
 
+// A page's message as JSON, or a discarded value for one that is none. Copies of a JSON tree
+// recurse once a level, so a message nested deeper than any page sends is refused before it
+// is built.
+bridge::Json parse_message(const char* text) {
+  static constexpr int kMaxDepth = 128;
+  try {
+    return bridge::Json::parse(text, [](int depth, bridge::Json::parse_event_t, bridge::Json&) {
+      if (depth >= kMaxDepth) throw std::length_error("bridge message nested too deep");
+      return true;
+    }, false);
+  } catch (const std::length_error&) {
+    return bridge::Json(bridge::Json::value_t::discarded);
+  }
+}
+
 gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
   auto* vd = static_cast<ViewData*>(data);
   auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
@@ -87,9 +103,9 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     return TRUE;
   }
   char* text = jsc_value_to_json(value, 0);
-  bridge::Json msg = bridge::Json::parse(text ? text : "null", nullptr, false);
+  bridge::Json msg = parse_message(text ? text : "null");
   g_free(text);
-  const std::string kind = msg.is_object() ? msg.value("kind", "") : "";
+  const std::string kind = msg.is_object() && msg.contains("kind") && msg["kind"].is_string() ? msg["kind"].get<std::string>() : "";
   bridge::Json args = msg.is_object() && msg.contains("args") ? msg["args"] : bridge::Json::object();
   if (kind == "invoke" && msg.contains("cmd") && msg["cmd"].is_string()) {
     std::string name = msg["cmd"].get<std::string>();
