@@ -116,7 +116,7 @@ try {
   });
 
   await check('a file sent while the editor is open opens at the fit zoom', async () => {
-    assert.deepEqual(await consoleCall('open_editor_window', { filePath: pic('big.png') }), { ok: null });
+    assert.equal(await consoleOp('test.openEditor', { path: pic('big.png') }), null);
     await opened('big.png');
     const s = await state();
     assert.deepEqual([s.imgW, s.imgH], [4000, 3000]);
@@ -171,7 +171,7 @@ try {
 
   await check('a damaged file is refused with a message; the picture and the drawing stay', async () => {
     const before = (await toasts()).length;
-    assert.deepEqual(await consoleCall('open_editor_window', { filePath: pic('broken.png') }), { ok: null });
+    assert.equal(await consoleOp('test.openEditor', { path: pic('broken.png') }), null);
     const text = await newToast(before);
     assert.match(text, /^Failed to load image: /);
     await shot('en-damaged');
@@ -180,7 +180,7 @@ try {
   });
 
   await check('a name holding "%20" opens itself, not the name with a space', async () => {
-    await consoleCall('open_editor_window', { filePath: pic('a%20b.png') });
+    await consoleOp('test.openEditor', { path: pic('a%20b.png') });
     await opened('a%20b.png');
     const s = await state();
     assert.deepEqual([s.imgW, s.imgH], [123, 45]);
@@ -193,7 +193,7 @@ try {
   };
 
   await check('saving a JPEG writes JPEG bytes over it', async () => {
-    await consoleCall('open_editor_window', { filePath: pic('photo.jpg') });
+    await consoleOp('test.openEditor', { path: pic('photo.jpg') });
     await opened('photo.jpg');
     const before = mtime(pic('photo.jpg'));
     key('ctrl+s');
@@ -203,7 +203,7 @@ try {
   });
 
   await check('saving a WebP writes WebP bytes that read back as the picture', async () => {
-    await consoleCall('open_editor_window', { filePath: pic('photo.webp') });
+    await consoleOp('test.openEditor', { path: pic('photo.webp') });
     await opened('photo.webp');
     const before = mtime(pic('photo.webp'));
     key('ctrl+s');
@@ -217,7 +217,7 @@ try {
   });
 
   await check('the extract button lists the text in the side bar; its lines lie over the picture at every zoom', async () => {
-    await consoleCall('open_editor_window', { filePath: pic('text.png') });
+    await consoleOp('test.openEditor', { path: pic('text.png') });
     await opened('text.png');
     await inEditor(`() => { document.querySelector('[data-action="extract"]').click(); return true; }`);
     await recognised();
@@ -270,7 +270,7 @@ try {
 
   await check('a GIF is saved as a PNG beside it and left as it was', async () => {
     const gif = readFileSync(pic('anim.gif'));
-    await consoleCall('open_editor_window', { filePath: pic('anim.gif') });
+    await consoleOp('test.openEditor', { path: pic('anim.gif') });
     await opened('anim.gif');
     key('ctrl+s');
     await waitUntil(async () => (await state()).fileName === 'anim.png', 'the editor on anim.png');
@@ -281,7 +281,7 @@ try {
 
   await check('a save into a folder that cannot be written shows the error', async () => {
     const locked = join(pics, 'ro', 'locked.jpg');
-    await consoleCall('open_editor_window', { filePath: locked });
+    await consoleOp('test.openEditor', { path: locked });
     await opened('locked.jpg');
     chmodSync(join(pics, 'ro'), 0o555);
     // The super-user writes into any folder: the folder goes away instead, which fails the save too.
@@ -318,7 +318,7 @@ try {
     // The settings page tells the other pages; here the console does.
     await session.run(PAGE_OP, 'event.emit', { event: 'language-changed', payload: 'ar' });
     await waitUntil(() => inEditor(`() => document.documentElement.dir === 'rtl'`), 'right to left');
-    await consoleCall('open_editor_window', { filePath: pic('text.png') });
+    await consoleOp('test.openEditor', { path: pic('text.png') });
     await opened('text.png');
     await inEditor(`() => { document.querySelector('[data-action="extract"]').click(); return true; }`);
     await recognised();
@@ -326,7 +326,7 @@ try {
     await shot('ar-ocr');
     key('Escape');
     await waitUntil(async () => !(await ocrState()).show, 'the results gone');
-    await consoleCall('open_editor_window', { filePath: pic('photo.jpg') });
+    await consoleOp('test.openEditor', { path: pic('photo.jpg') });
     await opened('photo.jpg');
     await inEditor(`() => { document.querySelector('[data-menu="file"]').click(); return true; }`);
     await shot('ar-menu');

@@ -37,6 +37,11 @@ try {
     await session.switchTo(mainHandle);
     return session.run(PAGE_CALL, cmd, args);
   };
+  // The editor on a file as the program's own notices open it, the file then open to the pages.
+  const openEditor = async (path) => {
+    await session.switchTo(mainHandle);
+    return session.run(PAGE_OP, 'test.openEditor', { path });
+  };
   const handleOf = async (label) =>
     waitUntil(async () => {
       for (const h of await session.handles()) {
@@ -155,7 +160,7 @@ try {
   await check('in the editor the translated box lies over the picture and follows its zoom', async () => {
     const picture = join(outDir, 'editor-translate.png');
     run('convert', ['-size', '400x200', 'xc:#e0e0e0', picture]);
-    assert.deepEqual(await call('open_editor_window', { filePath: picture }), { ok: null });
+    assert.equal(await openEditor(picture), null);
     const editor = await handleOf('editor');
     const inEditor = async (fn) => { await session.switchTo(editor); return session.run(fn); };
     await waitUntil(() => inEditor(`() => window.__editor?.state.fileName === 'editor-translate.png'`), 'the picture in the editor');
@@ -167,7 +172,7 @@ try {
     assert.equal(await inEditor(`() => window.__editor.image.setZoom(50)`), 50);
     assert.deepEqual(await placed(), [true, true, true, true]);
     writeFileSync(join(outDir, 'editor-translated.png'), await session.screenshot());
-    await call('open_editor_window', { filePath: picture });
+    await openEditor(picture);
     await waitUntil(() => inEditor(`() => !window.__editor.translation.layer && !window.__editor.state.loading`), 'the box gone with the reload');
   });
 } finally {

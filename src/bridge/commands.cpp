@@ -371,7 +371,7 @@ std::vector<Command> build_table() {
        [](const Invocation& in) { return done(custom_shot::custom_shot_cancel(in.args.value("prefs"))); }},
 
       // Annotation engine and image editor
-      {"open_editor_window", Async, {{"filePath", OptText}}, [](const Invocation& in) { return done(editor::show_editor(in.args.opt_text("filePath"))); }},
+      {"open_editor_window", Async, {{"filePath", OptText}}, [](const Invocation& in) { return done(editor::show_editor_for_page(in.args.opt_text("filePath"))); }},
       {"editor_ready", Async, {}, [](const Invocation&) -> Reply { editor::editor_ready(); return Json(nullptr); }},
       {"save_pending_capture", Async, {}, save_pending_capture},
       {"encode_webp", Async, {}, encode_webp},

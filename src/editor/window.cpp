@@ -40,10 +40,12 @@ void activate_editor(EditorHost& host) {
   (void)host.focus();
 }
 
-Status show_editor(const std::optional<std::string>& path) {
+namespace {
+
+Status open_editor(const std::optional<std::string>& path, bool allow) {
   auto host = current_host();
   if (!host) return "创建编辑器窗口失败: 窗口外壳尚未就绪";
-  if (path) host->allow_file(*path);
+  if (path && allow) host->allow_file(*path);
   if (host->window_exists()) {
     activate_editor(*host);
     if (!path) return kOk;
@@ -66,6 +68,12 @@ Status show_editor(const std::optional<std::string>& path) {
   host->start_delayed(kFallbackWait, [host] { show_fallback(*host); });
   return kOk;
 }
+
+}  // namespace
+
+Status show_editor(const std::optional<std::string>& path) { return open_editor(path, true); }
+
+Status show_editor_for_page(const std::optional<std::string>& path) { return open_editor(path, false); }
 
 void show_fallback(EditorHost& host) {
   auto visible = host.visible();

@@ -24,8 +24,14 @@ inline constexpr std::chrono::milliseconds kFallbackWait{1500};
 
 void install_host(std::shared_ptr<EditorHost> host);
 
-// Opens or focuses the editor window and gets `path` to its page.
+// Opens or focuses the editor window and gets `path` to its page. The path is one the
+// program chose (the capture it saved, the file of a notice), so the pages may read and
+// replace that file from then on.
 Status show_editor(const std::optional<std::string>& path);
+
+// The same for a path a page asked for: the page gets it to open, but the pages' file scope
+// stays as it is, so asking cannot make any file readable or writable to them.
+Status show_editor_for_page(const std::optional<std::string>& path);
 
 // Show, unminimize, bring to the front, focus; errors ignored.
 void activate_editor(EditorHost& host);

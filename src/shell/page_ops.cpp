@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "editor/window.h"
 #include "events/events.h"
 #include "shell/op_args.h"
 #include "shell/page_dialogs.h"
@@ -12,6 +13,7 @@
 #include "shell/shell.h"
 #include "shell/web.h"
 #include "shell/windows.h"
+#include "tasks/tasks.h"
 
 namespace shell {
 namespace {
@@ -172,6 +174,14 @@ const std::map<std::string, Op>& test_ops() {
          return from_status(close_window(*label));
        })},
       {"test.windows", now([](const OpCall&) -> Reply { return Json(window_labels()); })},
+      // The editor on a file, as a notice of the program opens it: unlike the page command,
+      // this lets the pages read and replace that file.
+      {"test.openEditor", [](const OpCall& c, bridge::ReplyFn reply) {
+         auto path = text_arg(c.args, "path");
+         if (!path) return reply(Error{path.error()});
+         // Off the main thread: opening waits on window operations that run there.
+         tasks::spawn([path = *path, reply = std::move(reply)] { reply(from_status(editor::show_editor(path))); });
+       }},
       {"test.quit", now([](const OpCall&) -> Reply {
          request_exit();
          return Json(nullptr);

@@ -96,6 +96,13 @@ TEST_F(EditorWindow, FallbackShowsAHiddenWindowAfterItsWaitAndLeavesAShownOneAlo
   EXPECT_EQ(host->ops, kActivation);
 }
 
+// Any page may ask for any path: asking must not open that file to the pages' reads and writes.
+TEST_F(EditorWindow, APathAPageAskedForIsSentButNotAllowed) {
+  EXPECT_EQ(editor::show_editor_for_page("/home/u/.bashrc"), kOk);
+  EXPECT_TRUE(host->allowed.empty());
+  EXPECT_EQ(editor::staged_path_for_test(), "/home/u/.bashrc");
+}
+
 TEST_F(EditorWindow, OpenEditorWithReadyPageGetsTheFileByEventAtOnce) {
   ASSERT_EQ(editor::show_editor(std::nullopt), kOk);
   editor::editor_ready();
