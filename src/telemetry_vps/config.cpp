@@ -50,10 +50,11 @@ std::chrono::seconds usage_period() {
 bool consent_given() { return g_consent.load(); }
 
 void set_consent(bool on) {
-  g_consent.store(on);
-  if (!on) {
-    if (auto st = try_lock_state("set_consent")) (*st)->events.clear();
-  }
+  const bool was = g_consent.exchange(on);
+  if (on && was) return;
+  // What was gathered leaves only while the user agrees: turning the switch off drops it, and
+  // turning it on starts from nothing, so nothing gathered while it was off is sent later.
+  if (auto st = try_lock_state("set_consent")) forget_gathered(**st);
 }
 
 }  // namespace telemetry_vps

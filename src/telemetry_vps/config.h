@@ -23,7 +23,7 @@ std::chrono::seconds usage_period();
 
 // The user's usage-statistics choice as the senders see it. Off until the start-up reads the
 // settings, so nothing leaves before the choice is known; the settings' switch changes it at
-// once. Turning it off also drops what is queued in memory.
+// once. Turning it off drops what was gathered in memory, and turning it on starts afresh.
 bool consent_given();
 void set_consent(bool on);
 

@@ -1,6 +1,7 @@
 #include "telemetry_vps/ingest_state.h"
 
 #include <system_error>
+#include <utility>
 
 #include <spdlog/spdlog.h>
 
@@ -21,6 +22,16 @@ std::optional<LockedState> try_lock_state(const char* step) {
     spdlog::warn("[遥测] {} 时 Mutex 中毒: {}", step, e.what());
     return std::nullopt;
   }
+}
+
+void forget_gathered(IngestState& s) {
+  IngestState fresh;
+  fresh.sent_active_seconds = s.sent_active_seconds;
+  fresh.last_summary_time = s.last_summary_time;
+  fresh.device_profile_sent = s.device_profile_sent;
+  fresh.last_perf_sample_date = s.last_perf_sample_date;
+  fresh.retry_not_before = s.retry_not_before;
+  s = std::move(fresh);
 }
 
 std::map<std::string, SettingChange> take_setting_changes() {

@@ -90,6 +90,10 @@ LockedState lock_state();
 // step's name and answered empty, and the step does nothing.
 std::optional<LockedState> try_lock_state(const char* step);
 
+// Empties what was gathered for the reports (queued events, counts, summaries, setting
+// changes, feature statistics); keeps only the channel's own bookkeeping.
+void forget_gathered(IngestState& s);
+
 // Takes every pending setting change, leaving the map empty.
 std::map<std::string, SettingChange> take_setting_changes();
 

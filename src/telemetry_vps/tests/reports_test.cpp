@@ -175,4 +175,29 @@ TEST_F(Reports, FeatureRunsReachTheStatisticsOnlyWithConsent) {
   EXPECT_EQ(lock_state()->features.count("cutout"), 0u);
 }
 
+TEST_F(Reports, NothingGatheredWhileTheSwitchWasOffIsReportedOnceItIsOn) {
+  const auto gather = [] {
+    count_capture_success();
+    count_record_stopped();
+    auto st = lock_state();
+    st->pending_setting_changes["language"] = SettingChange{"language", "system", "fr-FR", false};
+    st->saved_count = 3;
+    st->save_dir_kinds = {"desktop"};
+  };
+  gather();
+  set_consent(false);  // what was gathered with consent goes too
+  EXPECT_EQ(lock_state()->capture_count, 0u);
+  gather();
+  set_consent(true);
+  count_capture_success();
+  build_summaries("https://127.0.0.1:9", true);
+  const auto events = queued();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].name, "media_capture");
+  EXPECT_EQ(events[0].props["count"], 1);
+  EXPECT_EQ(events[0].props["saved_count"], 0);
+  EXPECT_EQ(events[0].props["save_dir_kinds"], json::array());
+  EXPECT_EQ(lock_state()->record_count, 0u);
+}
+
 }  // namespace
