@@ -65,6 +65,34 @@ describe('annotation engine in Chromium', () => {
     expect(h.errors).toEqual([]);
   });
 
+  // The tool bar's buttons export before they end what is under way (their press keeps the
+  // focus where it is): an arrow drawn click by click is in the picture, a text's edit frame is not.
+  it('exports an arrow still being drawn click by click', async () => {
+    await useTool('Alt+2', 'arrow');
+    await page.mouse.click(150, 150);
+    await page.mouse.move(250, 150, { steps: 3 });
+    await page.mouse.click(250, 150);
+    await page.mouse.move(250, 230, { steps: 3 });
+    expect(await inPage('return a.engine.polyline.active;')).toBe(true);
+    expect(await inPage('return a.exportedCount(0, 0, 400, 300, [0xed, 0x1c, 0x24], 30);')).toBeGreaterThan(100);
+    await page.keyboard.press('Escape');
+  });
+
+  it('leaves the frame of a text being edited out of the export', async () => {
+    await page.keyboard.press('t');
+    await page.mouse.click(200, 200);
+    await page.waitForFunction(() => !!document.querySelector('textarea[data-text-editor]'));
+    await page.keyboard.type('Hi');
+    const edges = await inPage<Array<[number, number]>>(`const r = a.engine.text.editor.frame.rect;
+      const x = Math.round((r.x() - 100) * 2), y = Math.round((r.y() - 100) * 2), h = Math.round(r.height() * 2);
+      return [[x, y], [x, y + Math.round(h / 2)]];`);
+    expect(await inPage('return a.engine.text.editing();')).toBe(true);
+    for (const [x, y] of edges) {
+      expect(await inPage(`return a.exportedPixel(${x}, ${y});`), `${x},${y}`).toEqual(await inPage(`return a.capturePixel(${200 + x}, ${200 + y});`));
+    }
+    await inPage('a.engine.text.end(); return 0;');
+  });
+
   it('a capture shown under the stage is on the screen and in the export, with the background layer hidden', async () => {
     const layerState = `const l = a.engine.layers.background;
       return { shown: a.capture.parentElement === a.engine.stage.content && a.capture.style.visibility !== 'hidden',

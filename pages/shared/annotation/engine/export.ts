@@ -7,13 +7,21 @@ import type Konva from 'konva';
 import type { Rect } from '../types';
 import { withBackgroundLayer } from './background';
 import { configureTransformer } from './selection';
+import { stampPreview } from './stamps';
 import type { AnnotationEngine } from './engine';
 
 function hideAids(eng: AnnotationEngine): () => void {
   const l = eng.layers;
   const o = eng.outlines;
-  // The preview layer holds the stamp preview that follows the pointer.
-  const aids: Konva.Node[] = [l.textSelection, l.caret, l.preview, o.move, o.selection, o.textHover];
+  // The preview layer also holds the node being drawn (a click-by-click arrow a tool bar
+  // button exports before it is finished), which the picture keeps: only the pointer's
+  // pictures on it are aids. So is the frame of a text still being edited.
+  const aids: Konva.Node[] = [l.textSelection, l.caret, o.move, o.selection, o.textHover];
+  const stamp = stampPreview(eng);
+  if (stamp) aids.push(stamp);
+  if (eng.aiErase.brush) aids.push(eng.aiErase.brush);
+  const frame = eng.text.editor.frame;
+  if (frame) aids.push(frame.rect, ...frame.corners, frame.rotate);
   if (l.regionFrame) aids.push(l.regionFrame);
   // The shade is a display aid too: with rounded region corners it would carry its dark
   // corners into the picture.

@@ -61,6 +61,12 @@ export function cacheStamp(eng: AnnotationEngine, node: Konva.Node): void {
 // The preview of each engine; one node on the preview layer at most.
 const previews = new WeakMap<AnnotationEngine, Konva.Node>();
 
+// The preview on the stage now, if any: an aid that no exported picture shows.
+export function stampPreview(eng: AnnotationEngine): Konva.Node | undefined {
+  const node = previews.get(eng);
+  return node?.getLayer() ? node : undefined;
+}
+
 function pointerOf(eng: AnnotationEngine): Point | null {
   return eng.stage?.getPointerPosition() ?? eng.lastPointer;
 }
