@@ -126,11 +126,13 @@ cv::Mat DecodePicture(const PictureFile& picture) {
   if (picture.bytes.size() > static_cast<size_t>(INT_MAX)) return {};
   if (std::optional<cv::Mat> png = DecodePlainPng(picture.bytes)) return *png;
   cv::Mat decoded = DecodePictureBytes(picture.bytes);
+  // A picture the decoder gave up on early comes back empty (and of the grey type).
+  if (decoded.empty()) return {};
   // Asked for colour, the decoder still answers a grey PFM with one channel; everything
   // after this reads three bytes a pixel.
   if (decoded.type() == CV_8UC1) cv::cvtColor(decoded, decoded, cv::COLOR_GRAY2BGR);
   if (decoded.type() == CV_8UC4) cv::cvtColor(decoded, decoded, cv::COLOR_BGRA2BGR);
-  if (!decoded.empty() && decoded.type() != CV_8UC3) return {};
+  if (decoded.type() != CV_8UC3) return {};
   return decoded;
 }
 

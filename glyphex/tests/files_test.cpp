@@ -77,7 +77,15 @@ TEST(LoadImageUtf8, GivesNothingForWhatIsNoPicture) {
   std::ofstream(text) << "hello";
   const std::string empty = (tmp.root() / "empty.png").string();
   std::ofstream{empty};
-  for (const std::string& path : {text, empty, tmp.root().string(),
+  // A damaged header: the decoder gives up before it knows the picture's kind.
+  const std::string bad_crc = (tmp.root() / "bad-crc.png").string();
+  ASSERT_TRUE(cv::imwrite(bad_crc, cv::Mat(7, 9, CV_8UC3, cv::Scalar(10, 20, 30))));
+  {
+    std::fstream f(bad_crc, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(29);  // the last byte of the header chunk's check sum
+    f.put('\x5a');
+  }
+  for (const std::string& path : {text, empty, bad_crc, tmp.root().string(),
                                   (tmp.root() / "missing.png").string(), std::string()}) {
     EXPECT_TRUE(LoadImageUtf8(path).empty()) << path;
   }
