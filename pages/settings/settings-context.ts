@@ -32,7 +32,16 @@ export interface SettingsContext {
 
 const KEY: InjectionKey<SettingsContext> = Symbol('vantrix.settings');
 
+// The changes of one setting that are under way: a refused one puts back the value last
+// stored, and only when no later change of the same setting has been made since.
+interface InFlight {
+  stored: unknown;
+  latest: number;
+  count: number;
+}
+
 export function createSettingsContext(state: SettingsState, call: CommandCall, t: Translate, toast: Toasts): SettingsContext {
+  const inFlight = new Map<keyof SettingsState, InFlight>();
   return {
     state,
     call,
@@ -42,15 +51,22 @@ export function createSettingsContext(state: SettingsState, call: CommandCall, t
       call('track_event_cmd', { name: 'settings_changed', props: { key, value } }).catch(() => {});
     },
     async change(key, value, ...invocation) {
-      const prev = state[key];
+      const f = inFlight.get(key) ?? { stored: state[key], latest: 0, count: 0 };
+      if (f.count === 0) f.stored = state[key];
+      f.count += 1;
+      const me = ++f.latest;
+      inFlight.set(key, f);
       state[key] = value;
       try {
         await call(...invocation);
+        f.stored = value;
         return true;
       } catch (err) {
-        state[key] = prev;
+        if (f.latest === me) state[key] = f.stored as typeof value;
         toast.error(t('settings.msg.setFail', { msg: errorText(err) }));
         return false;
+      } finally {
+        f.count -= 1;
       }
     },
   };
