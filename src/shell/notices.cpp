@@ -36,13 +36,11 @@ Status on_main(const char* what, F f) {
 
 void install_notices() {
   notify::Host h;
+  // The answer comes back through the call's own channel: a task that runs after its wait
+  // gave up must not write into the frame of a caller that has returned.
   h.window_exists = [](const std::string& label) {
-    bool exists = false;
-    (void)on_main("查询窗口", [&] {
-      exists = window_exists(label);
-      return Status(kOk);
-    });
-    return exists;
+    auto exists = tasks::call_on_main<bool>("查询窗口", kLimit, [label]() -> Result<bool> { return window_exists(label); });
+    return exists && *exists;
   };
   h.create_window = [](const std::string& label) { return on_main("创建窗口", [label] { return open_window(label); }); };
   h.show_window = [](const std::string& label) { return on_main("显示窗口", [label] { return show_window(label); }); };
@@ -55,12 +53,9 @@ void install_notices() {
     return tasks::call_on_main<int>("窗口缩放", kLimit, [label] { return window_scale_factor(label); });
   };
   h.pointer_work_area = [] {
-    std::optional<geometry::Rect> area;
-    (void)on_main("指针所在工作区", [&] {
-      area = pointer_work_area();
-      return Status(kOk);
-    });
-    return area;
+    auto area = tasks::call_on_main<std::optional<geometry::Rect>>(
+        "指针所在工作区", kLimit, []() -> Result<std::optional<geometry::Rect>> { return pointer_work_area(); });
+    return area ? *area : std::nullopt;
   };
   h.show_settings_window = show_settings_window;
   h.emit_all = [](const std::string& event, const nlohmann::json& payload) { events::emit_all(event, payload); };
