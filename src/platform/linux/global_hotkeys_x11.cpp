@@ -249,6 +249,16 @@ class X11GlobalHotkeys : public GlobalHotkeys {
     const uint16_t relevant = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | alt_ | super_;
     const uint16_t mask = key->state & relevant;
 
+    if (type == XCB_KEY_RELEASE) {
+      // The release belongs to the hot key its press matched, whatever modifiers are still
+      // down: the user may let go of them first.
+      auto it = last_press_.find(key->detail);
+      if (it == last_press_.end()) return;
+      const HotKey released = it->second.hotkey;
+      last_press_.erase(it);
+      report(released, KeyState::Released);
+      return;
+    }
     std::optional<HotKey> hit;
     {
       std::lock_guard lock(mu_);
@@ -257,23 +267,22 @@ class X11GlobalHotkeys : public GlobalHotkeys {
       }
     }
     if (!hit) return;
-    const bool press = type == XCB_KEY_PRESS;
-    if (press) {
-      // A held key repeats its press (every few dozen ms); only the first one counts. The
-      // time bound keeps a release that never arrived from silencing the key for good.
-      auto [it, fresh] = last_press_.try_emplace(key->detail, key->time);
-      const bool repeat = !fresh && key->time - it->second < kRepeatWindowMs;
-      it->second = key->time;
-      if (repeat) return;
-    } else {
-      last_press_.erase(key->detail);
-    }
+    // A held key repeats its press (every few dozen ms); only the first one counts. The time
+    // bound keeps a release that never arrived from silencing the key for good.
+    auto [it, fresh] = last_press_.try_emplace(key->detail, Press{key->time, *hit});
+    const bool repeat = !fresh && it->second.hotkey == *hit && key->time - it->second.time < kRepeatWindowMs;
+    it->second = Press{key->time, *hit};
+    if (repeat) return;
+    report(*hit, KeyState::Pressed);
+  }
+
+  void report(const HotKey& hotkey, KeyState state) {
     HotKeyHandler handler;
     {
       std::lock_guard lock(handler_mu_);
       handler = handler_;
     }
-    if (handler) handler(*hit, press ? KeyState::Pressed : KeyState::Released);
+    if (handler) handler(hotkey, state);
   }
 
   xcb_connection_t* conn_;
@@ -286,7 +295,11 @@ class X11GlobalHotkeys : public GlobalHotkeys {
   std::map<uint32_t, Grab> grabs_;
   std::mutex handler_mu_;
   HotKeyHandler handler_;
-  std::map<xcb_keycode_t, xcb_timestamp_t> last_press_;  // listening thread only
+  struct Press {
+    xcb_timestamp_t time;
+    HotKey hotkey;
+  };
+  std::map<xcb_keycode_t, Press> last_press_;  // the keys down now; listening thread only
 
   int wake_fd_ = -1;
   std::atomic<bool> stopping_{false};

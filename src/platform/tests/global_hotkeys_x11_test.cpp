@@ -103,6 +103,31 @@ TEST(GlobalHotkeysX11, PressAndReleaseReachTheHandlerUnderEveryLock) {
   EXPECT_TRUE(keys->unregister_hotkey(f1).has_value());
 }
 
+// Letting go of the modifiers before the key is as common as the other order: the release
+// still ends the press, so a second press soon after is a press, not a repeat of the first.
+TEST(GlobalHotkeysX11, AQuickSecondPressCountsWhenTheModifiersWereReleasedFirst) {
+  auto keys = open();
+  ASSERT_TRUE(keys);
+  Recorder rec;
+  keys->set_handler(rec.handler());
+  const HotKey chord = make_hotkey(kControl | kShift, Key::KeyA);
+  const HotKey other = make_hotkey(kAlt, Key::KeyA);
+  ASSERT_EQ(keys->register_hotkey(chord), kOk);
+  ASSERT_EQ(keys->register_hotkey(other), kOk);
+
+  Typist typist;
+  typist.tap_releasing_in_order({XK_Control_L, XK_Shift_L, XK_a});
+  typist.tap_releasing_in_order({XK_Control_L, XK_Shift_L, XK_a});
+  typist.tap_releasing_in_order({XK_Alt_L, XK_a});
+  const auto events = rec.wait_for(6);
+  ASSERT_EQ(events.size(), 6u);
+  const std::vector<HotKey> hotkeys = {chord, chord, chord, chord, other, other};
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    EXPECT_EQ(events[i].hotkey, hotkeys[i]) << i;
+    EXPECT_EQ(events[i].state, i % 2 == 0 ? KeyState::Pressed : KeyState::Released) << i;
+  }
+}
+
 TEST(GlobalHotkeysX11, KeyGrabbedByAnotherClientIsRefused) {
   auto other = open();  // its own connection: another client to the server
   auto keys = open();

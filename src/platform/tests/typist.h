@@ -26,7 +26,14 @@ class Typist {
   void tap(const std::vector<xcb_keysym_t>& chord) {
     for (auto s : chord) send(XCB_KEY_PRESS, s);
     for (auto it = chord.rbegin(); it != chord.rend(); ++it) send(XCB_KEY_RELEASE, *it);
-    std::free(xcb_get_input_focus_reply(conn_, xcb_get_input_focus(conn_), nullptr));
+    sync();
+  }
+
+  // The same, but releases the keys in the order they were pressed: the modifiers first.
+  void tap_releasing_in_order(const std::vector<xcb_keysym_t>& chord) {
+    for (auto s : chord) send(XCB_KEY_PRESS, s);
+    for (auto s : chord) send(XCB_KEY_RELEASE, s);
+    sync();
   }
 
  private:
@@ -39,6 +46,8 @@ class Typist {
     xcb_test_fake_input(conn_, type, codes[0], XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     std::free(codes);
   }
+
+  void sync() { std::free(xcb_get_input_focus_reply(conn_, xcb_get_input_focus(conn_), nullptr)); }
 
   xcb_connection_t* conn_;
   xcb_key_symbols_t* syms_;
