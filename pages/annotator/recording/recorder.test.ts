@@ -127,6 +127,47 @@ describe('starting a recording', () => {
     expect(h.host.shadeAll).toHaveBeenCalled();
     expect(h.dialogs).toEqual(['dlg.recStartFail {"msg":"ffmpeg 退出"}']);
   });
+
+  // The bar shows before the encoder runs, so its stop (or Escape) can come in that gap.
+  it.each([
+    { discard: true, after: ['leave_record_overlay'] },
+    { discard: false, after: ['leave_record_overlay', 'save_recording_default', 'probe_recording'] },
+  ])('stops what it started when the stop comes before the encoder runs (discard $discard)', async ({ discard, after }) => {
+    // The native recorder: start fills it, stop empties it, a stop of nothing fails.
+    let active = false;
+    const h = harness({
+      start_record: () => { active = true; return ''; },
+      stop_record: () => { if (!active) return new Error('当前没有进行中的录制'); active = false; return '/tmp/p/rec.mp4'; },
+      save_recording_default: '/v/rec.mp4',
+    });
+    let settled: (() => void) | null = null;
+    h.host.settle = () => new Promise<void>((r) => { settled = r; });
+    h.store.tab = 'rec';
+    h.rec.arm(region);
+    const started = h.rec.start();
+    await h.advance(3000);
+    expect(settled).not.toBeNull(); // waiting before the overlay mode, the bar already shown
+    const stopped = h.rec.stop(discard);
+    settled!();
+    await started;
+    await stopped;
+    expect(active).toBe(false);
+    expect(h.names()).toEqual(['enter_record_overlay', 'start_record', 'stop_record', ...after]);
+    expect(h.calls.find((c) => c[0] === 'stop_record')![1]).toEqual({ discard });
+    expect(h.dialogs).toEqual([]);
+    expect([h.store.recording, h.store.recPhase]).toEqual([false, 'idle']);
+    if (discard) expect(h.host.finishCapture).toHaveBeenCalled();
+    else expect(h.store.recSave).toMatchObject({ show: true, path: '/v/rec.mp4' });
+    // No timer is left behind, and a later recording starts.
+    await h.advance(1000);
+    expect(h.store.recTime).toBe('00:00:00');
+    h.rec.arm(region);
+    const again = h.rec.start();
+    await h.advance(3000);
+    settled!();
+    await again;
+    expect([active, h.store.recording]).toEqual([true, true]);
+  });
 });
 
 describe('while recording', () => {
@@ -141,6 +182,26 @@ describe('while recording', () => {
     await h.rec.togglePause();
     await h.advance(2000);
     expect(h.store.recTime).toBe('00:00:07');
+    expect(h.calls.filter((c) => c[0] === 'set_record_paused').map((c) => c[1])).toEqual([{ paused: true }, { paused: false }]);
+  });
+
+  it('drops a second click while the pause is on its way', async () => {
+    const answers: Array<() => void> = [];
+    const h = harness({ set_record_paused: () => new Promise((r) => { answers.push(() => r(null)); }) });
+    await armAndStart(h);
+    await h.advance(10_000);
+    const clicks = [h.rec.togglePause(), h.rec.togglePause()];
+    await h.advance(0);
+    answers.splice(0).forEach((a) => a());
+    await Promise.all(clicks);
+    await h.advance(5000);
+    expect([h.store.recPaused, h.store.recTime]).toEqual([true, '00:00:10']);
+    // The next click, once the pause has answered, resumes.
+    const resumed = h.rec.togglePause();
+    answers.splice(0).forEach((a) => a());
+    await resumed;
+    await h.advance(2000);
+    expect([h.store.recPaused, h.store.recTime]).toEqual([false, '00:00:12']);
     expect(h.calls.filter((c) => c[0] === 'set_record_paused').map((c) => c[1])).toEqual([{ paused: true }, { paused: false }]);
   });
 

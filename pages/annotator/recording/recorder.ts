@@ -65,6 +65,11 @@ export class Recorder {
   private segmentStart = 0;
   // The bar or card was dragged; its own place then holds.
   barDragged = false;
+  // The start's steps from the bar's showing to the encoder's answer, while under way; it
+  // answers whether the encoder started. A stop in that gap waits for it.
+  private starting: Promise<boolean> | null = null;
+  // A pause or resume is on its way to the native side.
+  private pausing = false;
 
   constructor(private readonly h: RecorderHost) {
     this.s = h.store;
@@ -272,7 +277,7 @@ export class Recorder {
   async start(): Promise<void> {
     const s = this.s;
     const region = s.recRegion;
-    if (s.recPhase !== 'armed' || !region || s.recording) return;
+    if (s.recPhase !== 'armed' || !region || s.recording || this.starting) return;
     s.recPhase = 'recording';
     s.showModeBar = false;
     await this.countdown();
@@ -287,6 +292,21 @@ export class Recorder {
     this.segmentStart = this.h.now();
     s.recTime = timerText(0);
     this.barDragged = false;
+    // The bar shows from here on, so its stop can come before the encoder runs; that stop
+    // waits for this, then stops what was started, so that no encoder is left running.
+    this.starting = this.launch(phys, gif);
+    const started = await this.starting;
+    this.starting = null;
+    if (!started) return;
+    this.bump(gif ? 'feature.record_gif' : 'feature.record_video');
+    if (!s.recording) return; // stopped meanwhile: the stop takes it from here
+    this.updateTimer();
+    this.tick = this.h.setTimer(() => this.tickTimer(), TIMER_MS);
+  }
+
+  // The overlay mode and the encoder's start; false when the encoder did not start.
+  private async launch(phys: { x: number; y: number; w: number; h: number }, gif: boolean): Promise<boolean> {
+    const s = this.s;
     await this.h.settle(50);
     await this.enterOverlay('[录屏] 进入悬浮态失败:');
     try {
@@ -310,11 +330,9 @@ export class Recorder {
       this.h.liveDesktop(false);
       this.h.shadeAll();
       await this.h.messageDialog(this.h.t('dlg.recStartFail', { msg: errText(e) }), this.h.t('dlg.errorTitle'), 'error');
-      return;
+      return false;
     }
-    this.bump(gif ? 'feature.record_gif' : 'feature.record_video');
-    this.updateTimer();
-    this.tick = this.h.setTimer(() => this.tickTimer(), TIMER_MS);
+    return true;
   }
 
   private countdown(): Promise<void> {
@@ -381,13 +399,18 @@ export class Recorder {
   // Pausing stops what is recorded as well as the timer: the file holds no paused span.
   async togglePause(): Promise<void> {
     const s = this.s;
-    if (!s.recording) return;
+    // A click while the last one is on its way would send the same change again and count
+    // the paused span twice; it is dropped.
+    if (!s.recording || this.pausing) return;
     const pause = !s.recPaused;
+    this.pausing = true;
     try {
       await this.h.call('set_record_paused', { paused: pause });
     } catch (e) {
       this.h.showToast(errText(e));
       return;
+    } finally {
+      this.pausing = false;
     }
     if (pause) this.accumulated += this.h.now() - this.segmentStart;
     else this.segmentStart = this.h.now();
@@ -433,6 +456,9 @@ export class Recorder {
     this.h.showArmedFrame(null);
     s.recording = false;
     s.recPaused = false;
+    // A start still under way is waited for: stopping before the encoder runs would stop
+    // nothing and leave it running afterwards. A start that failed has said so itself.
+    if (this.starting && !(await this.starting)) return;
     let path: string;
     try {
       path = ((await this.h.call('stop_record', { discard })) as string | null) ?? '';
