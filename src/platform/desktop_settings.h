@@ -43,7 +43,9 @@ class DesktopSettings {
 
   virtual DesktopCapabilities capabilities() = 0;
 
-  virtual SavedValues save(DesktopPart part) = 0;
+  // An error when a value could not be read: a saved value standing in for it would put the
+  // wrong one back (an empty one removes the user's setting).
+  virtual Result<SavedValues> save(DesktopPart part) = 0;
   virtual Status put_back(DesktopPart part, const SavedValues& values) = 0;
 
   // Nothing when the desktop has no icon setting.

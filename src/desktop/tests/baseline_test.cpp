@@ -132,6 +132,14 @@ TEST_F(BaselineTest, ADamagedFileCountsAsNoBaselineAndIsReplacedByTheNextCapture
   EXPECT_TRUE(read_baseline());
 }
 
+// A part that cannot be read stops the capture before anything changes: switching on then
+// fails, instead of keeping a baseline that would put the wrong value back.
+TEST_F(BaselineTest, AValueThatCannotBeReadTakesNoBaselineAndStopsTheSwitch) {
+  desk.fail = {{"save wallpaper", "xfconf-query 超时"}};
+  EXPECT_EQ(capture_baseline(desk), std::string("读取桌面设置失败: xfconf-query 超时"));
+  EXPECT_FALSE(read_baseline());
+}
+
 TEST_F(BaselineTest, AFailedWriteIsReportedAndLeavesNoBaseline) {
   ASSERT_TRUE(baseline_path());
   Status err;

@@ -25,7 +25,10 @@ class FakeDesktopSettings : public platform::DesktopSettings {
 
   platform::DesktopCapabilities capabilities() override { return caps; }
 
-  platform::SavedValues save(platform::DesktopPart part) override { return values[part]; }
+  Result<platform::SavedValues> save(platform::DesktopPart part) override {
+    if (auto err = failing("save " + name(part))) return Error{*err};
+    return values[part];
+  }
 
   Status put_back(platform::DesktopPart part, const platform::SavedValues& v) override {
     if (auto err = failing("put_back " + name(part))) return err;

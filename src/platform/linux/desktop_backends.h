@@ -14,7 +14,7 @@ class PreferenceStore {
  public:
   virtual ~PreferenceStore() = default;
   virtual DesktopCapabilities capabilities() = 0;  // virtual_desktops is left false
-  virtual SavedValues save(DesktopPart part) = 0;
+  virtual Result<SavedValues> save(DesktopPart part) = 0;
   virtual Status put_back(DesktopPart part, const SavedValues& values) = 0;
   virtual std::optional<bool> icons_visible() = 0;
   virtual Status set_icons_visible(bool visible) = 0;

@@ -177,7 +177,7 @@ class GSettingsStore final : public PreferenceStore {
     return c;
   }
 
-  SavedValues save(DesktopPart part) override {
+  Result<SavedValues> save(DesktopPart part) override {
     SavedValues out;
     for (const Key& k : keys_of(part)) {
       if (!has(k)) continue;

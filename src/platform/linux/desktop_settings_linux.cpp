@@ -20,7 +20,7 @@ class LinuxDesktop final : public DesktopSettings {
     c.virtual_desktops = ewmh_supported();
     return c;
   }
-  SavedValues save(DesktopPart part) override { return store_->save(part); }
+  Result<SavedValues> save(DesktopPart part) override { return store_->save(part); }
   Status put_back(DesktopPart part, const SavedValues& values) override { return store_->put_back(part, values); }
   std::optional<bool> icons_visible() override { return store_->icons_visible(); }
   Status set_icons_visible(bool visible) override { return store_->set_icons_visible(visible); }

@@ -39,12 +39,13 @@ class XfconfStore final : public PreferenceStore {
     return c;
   }
 
-  SavedValues save(DesktopPart part) override {
+  Result<SavedValues> save(DesktopPart part) override {
     SavedValues out;
     for (const Prop& p : props_of(part)) {
-      auto v = get(p);
-      // The type travels with the value: "type:value".
-      out[prop_name(p)] = v ? p.type + ":" + *v : "";
+      auto v = read(p);
+      if (!v) return Error{"读取 " + prop_name(p) + " 失败: " + v.error()};
+      // The type travels with the value: "type:value"; empty for a property that is not set.
+      out[prop_name(p)] = *v ? p.type + ":" + **v : "";
     }
     return out;
   }
@@ -120,12 +121,22 @@ class XfconfStore final : public PreferenceStore {
     return run_child(r);
   }
 
-  std::optional<std::string> get(const Prop& p) {
+  // The value, nothing for a property that is not set (xfconf-query's exit code 1), or why it
+  // could not be read (the client did not start, ran out of time or failed otherwise).
+  Result<std::optional<std::string>> read(const Prop& p) {
     auto out = run({"-c", p.channel, "-p", p.path});
-    if (!out || out->exit_code != 0) return std::nullopt;
+    if (!out) return Error{out.error()};
+    if (out->timed_out) return Error{"xfconf-query 超时"};
+    if (out->exit_code == 1) return std::optional<std::string>();
+    if (out->exit_code != 0) return Error{"xfconf-query 退出码 " + std::to_string(out->exit_code)};
     std::string v = out->out;
     while (!v.empty() && (v.back() == '\n' || v.back() == '\r')) v.pop_back();
-    return v;
+    return std::optional<std::string>(std::move(v));
+  }
+
+  std::optional<std::string> get(const Prop& p) {
+    auto v = read(p);
+    return v ? *v : std::nullopt;
   }
 
   Status set(const Prop& p, const std::string& value) {
