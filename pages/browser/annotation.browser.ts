@@ -75,6 +75,9 @@ describe('annotation engine in Chromium', () => {
     await page.mouse.move(250, 230, { steps: 3 });
     expect(await inPage('return a.engine.polyline.active;')).toBe(true);
     expect(await inPage('return a.exportedCount(0, 0, 400, 300, [0xed, 0x1c, 0x24], 30);')).toBeGreaterThan(100);
+    // As finishing keeps it: without the leg to the pointer, which goes on floating on the stage.
+    expect(await inPage('return a.exportedPixel(300, 200);')).toEqual(await inPage('return a.capturePixel(500, 400);'));
+    expect(await inPage('return a.engine.layers.preview.getChildren().find((n) => n.getAttr("points")).getAttr("points").length;')).toBe(6);
     await page.keyboard.press('Escape');
   });
 

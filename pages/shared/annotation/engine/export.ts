@@ -14,8 +14,8 @@ function hideAids(eng: AnnotationEngine): () => void {
   const l = eng.layers;
   const o = eng.outlines;
   // The preview layer also holds the node being drawn (a click-by-click arrow a tool bar
-  // button exports before it is finished), which the picture keeps: only the pointer's
-  // pictures on it are aids. So is the frame of a text still being edited.
+  // button exports before it is finished), which the picture keeps as finishing would keep
+  // it: only the pointer's pictures on it are aids. So is the frame of a text being edited.
   const aids: Konva.Node[] = [l.textSelection, l.caret, o.move, o.selection, o.textHover];
   const stamp = stampPreview(eng);
   if (stamp) aids.push(stamp);
@@ -37,7 +37,8 @@ export function exportRegion(eng: AnnotationEngine, r: Rect | null = eng.region)
   configureTransformer(eng, null);
   const restore = hideAids(eng);
   try {
-    return withBackgroundLayer(eng, () => st.toCanvas({ x: r.x, y: r.y, width: r.w, height: r.h, pixelRatio: eng.pixelRatio }));
+    return eng.polyline.asKept(() =>
+      withBackgroundLayer(eng, () => st.toCanvas({ x: r.x, y: r.y, width: r.w, height: r.h, pixelRatio: eng.pixelRatio })));
   } finally {
     restore();
   }

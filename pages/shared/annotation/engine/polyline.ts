@@ -8,6 +8,12 @@ import { strokeCursorOn } from './cursor';
 import { commitNode } from './history-ops';
 import type { AnnotationEngine } from './engine';
 
+// What finishing keeps: two identical points are nothing.
+function worthKeeping(pts: number[]): boolean {
+  const twoSame = pts.length === 4 && pts[0] === pts[2] && pts[1] === pts[3];
+  return pts.length >= 4 && !twoSame;
+}
+
 export class Polyline {
   private node: Konva.Shape | null = null;
 
@@ -66,9 +72,26 @@ export class Polyline {
   // Enter, a tool change, an arrow-kind change: two identical points are nothing.
   finish(): void {
     if (!this.node) return;
-    const pts = this.dropFloating();
-    const twoSame = pts.length === 4 && pts[0] === pts[2] && pts[1] === pts[3];
-    this.end(pts.length >= 4 && !twoSame);
+    this.end(worthKeeping(this.dropFloating()));
+  }
+
+  // Runs `render` with the arrow as finishing would keep it: without the point that floats
+  // with the pointer (a picture taken as the pointer goes to a button would show a leg to
+  // that button), or not at all when that leaves nothing.
+  asKept<T>(render: () => T): T {
+    const node = this.node;
+    if (!node) return render();
+    const pts = this.points;
+    const shown = node.visible();
+    const kept = pts.slice(0, -2);
+    if (worthKeeping(kept)) this.points = kept;
+    else node.visible(false);
+    try {
+      return render();
+    } finally {
+      this.points = pts;
+      node.visible(shown);
+    }
   }
 
   // Escape, and a stage reset.
