@@ -66,12 +66,19 @@ int wait_for(pid_t pid) {
 }
 
 // Waits for the child to end, at most until `deadline`: a program may close its outputs and
-// go on running. True once it has ended and `status` holds how.
+// go on running. True once it has ended and `status` holds how, or once the wait failed:
+// `status` is then -1 and errno tells why.
 bool ended_by(pid_t pid, std::chrono::steady_clock::time_point deadline, int& status) {
   const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  int failure = 0;
   for (;;) {
     const pid_t got = ::waitpid(pid, &status, WNOHANG);
-    if (got == pid || (got < 0 && errno != EINTR)) break;
+    if (got == pid) break;
+    if (got < 0 && errno != EINTR) {
+      failure = errno;
+      status = -1;  // answered as the wait's error, never as an exit code
+      break;
+    }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       if (pidfd >= 0) ::close(pidfd);
@@ -83,6 +90,7 @@ bool ended_by(pid_t pid, std::chrono::steady_clock::time_point deadline, int& st
     else ::usleep(5000);
   }
   if (pidfd >= 0) ::close(pidfd);
+  if (failure != 0) errno = failure;
   return true;
 }
 

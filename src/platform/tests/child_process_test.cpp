@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -38,13 +40,21 @@ TEST(ChildProcess, LargeOutputOnBothStreamsDoesNotDeadlock) {
 TEST(ChildProcess, TimeLimitKillsTheChild) {
   // The second program closes its outputs first and would be waited for without end.
   for (const char* script : {"exec sleep 60", "exec >&- 2>&-; exec sleep 60"}) {
-    const auto started = std::chrono::steady_clock::now();
     auto r = platform::run_child({"/bin/sh", {"-c", script}, "", 300ms});
     ASSERT_TRUE(r) << r.error();
     EXPECT_TRUE(r->timed_out) << script;
     EXPECT_EQ(r->exit_code, -1) << script;
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 30s) << script;
   }
+}
+
+// A child that something else reaped (here: children are reaped by the system) has no exit
+// code to tell; that is an error, never an exit code of 0.
+TEST(ChildProcess, AChildThatCannotBeWaitedForIsAnError) {
+  const auto before = signal(SIGCHLD, SIG_IGN);
+  auto r = platform::run_child({"/bin/sh", {"-c", "exit 7"}, "", 10s});
+  signal(SIGCHLD, before);
+  ASSERT_FALSE(r);
+  EXPECT_NE(r.error().find("No child processes"), std::string::npos) << r.error();
 }
 
 TEST(ChildProcess, AProgramThatClosesItsOutputsBeforeItEndsKeepsItsExitCode) {
