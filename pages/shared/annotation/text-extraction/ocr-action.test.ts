@@ -13,7 +13,7 @@ const ANSWER = {
   ],
 };
 
-function setup(answers: Record<string, Answer> = {}, opts: { aiSupported?: boolean } = {}) {
+function setup(answers: Record<string, Answer> = {}, opts: Partial<Pick<TextExtractionHost, 'region' | 'exportPng'>> & { aiSupported?: boolean } = {}) {
   const native = fakeNative({ ocr_extract_text: () => ANSWER, set_clipboard_text: () => null, ...answers });
   const store = createAnnotatorStore();
   const seen = { toasts: [] as string[], finished: 0, blocked: [] as string[], logs: [] as string[], capture: 1, busy: 0 };
@@ -22,9 +22,9 @@ function setup(answers: Record<string, Answer> = {}, opts: { aiSupported?: boole
     log: (m) => seen.logs.push(m),
     bump: () => undefined,
     t: (key, p) => (p ? `${key}:${JSON.stringify(p)}` : key),
-    region: () => ({ x: 10, y: 20, w: 200, h: 100 }),
+    region: opts.region ?? (() => ({ x: 10, y: 20, w: 200, h: 100 })),
     pixelRatio: () => 2,
-    exportPng: () => 'AAAA',
+    exportPng: opts.exportPng ?? (() => 'AAAA'),
     captureId: () => seen.capture,
     aiSupported: () => opts.aiSupported ?? true,
     showToast: (text) => seen.toasts.push(text),
@@ -116,5 +116,47 @@ describe('text extraction', () => {
     const { seen, ocr } = setup({ ocr_extract_text: () => { throw new Error('解析 OCR JSON 失败: x，JSON内容: {"text":"secret"}'); } });
     await ocr.run(false);
     expect(seen.logs.join('\n')).not.toContain('secret');
+  });
+
+  // Every request waits for the test; its answer names the region it was sent for.
+  function deferred() {
+    let region = { x: 10, y: 20, w: 200, h: 100 };
+    const waiting: Array<() => void> = [];
+    const { native, store, seen, ocr } = setup({
+      ocr_extract_text: (a) => new Promise((r) => waiting.push(() => r({ img_w: 200, img_h: 100, lines: [{ text: String(a.pngBase64), x: 0, y: 0, w: 100, h: 40 }] }))),
+    }, { region: () => region, exportPng: (r) => `AT_${r.x}` });
+    const flush = async () => { for (let i = 0; i < 10; i++) await Promise.resolve(); };
+    const answerAll = async () => { while (waiting.length > 0) { waiting.shift()!(); await flush(); } };
+    return { native, store, seen, ocr, flush, answerAll, move: (x: number) => { region = { ...region, x }; } };
+  }
+
+  it.each([
+    ['moved again', true, false, ['AT_10', 'AT_300', 'AT_600'], 'AT_600', [true, false]],
+    ['extract button', false, true, ['AT_10', 'AT_300'], 'AT_300', [false, true]],
+    ['moved again and extract button', true, true, ['AT_10', 'AT_300', 'AT_600'], 'AT_600', [false, true]],
+  ])('during an automatic re-run, %s: the answer shown is the current region\'s, in the view asked for', async (_name, moveAgain, button, sent, shown, view) => {
+    const t = deferred();
+    const first = t.ocr.run(true);
+    await t.answerAll();
+    await first;
+    t.move(300);
+    const rerun = t.ocr.run(true);
+    await t.flush();
+    if (moveAgain) {
+      t.move(600);
+      await t.ocr.run(true);
+    }
+    if (button) {
+      await t.ocr.run(false);
+      // The panel waits for the answer instead of showing the lines of the region left.
+      expect([t.store.ocr.showPanel, t.store.ocr.processing]).toEqual([true, true]);
+    }
+    await t.answerAll();
+    await rerun;
+    expect(t.native.commands('ocr_extract_text').map((c) => c.pngBase64)).toEqual(sent);
+    expect(t.store.ocr.lines.map((l) => l.text)).toEqual([shown]);
+    expect(t.store.ocr.sel.x).toBe(Number(shown.slice(3)));
+    expect([t.store.ocr.lite, t.store.ocr.showPanel]).toEqual(view);
+    expect(t.store.ocr.processing).toBe(false);
   });
 });

@@ -40,11 +40,19 @@ export class TextExtraction {
   // Raised by every reset: an answer that was asked for before it belongs to a capture that
   // has ended or been replaced.
   private generation = 0;
+  // Asked for while a run is under way, taken up when its answer comes: the region was moved
+  // (the answer is for a region the user has left), the extract button was pressed during an
+  // automatic run (its answer opens in full).
+  private regionMoved = false;
+  private fullWanted = false;
+  private runningLite = false;
 
   constructor(private readonly h: TextExtractionHost) {}
 
   reset(): void {
     this.generation++;
+    this.regionMoved = false;
+    this.fullWanted = false;
     const s = this.h.store;
     s.ocr = { ...initialOcr(), showLineNos: s.ocr.showLineNos };
   }
@@ -56,6 +64,14 @@ export class TextExtraction {
       h.log(`[AI] 本机无 AVX2，拦截「${FEATURE}」`, 'warn');
       return h.processorBlocked(FEATURE);
     }
+    // The lines shown during an automatic run may be those of a region the user has left, so
+    // the button waits for that run's answer, which then opens in full.
+    if (!lite && s.ocr.processing && this.runningLite) {
+      this.fullWanted = true;
+      s.ocr.showPanel = true;
+      if (h.overlay) h.showBusy();
+      return h.log('[OCR] 精简版识别进行中，完整版等待其结果', 'debug');
+    }
     if (!lite && s.ocr.lite && s.ocr.show && s.ocr.lines.length > 0) {
       s.ocr.lite = false;
       s.ocr.showPanel = true;
@@ -63,8 +79,12 @@ export class TextExtraction {
       return h.hideAidsForResults();
     }
     const region = h.region();
-    if (!region || s.ocr.processing) return;
-    const ratio = h.pixelRatio();
+    if (!region) return;
+    if (s.ocr.processing) {
+      // Only the automatic extraction runs again on its own, when a region moves.
+      if (lite) this.regionMoved = true;
+      return;
+    }
     h.log(`[OCR] 开始识别，模式=${h.overlay ? 'screenshot' : 'editor'}，lite=${lite}，选区=${JSON.stringify(region)}`, 'debug');
     h.log(`[OCR] 模式切换：${lite ? '精简版' : '完整版'}`, 'debug');
     h.leaveAiErase();
@@ -77,31 +97,60 @@ export class TextExtraction {
     const capture = h.captureId();
     const stale = () => generation !== this.generation || capture !== h.captureId();
     try {
+      // An answer for a region moved meanwhile is dropped and the current region read instead.
+      let at: Rect | null = region;
+      while (at && !(await this.readOnce(at, lite, stale))) {
+        at = h.region();
+        lite = !this.fullWanted;
+        h.log(`[OCR] 选区已变，丢弃旧选区的结果并重新识别，选区=${JSON.stringify(at)}`, 'debug');
+      }
+    } finally {
+      if (!stale()) {
+        s.ocr.processing = false;
+        this.fullWanted = false;
+      }
+    }
+  }
+
+  // One request; false when its answer was dropped because the region moved meanwhile.
+  private async readOnce(region: Rect, lite: boolean, stale: () => boolean): Promise<boolean> {
+    const h = this.h;
+    const s = h.store;
+    const ratio = h.pixelRatio();
+    this.runningLite = lite;
+    this.regionMoved = false;
+    try {
       const png = h.exportPng(region);
       h.log(`[OCR] 选区已导出 base64，长度=${png.length}，开始 invoke ocr_extract_text`, 'debug');
       const raw = await h.call('ocr_extract_text', { pngBase64: png });
-      if (stale()) return h.log('[OCR] 识别结果属于已结束的截图，丢弃', 'debug');
+      if (stale()) {
+        h.log('[OCR] 识别结果属于已结束的截图，丢弃', 'debug');
+        return true;
+      }
+      if (this.regionMoved) return false;
       const answer = readOcrAnswer(raw);
       if (!answer) throw '识别结果格式不符';
+      const full = !lite || this.fullWanted;
       h.log(`[OCR] invoke 成功，识别到 ${answer.lines.length} 行文字`, 'debug');
       Object.assign(s.ocr, {
         imgW: answer.imgW, imgH: answer.imgH,
         lines: toPageLines(answer.lines, { x: region.x, y: region.y, width: region.w, height: region.h }, ratio),
         hot: [], ranges: [], selSide: null,
         sel: { x: region.x, y: region.y, width: region.w, height: region.h }, scaleRatio: ratio,
-        show: true, showPanel: !lite, lite,
+        show: true, showPanel: full, lite: !full,
       });
       h.bump('feature.ocr');
-      if (!lite) h.hideAidsForResults();
+      if (full) h.hideAidsForResults();
     } catch (e) {
-      if (stale()) return;
+      if (stale()) return true;
+      if (this.regionMoved) return false;
+      const full = !lite || this.fullWanted;
       const error = errorText(e);
       h.log(`[OCR] 识别失败: ${errorForLog(error)}`, 'warn');
-      if (!lite) s.ocr.showPanel = s.ocr.show;
-      if (!lite) this.showFailure(error);
-    } finally {
-      if (!stale()) s.ocr.processing = false;
+      if (full) s.ocr.showPanel = s.ocr.show;
+      if (full) this.showFailure(error);
     }
+    return true;
   }
 
   private showFailure(error: string): void {
