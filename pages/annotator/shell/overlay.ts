@@ -631,6 +631,7 @@ export class Overlay implements Surface {
     this.drawing?.armedFrame(null);
     s.escConfirm = initialEscConfirm();
     this.ocr.reset();
+    this.qr.reset();
     s.translate.processing = false;
     this.translation?.clear();
     this.recorder.reset(eng.copyOnly);

@@ -7,7 +7,7 @@ import type { FoundCode } from './zxing-decoder';
 
 const code = (text: string, x: number): FoundCode => ({ text, topLeft: { x, y: 0 }, bottomRight: { x: x + 20, y: 20 } });
 
-function setup(codes: FoundCode[], answers: Record<string, Answer> = {}) {
+function setup(codes: FoundCode[], answers: Record<string, Answer> = {}, decode?: QrHost['decode']) {
   const native = fakeNative({
     set_clipboard_text: () => null, vps_track_cmd: () => null, track_event_cmd: () => null, bump_usage: () => null, ...answers,
   });
@@ -16,7 +16,7 @@ function setup(codes: FoundCode[], answers: Record<string, Answer> = {}) {
   const host: QrHost = {
     store, call: native.call, log: () => undefined,
     t: (key, p) => (p ? `${key}:${JSON.stringify(p)}` : key),
-    decode: async () => codes,
+    decode: decode ?? (async () => codes),
     picture: () => ({ pixels: { width: 100, height: 40, data: new Uint8ClampedArray(16000) } as unknown as ImageData, dataUrl: 'data:image/png;base64,AA' }),
     panelCentre: () => ({ x: 5, y: 6 }),
     clearSelection: () => { seen.cleared++; },
@@ -72,5 +72,30 @@ describe('QR reading', () => {
     await qr.scan();
     await qr.scan();
     expect(store.qr.history.map((h) => h.text)).toEqual(['same', 'same']);
+  });
+
+  it('a decoder that fails says so, not that there is no code', async () => {
+    const { store, seen, native, qr } = setup([], {}, async () => { throw new Error('wasm failed to load'); });
+    await qr.scan();
+    expect(seen.toasts).toEqual(['dlg.errorTitle: wasm failed to load']);
+    expect(store.qr.show).toBe(false);
+    expect(native.commands('vps_track_cmd')[0]).toMatchObject({ props: { result: 'fail', qr_code_count: 0, fail_reason: 'other' } });
+  });
+
+  it('a decode ending after its capture was reset is dropped; the reset closes the panel and keeps the history', async () => {
+    let release!: (c: FoundCode[]) => void;
+    const late = setup([], {}, () => new Promise((r) => { release = r; }));
+    const scan = late.qr.scan();
+    late.qr.reset();
+    release([code('https://old.example', 0)]);
+    await scan;
+    expect([late.store.qr.show, late.store.qr.image, late.store.qr.history, late.seen.toasts, late.seen.cleared]).toEqual([false, '', [], [], 0]);
+
+    const open = setup([code('kept', 0)]);
+    await open.qr.scan();
+    open.qr.reset();
+    expect([open.store.qr.show, open.store.qr.image, open.store.qr.results, open.store.qr.selected]).toEqual([false, '', [], -1]);
+    expect(open.store.qr.history.map((h) => h.text)).toEqual(['kept']);
+    expect(open.seen.finished).toBe(0);
   });
 });

@@ -30,7 +30,18 @@ export interface QrHost {
 }
 
 export class QrReading {
+  // Raised by every reset: a decode that ends after it belongs to a capture that has ended or
+  // been replaced.
+  private generation = 0;
+
   constructor(private readonly h: QrHost) {}
+
+  // The panel closes with its capture; the history stays for the life of the page.
+  reset(): void {
+    this.generation++;
+    const s = this.h.store;
+    Object.assign(s.qr, { show: false, results: [], image: '', selected: -1, center: null });
+  }
 
   async scan(): Promise<void> {
     const h = this.h;
@@ -38,15 +49,25 @@ export class QrReading {
     if (!pic) return;
     const { width: w, height: ht } = pic.pixels;
     const start = h.now();
+    const generation = this.generation;
     let codes: Awaited<ReturnType<QrDecoder>> = [];
+    let failure = '';
     try {
       codes = await h.decode(pic.pixels);
     } catch (e) {
-      h.log(`[二维码] 解码失败: ${errorText(e)}`, 'warn');
+      failure = errorText(e);
+      h.log(`[二维码] 解码失败: ${failure}`, 'warn');
     }
+    if (generation !== this.generation) return h.log('[二维码] 解码结果属于已结束的截图，丢弃', 'debug');
     const latency = Math.round(h.now() - start);
     h.clearSelection();
     const props = { feature: 'qr', latency_ms: latency, input_px: w * ht };
+    // A decoder that could not run has not looked at the picture: saying that it holds no
+    // code would be false.
+    if (failure) {
+      void h.call('vps_track_cmd', { name: 'feature_call', props: { ...props, result: 'fail', qr_code_count: 0, fail_reason: 'other' } }).catch(() => undefined);
+      return h.showToast(`${h.t('dlg.errorTitle')}: ${failure}`);
+    }
     if (codes.length === 0) {
       void h.call('vps_track_cmd', { name: 'feature_call', props: { ...props, result: 'fail', qr_code_count: 0, fail_reason: 'no_text' } }).catch(() => undefined);
       return h.showToast(h.t('toast.noQrFound'));
