@@ -1,6 +1,7 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 
-import { boxFill, failureToast, fitFontSize, regionOnStage, type Measure } from './translate-overlay';
+import type { AnnotationEngine } from './engine';
+import { boxFill, failureToast, fitFontSize, regionOnStage, TranslationOverlay, type Measure } from './translate-overlay';
 
 // Glyphs as wide as their font size, lines 1.2 sizes high, wrapping at words.
 const monospace: Measure = (text, width, size) => {
@@ -58,5 +59,29 @@ describe('translation overlay', () => {
       ['有道请求失败: timeout', 'toast.translateFail(有道请求失败: timeout)'],
     ];
     for (const [err, want] of cases) expect(failureToast(err, t)).toBe(want);
+  });
+
+  it.each([
+    // The editor's region is the picture, moved and scaled by a zoom during the wait.
+    ['editor', { x: 40, y: 30, w: 800, h: 600 }],
+    // The overlay's picture stays put: a moved region is another part of it.
+    ['screenshot', { x: 10, y: 20, w: 400, h: 300 }],
+  ] as const)('an answer coming after the layout changed is placed, in the %s, over %o', async (mode, want) => {
+    // The overlay's busy outline waits for frames that never come here.
+    vi.stubGlobal('requestAnimationFrame', () => 0);
+    let release!: (a: unknown) => void;
+    const engine = { mode, region: { x: 10, y: 20, w: 400, h: 300 }, store: { translate: { processing: false } } };
+    const tr = new TranslationOverlay({
+      engine: engine as unknown as AnnotationEngine,
+      call: (() => new Promise((r) => { release = r; })) as never,
+      t: (k) => k, showToast: () => undefined, log: () => undefined, exportBase64: () => 'AA', leaveAiErase: () => undefined,
+    });
+    const show = vi.spyOn(tr, 'show').mockResolvedValue();
+    const running = tr.translateRegion();
+    engine.region = { x: 40, y: 30, w: 800, h: 600 };
+    release({ img_w: 400, img_h: 300, regions: [] });
+    await running;
+    vi.unstubAllGlobals();
+    expect(show.mock.calls[0][1]).toEqual(want);
   });
 });

@@ -154,13 +154,21 @@ export class TranslationOverlay {
     try {
       const answer = await deps.call<TranslateAnswer>('online_translate_image', { pngBase64 });
       if (epoch !== this.epoch) return deps.log(`[翻译] 截图已结束，丢弃翻译结果 regions=${answer?.regions?.length ?? 0}`, 'info');
-      await this.show(answer, region, epoch);
+      await this.show(answer, this.placeNow(region), epoch);
     } catch (e) {
       if (epoch !== this.epoch) return;
       deps.showToast(failureToast(errorText(e), deps.t));
     } finally {
       if (epoch === this.epoch) eng.store.translate.processing = false;
     }
+  }
+
+  // In the editor the region is the picture's place in the current layout, which a zoom or a
+  // resize during the wait has moved and scaled: the answer goes where the picture now lies.
+  // In the overlay the picture stays put and a moved region is another part of it.
+  private placeNow(sent: Rect): Rect {
+    const eng = this.deps.engine;
+    return eng.mode === 'editor' && eng.region ? { ...eng.region } : sent;
   }
 
   // Draws an answer over `sel` (the selection it was made for).
