@@ -89,24 +89,17 @@ Status capture_baseline(platform::DesktopSettings& desktop) {
   const platform::DesktopCapabilities caps = desktop.capabilities();
   Baseline b;
   // A value that could not be read stops the capture: nothing has been changed yet.
-  const auto take = [&](DesktopPart part, auto& into) -> Status {
+  const auto take = [&](bool has, DesktopPart part, auto& into) -> Status {
+    if (!has) return kOk;
     auto saved = desktop.save(part);
     if (!saved) return "读取桌面设置失败: " + saved.error();
     into = std::move(*saved);
     return kOk;
   };
-  if (caps.theme) {
-    if (auto err = take(DesktopPart::theme, b.theme)) return err;
-  }
-  if (caps.wallpaper) {
-    if (auto err = take(DesktopPart::wallpaper, b.wallpaper)) return err;
-  }
-  if (caps.icons) {
-    if (auto err = take(DesktopPart::icons, b.icons)) return err;
-  }
-  if (caps.panel_autohide) {
-    if (auto err = take(DesktopPart::panel_autohide, b.taskbar_autohide)) return err;
-  }
+  if (auto err = take(caps.theme, DesktopPart::theme, b.theme)) return err;
+  if (auto err = take(caps.wallpaper, DesktopPart::wallpaper, b.wallpaper)) return err;
+  if (auto err = take(caps.icons, DesktopPart::icons, b.icons)) return err;
+  if (auto err = take(caps.panel_autohide, DesktopPart::panel_autohide, b.taskbar_autohide)) return err;
   auto path = baseline_path();
   if (!path) return path.error();
   if (auto err = platform::write_file_atomic(*path, encode_baseline(b))) return "写入基线失败: " + *err;

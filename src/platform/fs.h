@@ -55,6 +55,10 @@ Result<std::filesystem::path> write_new_file(const std::filesystem::path& path, 
 // false when the name was taken and nothing was written.
 Result<bool> copy_to_new_file(const std::filesystem::path& source, const std::filesystem::path& target);
 
+// Replaces `target` with a copy of the regular file `source` atomically, as write_file_atomic
+// does with bytes: a copy cut short leaves `target` as it was.
+Status copy_file_atomic(const std::filesystem::path& source, const std::filesystem::path& target);
+
 // Creates a folder with its missing parents; `mode` applies to the folders made here.
 Status create_dirs(const std::filesystem::path& path, unsigned mode = 0700);
 

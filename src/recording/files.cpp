@@ -55,27 +55,13 @@ bool inside(const fs::path& file, const fs::path& folder) {
 
 // Copies `src` to `dest` so that `dest` appears whole or not at all: a copy cut short (a full
 // disk) leaves neither a partial file nor, with `replace`, a damaged one where the user's
-// file was. The copy is made under a hidden name beside `dest`, then renamed over it.
+// file was.
 Status copy_whole(const fs::path& src, const fs::path& dest, bool replace) {
-  if (!replace) {
-    auto copied = platform::copy_to_new_file(src, dest);
-    if (!copied) return copied.error();
-    if (!*copied) return platform::errno_text(EEXIST);
-    return kOk;
-  }
-  for (unsigned n = 0; n < 100; ++n) {
-    const fs::path tmp = dest.parent_path() / fmt::format(".{}.vx-copy-{}", dest.filename().string(), n);
-    auto copied = platform::copy_to_new_file(src, tmp);
-    if (!copied) return copied.error();
-    if (!*copied) continue;  // a name left by another copy
-    std::error_code ec;
-    fs::rename(tmp, dest, ec);
-    if (!ec) return kOk;
-    const std::string why = ec.message();
-    fs::remove(tmp, ec);
-    return why;
-  }
-  return platform::errno_text(EEXIST);
+  if (replace) return platform::copy_file_atomic(src, dest);
+  auto copied = platform::copy_to_new_file(src, dest);
+  if (!copied) return copied.error();
+  if (!*copied) return platform::errno_text(EEXIST);
+  return kOk;
 }
 
 // Moves by renaming, else by copying and deleting the source. The error is the copy's.

@@ -8,6 +8,7 @@
 
 #include "bridge/dispatcher.h"
 #include "tasks/tasks.h"
+#include "shell/op_args.h"
 #include "shell/web.h"
 #include "shell/window_input.h"
 
@@ -105,15 +106,15 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
   char* text = jsc_value_to_json(value, 0);
   bridge::Json msg = parse_message(text ? text : "null");
   g_free(text);
-  const std::string kind = msg.is_object() && msg.contains("kind") && msg["kind"].is_string() ? msg["kind"].get<std::string>() : "";
+  const auto kind_arg = text_arg(msg, "kind");
+  const std::string kind = kind_arg ? *kind_arg : "";
   bridge::Json args = msg.is_object() && msg.contains("args") ? msg["args"] : bridge::Json::object();
-  if (kind == "invoke" && msg.contains("cmd") && msg["cmd"].is_string()) {
-    std::string name = msg["cmd"].get<std::string>();
-    bridge::Call call{name, std::move(args), {}, vd->label};
-    if (!invoke(std::move(call), reply_fn(pending))) pending->send(Error{bridge::not_found_text(name)});
-  } else if (kind == "op" && msg.contains("op") && msg["op"].is_string()) {
+  if (auto cmd = text_arg(msg, "cmd"); kind == "invoke" && cmd) {
+    bridge::Call call{*cmd, std::move(args), {}, vd->label};
+    if (!invoke(std::move(call), reply_fn(pending))) pending->send(Error{bridge::not_found_text(*cmd)});
+  } else if (auto op = text_arg(msg, "op"); kind == "op" && op) {
     if (g_op) {
-      g_op(vd->label, msg["op"].get<std::string>(), args, reply_fn(pending));
+      g_op(vd->label, *op, args, reply_fn(pending));
     } else {
       pending->send(Error{"页面操作不可用"});
     }

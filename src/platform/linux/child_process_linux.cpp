@@ -71,27 +71,24 @@ int wait_for(pid_t pid) {
 bool ended_by(pid_t pid, std::chrono::steady_clock::time_point deadline, int& status) {
   const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
   int failure = 0;
-  for (;;) {
+  bool ended = false;
+  while (!ended) {
     const pid_t got = ::waitpid(pid, &status, WNOHANG);
-    if (got == pid) break;
     if (got < 0 && errno != EINTR) {
       failure = errno;
       status = -1;  // answered as the wait's error, never as an exit code
-      break;
     }
+    ended = got == pid || failure != 0;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
-      if (pidfd >= 0) ::close(pidfd);
-      return false;
-    }
+    if (ended || left.count() <= 0) break;
     // Without a pidfd (an older kernel) the end is looked for every few milliseconds.
-    pollfd ended{pidfd, POLLIN, 0};
-    if (pidfd >= 0) (void)::poll(&ended, 1, static_cast<int>(std::min<long long>(left.count(), 1000)));
+    pollfd end{pidfd, POLLIN, 0};
+    if (pidfd >= 0) (void)::poll(&end, 1, static_cast<int>(std::min<long long>(left.count(), 1000)));
     else ::usleep(5000);
   }
   if (pidfd >= 0) ::close(pidfd);
   if (failure != 0) errno = failure;
-  return true;
+  return ended;
 }
 
 }  // namespace

@@ -177,7 +177,11 @@ Result<fs::path> write_new_file(const fs::path& path, const FileFiller& fill, un
   return Error{"没有可用的文件名: " + path.string()};
 }
 
-Result<bool> copy_to_new_file(const fs::path& source, const fs::path& target) {
+namespace {
+
+// A complete copy of the regular file `source` in a temporary file beside `target`, with the
+// source's permission bits: its name, or why it could not be made.
+Result<std::string> copy_beside(const fs::path& source, const fs::path& target) {
   int in = open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (in < 0) return Error{errno_text(errno)};
   struct stat st {};
@@ -201,6 +205,13 @@ Result<bool> copy_to_new_file(const fs::path& source, const fs::path& target) {
     }
   }, st.st_mode & 07777);
   close(in);
+  return tmp;
+}
+
+}  // namespace
+
+Result<bool> copy_to_new_file(const fs::path& source, const fs::path& target) {
+  auto tmp = copy_beside(source, target);
   if (!tmp) return Error{tmp.error()};
   const int err = claim_name(*tmp, target);
   if (err == 0) {
@@ -210,6 +221,18 @@ Result<bool> copy_to_new_file(const fs::path& source, const fs::path& target) {
   unlink(tmp->c_str());
   if (err == EEXIST) return false;
   return Error{errno_text(err)};
+}
+
+Status copy_file_atomic(const fs::path& source, const fs::path& target) {
+  auto tmp = copy_beside(source, target);
+  if (!tmp) return tmp.error();
+  if (rename(tmp->c_str(), target.c_str()) != 0) {
+    const int e = errno;
+    unlink(tmp->c_str());
+    return errno_text(e);
+  }
+  sync_folder_of(target);
+  return kOk;
 }
 
 void remove_stale_temp_files(const fs::path& path, std::chrono::seconds min_age) {
