@@ -117,7 +117,6 @@ export async function drawAnswerBack(
   eng: AnnotationEngine, b64: string, place: Rect, opts: { clear: boolean; decodeFailure: string },
 ): Promise<void> {
   const img = await decodePng(b64, opts.decodeFailure);
-  const t = place;
   const { width, height } = eng.background.size;
   const canvas = document.createElement('canvas');
   canvas.width = width;
@@ -125,8 +124,8 @@ export async function drawAnswerBack(
   const ctx = canvas.getContext('2d');
   if (!ctx) throw new Error('创建画布失败');
   ctx.drawImage(backgroundCanvas(eng), 0, 0, width, height);
-  if (opts.clear) ctx.clearRect(t.x, t.y, t.w, t.h);
-  ctx.drawImage(img, t.x, t.y, t.w, t.h);
+  if (opts.clear) ctx.clearRect(place.x, place.y, place.w, place.h);
+  ctx.drawImage(img, place.x, place.y, place.w, place.h);
   replaceBackground(eng, canvas);
 }
 

@@ -1,7 +1,7 @@
 // QR reading of the selection: every code of the picture goes into the panel's results and
 // the run's history; copying, opening and closing end the capture. One instance per page.
 import { errorText, type CommandCall } from '../../command';
-import type { AnnotatorStore, Point, QrResult } from '../../store/annotator-store';
+import { initialQr, type AnnotatorStore, type Point, type QrResult } from '../../store/annotator-store';
 import { centreRatio, clockTime, isQrUrl } from './qr-rules';
 import type { QrDecoder } from './zxing-decoder';
 
@@ -40,7 +40,7 @@ export class QrReading {
   reset(): void {
     this.generation++;
     const s = this.h.store;
-    Object.assign(s.qr, { show: false, results: [], image: '', selected: -1, center: null });
+    s.qr = { ...initialQr(), history: s.qr.history };
   }
 
   async scan(): Promise<void> {
@@ -61,15 +61,17 @@ export class QrReading {
     if (generation !== this.generation) return h.log('[二维码] 解码结果属于已结束的截图，丢弃', 'debug');
     const latency = Math.round(h.now() - start);
     h.clearSelection();
-    const props = { feature: 'qr', latency_ms: latency, input_px: w * ht };
+    const report = (outcome: Record<string, unknown>) =>
+      void h.call('vps_track_cmd', { name: 'feature_call', props: { feature: 'qr', latency_ms: latency, input_px: w * ht, ...outcome } })
+        .catch(() => undefined);
     // A decoder that could not run has not looked at the picture: saying that it holds no
     // code would be false.
     if (failure) {
-      void h.call('vps_track_cmd', { name: 'feature_call', props: { ...props, result: 'fail', qr_code_count: 0, fail_reason: 'other' } }).catch(() => undefined);
+      report({ result: 'fail', qr_code_count: 0, fail_reason: 'other' });
       return h.showToast(`${h.t('dlg.errorTitle')}: ${failure}`);
     }
     if (codes.length === 0) {
-      void h.call('vps_track_cmd', { name: 'feature_call', props: { ...props, result: 'fail', qr_code_count: 0, fail_reason: 'no_text' } }).catch(() => undefined);
+      report({ result: 'fail', qr_code_count: 0, fail_reason: 'no_text' });
       return h.showToast(h.t('toast.noQrFound'));
     }
     const results: QrResult[] = codes.map((c) => ({
@@ -84,7 +86,7 @@ export class QrReading {
     });
     h.log(`[二维码] 识别到 ${results.length} 个码，耗时 ${latency}ms`, 'info');
     void h.call('track_event_cmd', { name: 'qr_scanned', props: { count: String(results.length) } }).catch(() => undefined);
-    void h.call('vps_track_cmd', { name: 'feature_call', props: { ...props, result: 'success', qr_code_count: results.length } }).catch(() => undefined);
+    report({ result: 'success', qr_code_count: results.length });
     void h.call('bump_usage', { key: 'feature.qr' }).catch(() => undefined);
   }
 
