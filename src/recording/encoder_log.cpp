@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "recording/programs.h"
+
 namespace recording {
 namespace {
 
@@ -47,6 +49,28 @@ std::optional<uint64_t> frames_written(std::string_view log) {
 bool file_left_unfinished(std::string_view log) {
   return log.find("Error writing trailer of ") != std::string_view::npos ||
          log.find("Error closing file ") != std::string_view::npos;
+}
+
+std::string failure_lines(std::string_view log, size_t count) {
+  static constexpr std::string_view kMarks[] = {"rror", "No space left", "failed", "Permission denied"};
+  std::string named;
+  for (std::string_view rest = log; !rest.empty();) {
+    const size_t nl = rest.find_first_of("\r\n");
+    std::string_view line = rest.substr(0, nl);
+    rest = nl == std::string_view::npos ? std::string_view{} : rest.substr(nl + 1);
+    for (std::string_view mark : kMarks) {
+      size_t at = line.find(mark);
+      if (at == std::string_view::npos) continue;
+      // A message can follow a progress line on the same line; it starts at its own word.
+      if (line.starts_with("frame=")) {
+        while (at > 0 && line[at - 1] != ' ') --at;
+        line.remove_prefix(at);
+      }
+      named.append(line).push_back('\n');
+      break;
+    }
+  }
+  return last_lines(named.empty() ? log : std::string_view(named), count);
 }
 
 std::chrono::steady_clock::time_point steady_of(double epoch_seconds, std::chrono::steady_clock::time_point steady_now,

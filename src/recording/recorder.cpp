@@ -210,7 +210,7 @@ void end_stretch(ActiveRecording& r, std::chrono::milliseconds finish_wait = kFi
     // A file the encoder could not write to its end (a full disk) may still play, cut short
     // where the writing stopped: the stop must not answer it as the recording.
     if (r.encoder_failure.empty() && ((!signalled && *code != 0) || file_left_unfinished(log))) {
-      r.encoder_failure = last_lines(log, 4);
+      r.encoder_failure = failure_lines(log, 4);
       if (r.encoder_failure.empty()) r.encoder_failure = fmt::format("ffmpeg 退出码 {}", *code);
       spdlog::error("[录屏] ffmpeg 未能写完录像: 退出码={} {}", *code, r.encoder_failure);
     }

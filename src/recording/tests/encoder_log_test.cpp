@@ -52,6 +52,33 @@ TEST(EncoderLog, AFileTheEncoderCouldNotFinishIsSeenWhateverItsExitCode) {
   EXPECT_TRUE(file_left_unfinished("Error closing file /tmp/Vantrix-rec-1.webm: No space left on device\n"));
 }
 
+TEST(EncoderLog, AFailureIsToldByTheLinesThatNameIt) {
+  // The end of an MP4 run whose file could not grow: its statistics come after the errors.
+  constexpr std::string_view kMp4 =
+      "Output #0, mp4, to '/tmp/fx.mp4':\n"
+      "frame=    1 fps=0.0 q=0.0 size=       0kB time=00:00:00.00 bitrate=N/A speed=N/A    "
+      "Error writing trailer of /tmp/fx.mp4: File too large\n"
+      "frame=  120 fps=0.0 q=-1.0 Lsize=       0kB time=00:00:03.96 bitrate=   0.1kbits/s speed=12.1x    \n"
+      "video:106kB audio:0kB subtitle:0kB other streams:0kB global headers:0kB muxing overhead: unknown\n"
+      "Error closing file /tmp/fx.mp4: File too large\n"
+      "[libx264 @ 0x55d16f2badc0] frame I:1     Avg QP:20.00  size: 12565\n"
+      "[libx264 @ 0x55d16f2badc0] frame P:119   Avg QP:15.25  size:   806\n"
+      "[libx264 @ 0x55d16f2badc0] coded y,u,v intra: 3.2% 2.2% 1.7% inter: 1.1% 1.0% 0.9%\n"
+      "[libx264 @ 0x55d16f2badc0] kb/s:216.87\n";
+  const struct {
+    std::string_view log;
+    std::string want;
+  } cases[] = {
+      {kMp4, "Error writing trailer of /tmp/fx.mp4: File too large | Error closing file /tmp/fx.mp4: File too large"},
+      {"frame=   77 q=25.0 size=0kB\rav_interleaved_write_frame(): No space left on device\nframe=   85 Lsize=12kB\n",
+       "av_interleaved_write_frame(): No space left on device"},
+      // Nothing names an error: the last lines say what there is.
+      {"line one\nline two\nline three\n", "line two | line three"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(failure_lines(c.log, 2), c.want) << c.log;
+}
+
 TEST(EncoderLog, EpochTimeOnTheSteadyClock) {
   const auto steady = std::chrono::steady_clock::time_point(1000s);
   const auto system = std::chrono::system_clock::time_point(1797594600s);
