@@ -33,6 +33,17 @@ std::mutex g_mu;
 std::deque<Held> g_held;
 // One flush at a time keeps the endpoint's order the order of the events.
 std::mutex g_flush_mu;
+// Raised when the user withdraws consent (under g_mu): a batch on its way then is not put
+// back for a later flush.
+uint64_t g_forgotten = 0;
+
+void forget_held() {
+  std::lock_guard lock(g_mu);
+  g_held.clear();
+  ++g_forgotten;
+}
+
+[[maybe_unused]] const bool g_forgets = (telemetry_vps::on_consent_withdrawn(forget_held), true);
 
 bool channel_on() { return !telemetry_vps::analytics_url().empty() && telemetry_vps::consent_given(); }
 
@@ -70,18 +81,21 @@ std::size_t held_count() {
 
 void flush() {
   std::lock_guard flushing(g_flush_mu);
-  if (!channel_on()) {
-    std::lock_guard lock(g_mu);
-    g_held.clear();
-    return;
-  }
   for (;;) {
+    // Asked before each batch: a flush can take minutes, and the user may say no meanwhile.
+    if (!channel_on()) {
+      std::lock_guard lock(g_mu);
+      g_held.clear();
+      return;
+    }
     std::vector<Held> batch;
+    uint64_t forgotten = 0;
     {
       std::lock_guard lock(g_mu);
       const std::size_t n = std::min(kBatch, g_held.size());
       batch.assign(std::make_move_iterator(g_held.begin()), std::make_move_iterator(g_held.begin() + long(n)));
       g_held.erase(g_held.begin(), g_held.begin() + long(n));
+      forgotten = g_forgotten;
     }
     if (batch.empty()) return;
     net::http::Request req;
@@ -99,6 +113,7 @@ void flush() {
       continue;
     }
     std::lock_guard lock(g_mu);
+    if (forgotten != g_forgotten) return;
     for (auto it = batch.rbegin(); it != batch.rend(); ++it) g_held.push_front(std::move(*it));
     while (g_held.size() > kMaxHeld) g_held.pop_back();
     return;

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <mutex>
+#include <vector>
 
 #include "telemetry_vps/build_config.h"
 #include "telemetry_vps/ingest_state.h"
@@ -10,6 +12,17 @@ namespace telemetry_vps {
 namespace {
 
 std::atomic<bool> g_consent{false};
+
+struct Forgetters {
+  std::mutex mu;
+  std::vector<void (*)()> all;
+};
+
+// Built at its first use, which may come from another file's static initialisation.
+Forgetters& forgetters() {
+  static Forgetters f;
+  return f;
+}
 
 // Test builds let their tests point the channels at a local server.
 std::string value(const char* built_in, [[maybe_unused]] const char* test_var) {
@@ -55,6 +68,18 @@ void set_consent(bool on) {
   // What was gathered leaves only while the user agrees: turning the switch off drops it, and
   // turning it on starts from nothing, so nothing gathered while it was off is sent later.
   if (auto st = try_lock_state("set_consent")) forget_gathered(**st);
+  if (on) return;  // nothing else gathers while the switch is off
+  std::vector<void (*)()> all;
+  {
+    std::lock_guard lock(forgetters().mu);
+    all = forgetters().all;
+  }
+  for (auto* forget : all) forget();
+}
+
+void on_consent_withdrawn(void (*forget)()) {
+  std::lock_guard lock(forgetters().mu);
+  forgetters().all.push_back(forget);
 }
 
 }  // namespace telemetry_vps

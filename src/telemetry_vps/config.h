@@ -26,5 +26,9 @@ std::chrono::seconds usage_period();
 // once. Turning it off drops what was gathered in memory, and turning it on starts afresh.
 bool consent_given();
 void set_consent(bool on);
+// The other holders of what was gathered for the senders (the analytics queue, the usage
+// counters) say here how they forget it; each runs whenever the switch is turned off. They
+// register during static initialisation, so that none misses a change.
+void on_consent_withdrawn(void (*forget)());
 
 }  // namespace telemetry_vps

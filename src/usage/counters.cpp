@@ -51,6 +51,19 @@ void write_persist(const Counters& counters, bool quiet) {
   }
 }
 
+// Counts taken while the user agreed do not wait, in memory or in the file, for the switch to
+// come on again. Without consent there is no file at all.
+void forget_counts() {
+  if (auto lock = lock_usage("forget_counts")) state().counters.clear();
+  if (auto path = usage_json_path()) {
+    std::error_code ec;
+    std::filesystem::remove(*path, ec);
+    if (ec) spdlog::warn("[usage] 删除 usage.json 失败: {}", ec.message());
+  }
+}
+
+[[maybe_unused]] const bool g_forgets = (telemetry_vps::on_consent_withdrawn(forget_counts), true);
+
 }  // namespace
 
 bool is_valid_key(const std::string& key) {

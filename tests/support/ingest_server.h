@@ -74,7 +74,8 @@ class IngestServer {
     setenv("VANTRIX_TEST_TELEMETRY_CA", ca_file().c_str(), 1);
   }
 
-  // The next statuses, one per request ("503", "429 7").
+  // The next statuses, one per request ("503", "429 7"; "200 until=PATH" answers once PATH
+  // exists).
   void plan(const std::vector<std::string>& answers) const {
     std::ofstream out(plan_path(), std::ios::trunc);
     for (const auto& a : answers) out << a << "\n";

@@ -351,10 +351,11 @@ TEST(Dispatcher, UsageStatisticsCommandsFollowTheSwitch) {
   EXPECT_EQ(error_of(Call{"track_save", Json{{"destPath", "/tmp/a.png"}, {"ext", "png"}, {"customized", false},
                                              {"kind", "screenshot"}}, {}, "annotator"}),
             "<ok null>");
-  // The switch turned off stops counting at once.
+  // The switch turned off forgets what was counted and stops counting at once.
   EXPECT_EQ(error_of(Call{"set_telemetry", Json{{"enabled", false}}, {}, "settings"}), "<ok null>");
+  EXPECT_TRUE(usage::snapshot().empty());
   EXPECT_EQ(error_of(Call{"bump_usage", Json{{"key", "tab.settings_about"}}, {}, "settings"}), "<ok null>");
-  EXPECT_EQ(usage::snapshot(), (usage::Counters{{"tab.settings_about", 1}}));
+  EXPECT_TRUE(usage::snapshot().empty());
   usage::reset_for_test();
 }
 

@@ -1,6 +1,10 @@
 // The analytics client against the local HTTPS stand-in of its endpoint.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
+#include <thread>
+
 #include "support/ingest_server.h"
 #include "telemetry/analytics.h"
 #include "telemetry_vps/config.h"
@@ -68,6 +72,39 @@ TEST_F(Analytics, WithoutConsentNothingIsHeldOrSent) {
   analytics::flush();
   EXPECT_EQ(analytics::held_count(), 0u);
   EXPECT_TRUE(server_->requests().empty());
+}
+
+TEST_F(Analytics, EventsHeldWhenTheSwitchWentOffAreNotSentWhenItComesOnAgain) {
+  analytics::send_event("screenshot_saved");
+  telemetry_vps::set_consent(false);
+  telemetry_vps::set_consent(true);
+  analytics::flush();
+  EXPECT_TRUE(server_->requests().empty());
+}
+
+// A flush under way when the user says no: what it still holds, and the batch on its way when
+// the endpoint cannot take it, stay here and go nowhere later.
+TEST_F(Analytics, AFlushUnderWayStopsWhenTheSwitchGoesOff) {
+  for (const char* answer : {"200", "503"}) {
+    const auto go = server_->journal_path().parent_path() / "go";
+    std::filesystem::remove(go);
+    server_->clear();
+    server_->plan({std::string(answer) + " until=" + go.string()});
+    for (int i = 0; i < 250; ++i) analytics::send_event("pin_created");  // three batches
+    std::thread flushing([] { analytics::flush(); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (server_->requests().empty() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    telemetry_vps::set_consent(false);
+    std::ofstream{go};
+    flushing.join();
+    EXPECT_EQ(server_->requests().size(), 1u) << answer;
+    EXPECT_EQ(analytics::held_count(), 0u) << answer;
+    telemetry_vps::set_consent(true);
+    analytics::flush();
+    EXPECT_EQ(server_->requests().size(), 1u) << answer;
+  }
 }
 
 }  // namespace

@@ -69,6 +69,20 @@ TEST_F(Counting, NothingCountedWithoutConsent) {
   EXPECT_TRUE(snapshot().empty());
 }
 
+// Counts taken before the user said no are not sent once the switch is on again, neither from
+// memory nor from the file of a later start.
+TEST_F(Counting, TurningTheSwitchOffForgetsTheCountsAndTheirFile) {
+  bump("tool.pen");
+  snapshot_to_disk();
+  bump("tool.arrow");
+  telemetry_vps::set_consent(false);
+  EXPECT_FALSE(std::filesystem::exists(*usage_json_path())) << "no file without consent";
+  telemetry_vps::set_consent(true);
+  EXPECT_TRUE(snapshot().empty());
+  restore_from_disk();
+  EXPECT_TRUE(snapshot().empty());
+}
+
 TEST_F(Counting, SnapshotWritesTheFileAndRestoreAddsIt) {
   bump("tool.pen");
   bump("tool.pen");
