@@ -196,8 +196,10 @@ class GSettingsStore final : public PreferenceStore {
 
   Status put_back(DesktopPart part, const SavedValues& values) override {
     for (const Key& k : keys_of(part)) {
+      // A setting this desktop lacks has no name, and nothing of it was saved.
+      if (!has(k)) continue;
       auto it = values.find(key_name(k));
-      if (it == values.end() || !has(k)) continue;
+      if (it == values.end()) continue;
       Settings s(g_settings_new(k.schema));
       if (it->second.empty()) {
         g_settings_reset(s.p, k.name);
