@@ -14,6 +14,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// How old the list of registered programs may be before a window of a program it lacks makes
+// it be read again.
+constexpr std::chrono::milliseconds kListAgainAfter{1000};
+
 class AtspiElement final : public AccessibleElement {
  public:
   AtspiElement(AtspiAccessible* obj, geometry::Rect r) : obj_(obj), rect_(r) {}
@@ -125,6 +129,12 @@ class AtspiTree final : public AccessibilityTree {
     ElementAnswer out;
     if (!listed_) list_programs();
     auto it = programs_.find(pid);
+    // A program that registered after the listing (one starting as the capture began) is
+    // looked for again, though at most once in a while: each listing asks every program.
+    if (it == programs_.end() && start - listed_at_ >= kListAgainAfter) {
+      list_programs();
+      it = programs_.find(pid);
+    }
     if (it == programs_.end()) return out;
     AtspiAccessible* app = it->second.get();
     GError* err = nullptr;
@@ -202,6 +212,7 @@ class AtspiTree final : public AccessibilityTree {
   // The registry's list of programs; a process id is asked of the bus, not of the program.
   void list_programs() {
     listed_ = true;
+    listed_at_ = Clock::now();
     GError* err = nullptr;
     const int n = atspi_accessible_get_child_count(desktop_, &err);
     if (err) {
@@ -227,6 +238,7 @@ class AtspiTree final : public AccessibilityTree {
   std::chrono::milliseconds limit_;
   AtspiAccessible* desktop_ = nullptr;
   bool listed_ = false;
+  Clock::time_point listed_at_{};
   std::map<uint32_t, std::unique_ptr<AtspiAccessible, Unref>> programs_;
 };
 

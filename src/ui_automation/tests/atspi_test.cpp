@@ -106,6 +106,27 @@ TEST(AtspiTree, FindsTheButtonUnderThePoint) {
   EXPECT_EQ(beside.rects.back(), kWindow);
 }
 
+// A program that starts as a capture begins registers after the capture listed the programs;
+// its window is found once it has, without a new capture.
+TEST(AtspiTree, AProgramThatRegistersAfterTheListingIsFoundLater) {
+  auto tree = platform::open_accessibility_tree(kCallLimit);
+  ASSERT_FALSE(tree->connect());
+  tree->forget_programs();
+  EXPECT_FALSE(tree->window_element(0, kWindow).element);  // the programs are listed now
+  TestWindow w;
+  ASSERT_TRUE(w.ready());
+  auto other = platform::open_accessibility_tree(kCallLimit);
+  ASSERT_FALSE(other->connect());
+  ASSERT_TRUE(wait_until_listed(*other, w));
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  bool found = false;
+  while (!found && std::chrono::steady_clock::now() < deadline) {
+    found = tree->window_element(w.pid(), kWindow).element != nullptr;
+    if (!found) std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_TRUE(found);
+}
+
 TEST(AtspiTree, ProgramThatStopsAnsweringRunsIntoTheLimitOnce) {
   TestWindow w;
   ASSERT_TRUE(w.ready());
