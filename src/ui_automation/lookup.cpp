@@ -189,7 +189,9 @@ UiElementQueryResult ElementLookup::query(const Query& q) {
     }
     if (kept.empty() || (r != kept.back() && encloses(r, kept.back()))) kept.push_back(r);
   };
-  for (const auto& e : chain) keep(e->rect());
+  // The window's own element stands for the whole window record: some toolkits give it their
+  // client area only, which would put a rectangle without the point first over the title bar.
+  for (const auto& e : chain) keep(e == rec.root ? rec.rect : e->rect());
   if (!empty(rec.rect) && (kept.empty() || kept.back() != rec.rect)) kept.push_back(rec.rect);
   for (const auto& r : kept) out.rects.push_back({r.x - q.origin.x, r.y - q.origin.y, r.width, r.height});
 

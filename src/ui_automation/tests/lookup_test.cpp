@@ -58,6 +58,28 @@ TEST(ElementLookup, AnswersTheGrowingNestUnderThePoint) {
   EXPECT_EQ(r.rects[2], (Rect{120, 40, 400, 300}));
 }
 
+// A toolkit that gives its window element the client area only, below a 30 pixel title bar.
+TEST(ElementLookup, TheWindowElementStandsForTheWholeFrame) {
+  FakeTree tree;
+  auto client = std::make_shared<FakeElement>(Rect{100, 80, 400, 300});
+  client->add({120, 90, 60, 30});
+  tree.windows[7] = client;
+  ElementLookup lookup(tree);
+  Prepare p;
+  p.windows = {window(7, 0x70, {100, 50, 400, 330})};
+  p.capture_id = 3;
+  lookup.prepare(p);
+  const struct {
+    geometry::Point at;
+    std::vector<Rect> want;
+  } cases[] = {
+      {{300, 60}, {{100, 50, 400, 330}}},                      // on the title bar
+      {{130, 100}, {{120, 90, 60, 30}, {100, 50, 400, 330}}},  // on the button
+      {{300, 200}, {{100, 50, 400, 330}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(lookup.query({3, c.at, {0, 0}}).rects, c.want) << c.at.x << "," << c.at.y;
+}
+
 TEST(ElementLookup, ClipsToTheWindowAndFallsBackToWindows) {
   Desk d;
   auto field = d.at(450, 205);
