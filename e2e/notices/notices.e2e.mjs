@@ -1,8 +1,8 @@
 // The notices in the real program. First start with a notification server that offers
 // buttons: the tray's running hint, the tour (its steps and the notice looked at in English
 // and Chinese, Escape ends it for good), the welcome card, whose "Learn more" opens the
-// settings window on its about pane, and the capture notice whose editor button answers
-// that the editor is missing. Next start: none of them. Then without a notification
+// settings window on its about pane, and the capture notice whose editor button opens the
+// capture in the editor (and a notice naming another file, which gives the pages no way to it). Next start: none of them. Then without a notification
 // server: the capture notice becomes the card at the bottom right of the pointer's monitor.
 // Screenshots go to the output folder.
 import assert from 'node:assert/strict';
@@ -161,7 +161,25 @@ try {
     const editor = await findWindow(p, 'editor');
     await p.session.switchTo(editor);
     await waitUntil(async () => (await p.session.run(PAGE_OP, 'window.isVisible')) === true, 'the editor window shown');
+    await p.session.waitFor('() => !!window.__editor?.image.hasImage()', 'the capture in the editor');
     await p.session.switchTo(p.main);
+  });
+
+  // The notice's path comes from a page: its button must not open the pages' way to any file.
+  await check('a notice naming a file outside the program\'s folders opens no way to it', async () => {
+    const secret = join(process.env.HOME, 'private-notes.txt');
+    writeFileSync(secret, 'top secret\n');
+    const r = await p.session.run(PAGE_CALL, 'notify_edit_capture', { path: secret, title: 'Other file', body: 'b', button: 'Open in editor' });
+    assert.deepEqual(r, { ok: null });
+    const n = await waitUntil(() => desktop.find('Other file'), 'the notice');
+    desktop.invoke(n.id, 'open-editor');
+    const editor = await findWindow(p, 'editor');
+    await p.session.switchTo(editor);
+    await p.session.waitFor(`() => window.__editor.toasts.some((t) => t.startsWith('Failed to load image'))`, 'the editor refusing the file');
+    await p.session.switchTo(p.main);
+    await assert.rejects(p.session.run(PAGE_OP, 'fs.readTextFile', { path: secret }), /页面无权访问此路径/);
+    await assert.rejects(p.session.run(PAGE_OP, 'fs.writeTextFile', { path: secret, text: 'x' }), /页面无权访问此路径/);
+    assert.equal(readFileSync(secret, 'utf8'), 'top secret\n');
   });
 } finally {
   await closeConsole(p);

@@ -106,14 +106,6 @@ void open_from_tray() {
   if (auto err = show_editor(std::nullopt)) spdlog::warn("[编辑器] 托盘打开失败: {}", *err);
 }
 
-void open_from_notification(const std::string& path) {
-  if (auto err = show_editor(path)) spdlog::warn("[截图] 点通知打开编辑器失败: {}", *err);
-}
-
-std::function<void()> on_toast_open_editor(std::string path, std::function<void(std::function<void()>)> spawn) {
-  return [path = std::move(path), spawn = std::move(spawn)] { spawn([path] { open_from_notification(path); }); };
-}
-
 std::optional<std::string> staged_path_for_test() {
   std::lock_guard lock(state().mu);
   return state().initial_path;

@@ -5,7 +5,6 @@
 // A file meant for a page that has not reported ready is staged, never only emitted: an
 // event sent before the page listens would be lost.
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,8 +24,7 @@ inline constexpr std::chrono::milliseconds kFallbackWait{1500};
 void install_host(std::shared_ptr<EditorHost> host);
 
 // Opens or focuses the editor window and gets `path` to its page. The path is one the
-// program chose (the capture it saved, the file of a notice), so the pages may read and
-// replace that file from then on.
+// program chose, so the pages may read and replace that file from then on.
 Status show_editor(const std::optional<std::string>& path);
 
 // The same for a path a page asked for: the page gets it to open, but the pages' file scope
@@ -45,11 +43,8 @@ void show_fallback(EditorHost& host);
 // The window is gone: its page is no longer ready.
 void on_window_gone(const std::string& label);
 
-// The tray's and the capture notification's openers; each logs its own failure.
+// The tray's opener; it logs its own failure.
 void open_from_tray();
-void open_from_notification(const std::string& path);
-// The activation handler given to the capture notification: it only spawns the opener.
-std::function<void()> on_toast_open_editor(std::string path, std::function<void(std::function<void()>)> spawn);
 
 // The staged path, for tests.
 std::optional<std::string> staged_path_for_test();

@@ -59,7 +59,10 @@ void install_notices() {
   };
   h.show_settings_window = show_settings_window;
   h.emit_all = [](const std::string& event, const nlohmann::json& payload) { events::emit_all(event, payload); };
-  h.open_editor = [](const std::string& path) { return editor::show_editor(path); };
+  // The notice's path came from a page: the editor gets it without the pages' file scope
+  // growing. A capture waiting to be edited lies in the program's own temporary folder,
+  // which the pages may reach anyway.
+  h.open_editor = [](const std::string& path) { return editor::show_editor_for_page(path); };
   notify::install_host(std::move(h));
 
   feedback_prompt::install_probes({capture_session_open, platform::user_idle_ms});

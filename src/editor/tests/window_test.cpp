@@ -157,15 +157,4 @@ TEST_F(EditorWindow, WithoutAShellTheOpenIsAnError) {
   EXPECT_TRUE(editor::show_editor(std::nullopt).has_value());
 }
 
-TEST_F(EditorWindow, ToastActivationOnlySpawnsTheOpener) {
-  std::vector<std::function<void()>> spawned;
-  auto on_click = editor::on_toast_open_editor("/tmp/pending-1.png", [&](std::function<void()> f) { spawned.push_back(std::move(f)); });
-  on_click();
-  EXPECT_TRUE(host->ops.empty());
-  ASSERT_EQ(spawned.size(), 1u);
-  spawned[0]();
-  EXPECT_EQ(host->ops, std::vector<std::string>{"create"});
-  EXPECT_EQ(editor::staged_path_for_test(), "/tmp/pending-1.png");
-}
-
 }  // namespace
