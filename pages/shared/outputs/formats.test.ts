@@ -26,6 +26,17 @@ describe('file names and formats', () => {
     expect(nameForFormat('/p/a.b.webp', 'webp')).toBe('/p/a.b.webp');
   });
 
+  // Dots of a template's time or version: the name is kept whole, as its preview shows it.
+  it.each([
+    ['/p/v1.2_103045', '/p/v1.2_103045'],
+    ['Shot_2025.01.15', 'Shot_2025.01.15'],
+    ['Vantrix_2025-01-15_10.30.45', 'Vantrix_2025-01-15_10.30.45'],
+    ['clip.mp4', 'clip.png'],
+    ['a.7z', 'a.png'],
+  ])('writes %s as %s when the bytes are PNG', (name, want) => {
+    expect(nameForFormat(name, 'png')).toBe(want);
+  });
+
   it('tells default names from the user\'s', () => {
     expect(isCustomizedName('/p/Vantrix_2025-03-07.png', 'png')).toBe(false);
     expect(isCustomizedName('/p/vantrix_x.PNG', 'png')).toBe(false);

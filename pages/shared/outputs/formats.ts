@@ -54,11 +54,13 @@ export function encodedExtension(ext: string): string {
 
 // A name whose extension does not match the format written gets that format's extension in
 // its place, so that the bytes always match the name ("shot.gif" → "shot.png"). A name
-// without an extension stays as it is.
+// without an extension stays as it is. An extension is the letters and digits after the last
+// "." with at least one letter among them: a dot before a number or before other characters
+// belongs to the name ("v1.2_103045", "Shot_2025.01.15"), whose time must not be cut off.
 export function nameForFormat(name: string, ext: string): string {
   const base = baseName(name);
   const dot = base.lastIndexOf('.');
-  if (dot < 0) return name;
+  if (dot < 0 || !/^[0-9]*[a-z][a-z0-9]*$/i.test(base.slice(dot + 1))) return name;
   const named = base.slice(dot + 1).toLowerCase();
   if (isKnownExtension(named) && formatOf(named).mime === formatOf(ext).mime) return name;
   return name.slice(0, name.length - base.length + dot) + '.' + ext;
