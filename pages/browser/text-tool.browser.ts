@@ -218,6 +218,37 @@ describe('text tool in Chromium', () => {
     expect((await state()).nodes.length).toBe(1);
   });
 
+  // The capture ends (or a new one starts) while a text is being moved: the page never sees
+  // that press's release.
+  it.each([
+    { what: 'a kept text moved by its edge band', keepEditing: false },
+    { what: 'the text being edited moved by its frame', keepEditing: true },
+  ])('$what while the stage resets leaves nothing of it to the next capture', async ({ keepEditing }) => {
+    await placeText(120, 120);
+    await page.keyboard.type('abcd');
+    if (!keepEditing) {
+      await page.keyboard.press('Escape');
+      await editing(false);
+      await page.keyboard.press('Alt+1');
+    }
+    const t = (await state()).nodes[0];
+    await page.mouse.move(t.x + 3, t.y + t.h / 2);
+    await page.mouse.down();
+    await page.mouse.move(t.x + 23, t.y + t.h / 2, { steps: 3 });
+    await inPage('a.engine.resetStage(); return 0;');
+    await page.mouse.up();
+    await inPage('return a.restart();');
+    expect((await state()).editing).toBe(false);
+    expect(await inPage('return document.querySelectorAll("textarea[data-text-editor]").length;')).toBe(0);
+    // The next capture draws, and its Escape reaches the capture.
+    await page.keyboard.press('Alt+1');
+    await drag(150, 150, 300, 250);
+    expect(await inPage('return [a.engine.pointer.drawing, a.engine.layers.annotation.getChildren().map((n) => n.className)];'))
+      .toEqual([false, ['Rect']]);
+    await page.keyboard.press('Escape');
+    expect(await inPage('return a.calls.slice();')).toContain('abortCapture');
+  });
+
   it('an empty text stays as one undo step and reopens from a press inside its box', async () => {
     await placeText(220, 200);
     await page.keyboard.press('Escape');

@@ -44,6 +44,7 @@ export function resetPointerState(eng: AnnotationEngine): void {
   eng.pointer = newPointerState();
   eng.regionProbe = null;
   cancelStampDrag(eng);
+  eng.text.cancelGesture();
 }
 
 const ANNOTATE = '.annotate';

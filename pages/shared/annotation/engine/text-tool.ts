@@ -67,6 +67,13 @@ export class TextTool {
     requestAnimationFrame(() => this.openPending());
   }
 
+  // A move, resize or turn under way when the stage is reset belongs to the stage that went:
+  // left running, it would keep the next capture's text from ending and its presses.
+  cancelGesture(): void {
+    this.gesture = null;
+    this.pendingOpen = null;
+  }
+
   openPending(): void {
     const node = this.pendingOpen;
     this.pendingOpen = null;
