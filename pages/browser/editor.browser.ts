@@ -259,4 +259,19 @@ describe('the image editor in Chromium', () => {
     expect(back).toHaveLength(2);
     back.flat().forEach((v, i) => expect(v, `value ${i}`).toBeCloseTo(drawn.flat()[i], 2));
   });
+
+  it('an arrow built click by click keeps its fixed points on the picture through a zoom change', async () => {
+    await openPage();
+    await open('/pics/arrow.png', 1600, 1200);
+    await useTool('Alt+2', 'arrow');
+    await page.mouse.click(...(await at(200, 200)));
+    await page.mouse.click(...(await at(600, 500)));
+    await zoomTo(100);
+    await page.mouse.click(...(await at(250, 250)));
+    await page.mouse.click(...(await at(250, 250)), { button: 'right' });
+    const points = await editor<number[]>(`const l = e.image.layout(), n = e.engine.layers.annotation.getChildren()[0];
+      return n.points().map((v, i) => ((i % 2 ? n.y() : n.x()) + v - (i % 2 ? l.offY : l.offX)) * l.ratio);`);
+    expect(points).toHaveLength(6);
+    points.forEach((v, i) => expect(v, `value ${i}`).toBeCloseTo([200, 200, 600, 500, 250, 250][i], 0));
+  });
 });

@@ -21,6 +21,9 @@ export class Polyline {
 
   get active(): boolean { return this.node !== null; }
 
+  // The arrow being built, on the preview layer.
+  get shape(): Konva.Shape | null { return this.node; }
+
   private get points(): number[] { return this.node?.getAttr('points') ?? []; }
 
   private set points(v: number[]) { this.node?.setAttr('points', v); }
