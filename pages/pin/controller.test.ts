@@ -42,6 +42,15 @@ describe('pin view', () => {
     expect(pin.state.view.zoom).toBe(5);
   });
 
+  // A 24-megapixel photo: it would pass what a pin can be drawn at before 5×.
+  it('a large picture zooms only as far as its canvas can be drawn', async () => {
+    const { pin } = await started({ dpr: 1 });
+    Object.assign(pin.state.base, { w: 6000, h: 4000 });
+    for (let i = 0; i < 30; i++) pin.view.zoomBy(1.08);
+    await flush();
+    expect(pin.state.view.zoom).toBe(2.364);
+  });
+
   it('a turn keeps the window centre, in physical pixels', async () => {
     const { pin, named } = await started({ scale: 2, outer: { x: 100, y: 50 } });
     pin.view.rotateBy(90);

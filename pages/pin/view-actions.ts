@@ -2,7 +2,7 @@
 // fits the window to it and says what it did.
 import type { PinContext } from './context';
 import { displaySize, type Size } from './state';
-import { centredPosition, initialView, normalRotation, opacityBy, percent, thumbnailZoom, zoomedBy } from './view';
+import { centredPosition, initialView, normalRotation, opacityBy, percent, thumbnailZoom, zoomedBy, zoomLimit } from './view';
 
 export interface ViewActions {
   zoomBy(factor: number): void;
@@ -44,7 +44,7 @@ export function viewActions(ctx: PinContext): ViewActions {
   return {
     resize,
     zoomBy(factor) {
-      const next = zoomedBy(s.view.zoom, factor);
+      const next = zoomedBy(s.view.zoom, factor, zoomLimit(s.base.w, s.base.h, ctx.host.page.dpr()));
       if (next === null) return;
       s.view.zoom = next;
       void resize('topLeft');

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 
-import { centredPosition, displayedSize, normalRotation, opacityBy, percent, thumbnailZoom, zoomedBy } from './view';
+import { centredPosition, displayedSize, normalRotation, opacityBy, percent, thumbnailZoom, MAX_AREA_PIXELS, MAX_SIDE_PIXELS, zoomedBy, zoomLimit } from './view';
 
 describe('pin view', () => {
   it('zooms within its limits and reports no change at them', () => {
@@ -10,6 +10,32 @@ describe('pin view', () => {
     expect(zoomedBy(0.1, 0.92)).toBeNull();
     expect(zoomedBy(1, 1.08)).toBe(1.08);
     expect(zoomedBy(1.08, 1.08)).toBe(1.166);
+  });
+
+  // Past its limits the pin shows black, and far past them its page dies.
+  it.each([
+    // picture, pixel ratio, its limit
+    [1920, 1080, 1, 5],
+    [4000, 3000, 1, 3.344],
+    [6000, 4000, 1, 2.364],
+    [4000, 6000, 2, 1.182],
+    [1000, 10000, 1, 1.638],
+    [40000, 40000, 1, 0.289],
+  ])('a %i × %i picture at pixel ratio %i zooms up to %f', (w, h, dpr, most) => {
+    const limit = zoomLimit(w, h, dpr);
+    expect(limit).toBeCloseTo(most, 3);
+    const shown = displayedSize(w, h, { zoom: limit, rotation: 0 });
+    const [sw, sh] = [Math.round(shown.w * dpr), Math.round(shown.h * dpr)];
+    expect(Math.max(sw, sh)).toBeLessThanOrEqual(MAX_SIDE_PIXELS);
+    expect(sw * sh).toBeLessThanOrEqual(MAX_AREA_PIXELS);
+  });
+
+  it('stops at the picture\'s own limit, and still zooms out from above it', () => {
+    expect(zoomedBy(2, 1.08, 2.104)).toBe(2.104);
+    expect(zoomedBy(2.104, 1.08, 2.104)).toBeNull();
+    expect(zoomedBy(3, 1.08, 2.104)).toBeNull();
+    expect(zoomedBy(3, 0.92, 2.104)).toBe(2.104);
+    expect(zoomedBy(2.104, 0.92, 2.104)).toBe(1.936);
   });
 
   it('fades in steps within 0.1 and 1', () => {

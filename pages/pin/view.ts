@@ -26,10 +26,27 @@ const clamp = (v: number, lo: number, hi: number) => Math.min(hi, Math.max(lo, v
 
 export const clampZoom = (z: number) => clamp(round3(z), ZOOM_MIN, ZOOM_MAX);
 
-// The new zoom, or null when it does not change (at a limit).
-export function zoomedBy(zoom: number, factor: number): number | null {
-  const next = clampZoom(zoom * factor);
-  return next === zoom ? null : next;
+// How large a pin may be drawn, in device pixels. Past about 150 million pixels here a pin's
+// page draws black, and past 2^29 its web process ends, picture and all; the side stays within
+// the largest texture of common GL drivers.
+export const MAX_AREA_PIXELS = 2 ** 27;
+export const MAX_SIDE_PIXELS = 16384;
+
+// The zoom a picture of this size may go up to: 5, or less for one that would pass those
+// limits first (a 6000 × 4000 photo at about 2.36 at pixel ratio 1).
+export function zoomLimit(baseW: number, baseH: number, dpr: number): number {
+  const w = baseW * dpr;
+  const h = baseH * dpr;
+  if (!(w > 0 && h > 0)) return ZOOM_MAX;
+  const most = Math.min(MAX_SIDE_PIXELS / Math.max(w, h), Math.sqrt(MAX_AREA_PIXELS / (w * h)));
+  return clamp(Math.floor(most * 1000) / 1000, ZOOM_MIN, ZOOM_MAX);
+}
+
+// The new zoom, or null when it does not change (at a limit); `most` is the picture's own
+// upper limit. A zoom in never makes the picture smaller.
+export function zoomedBy(zoom: number, factor: number, most = ZOOM_MAX): number | null {
+  const next = Math.min(clampZoom(zoom * factor), Math.max(ZOOM_MIN, most));
+  return next === zoom || (factor > 1 && next < zoom) ? null : next;
 }
 
 export function opacityBy(opacity: number, step: number): number | null {
