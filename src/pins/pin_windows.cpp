@@ -25,6 +25,12 @@ double scale_or_one(PinHost& host, const std::string& label) {
 
 Status missing_window(const std::string& label) { return fmt::format("窗口 {} 不存在", label); }
 
+// The label comes from a page: only a pin's window is a pin, so no other page's window is
+// moved, shown or closed through these commands.
+bool pin_window_exists(const PinContext& ctx, const std::string& label) {
+  return is_pin_label(label) && ctx.host.window_exists(label);
+}
+
 void place_and_show(PinHost& host, const std::string& label, geometry::Point p) {
   (void)host.set_physical_position(label, p.x, p.y);
   (void)host.show(label);
@@ -77,7 +83,7 @@ Result<PastePayload> paste_content(PinRegistry& reg, const std::string& label) {
 }
 
 Status place_pin(const PinContext& ctx, const std::string& label, int32_t cx, int32_t cy, double w_css, double h_css) {
-  if (!ctx.host.window_exists(label)) return missing_window(label);
+  if (!pin_window_exists(ctx, label)) return missing_window(label);
   const double scale = scale_or_one(ctx.host, label);
   const int32_t pw = physical_length(w_css, scale);
   const int32_t ph = physical_length(h_css, scale);
@@ -90,7 +96,7 @@ Status place_pin(const PinContext& ctx, const std::string& label, int32_t cx, in
 }
 
 Status place_pin_at(const PinContext& ctx, const std::string& label, int32_t x, int32_t y, double w_css, double h_css) {
-  if (!ctx.host.window_exists(label)) return missing_window(label);
+  if (!pin_window_exists(ctx, label)) return missing_window(label);
   (void)ctx.host.set_logical_size(label, w_css, h_css);
   const double scale = scale_or_one(ctx.host, label);
   const int32_t pw = physical_length(w_css, scale);
@@ -132,11 +138,11 @@ void close_pin(const PinContext& ctx, const std::string& label, const CloseReque
       while (stack.size() > limit) stack.pop_front();
     });
   }
-  if (ctx.host.window_exists(label)) (void)ctx.host.destroy(label);
+  if (pin_window_exists(ctx, label)) (void)ctx.host.destroy(label);
 }
 
 void destroy_pin(const PinContext& ctx, const std::string& label) {
-  if (ctx.host.window_exists(label)) (void)ctx.host.destroy(label);
+  if (pin_window_exists(ctx, label)) (void)ctx.host.destroy(label);
 }
 
 void toggle_hide_all(const PinContext& ctx) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include "pins/pin_windows.h"
 #include "pins/tests/fake_host.h"
 #include "settings/settings_file.h"
@@ -161,6 +163,19 @@ TEST_F(PinWindows, ADestroyedPinLeavesNoRecordsBehind) {
   EXPECT_FALSE(reg.passthrough.value.count(label));
   EXPECT_TRUE(reg.closed.value.empty());  // destroy keeps no record for reopening
   EXPECT_EQ(reg.last_paste_sig.value, "text:bye");
+}
+
+// The label comes from a page: another page's window is not a pin.
+TEST_F(PinWindows, OnlyPinWindowsArePlacedOrClosed) {
+  for (const char* label : {"settings", "main", "annotator"}) {
+    ASSERT_EQ(host.create_window(label, "x.html"), kOk);
+    EXPECT_EQ(place_pin(ctx, label, 10, 10, 50, 50), fmt::format("窗口 {} 不存在", label));
+    EXPECT_EQ(place_pin_at(ctx, label, 10, 10, 50, 50), fmt::format("窗口 {} 不存在", label));
+    destroy_pin(ctx, label);
+    close_pin(ctx, label, CloseRequest{});
+    EXPECT_TRUE(host.window_exists(label)) << label;
+    EXPECT_FALSE(host.windows[label].visible) << label;
+  }
 }
 
 TEST_F(PinWindows, HideAllAlternatesAndANewPinStartsFromShown) {
