@@ -23,6 +23,8 @@ void emit_all(const std::string& name, const nlohmann::json& payload) {
 }
 
 void emit_to(const std::string& window_label, const std::string& name, const nlohmann::json& payload) {
+  // An empty label names no window; to the sink it would mean every page.
+  if (window_label.empty()) return;
   if (auto sink = current()) sink(name, payload, window_label);
 }
 

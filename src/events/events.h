@@ -17,6 +17,7 @@ using Sink = std::function<void(const std::string& name, const nlohmann::json& p
 void set_sink(Sink sink);
 
 void emit_all(const std::string& name, const nlohmann::json& payload = nullptr);
+// To the page of one window; an empty label reaches none.
 void emit_to(const std::string& window_label, const std::string& name, const nlohmann::json& payload = nullptr);
 
 }  // namespace events
