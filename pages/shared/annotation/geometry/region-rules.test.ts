@@ -44,6 +44,9 @@ describe('moving and nudging', () => {
     ['shrink right keeps 8 px', 'shrink', 1, 0, 1, { x: 100, y: 100, w: 8, h: 150 }, { w: 8 }],
     ['shrink left moves the left edge by at most w - 8', 'shrink', -1, 0, 500, { x: 292, y: 100, w: 8, h: 150 }],
     ['shrink down', 'shrink', 0, 1, 10, { x: 100, y: 100, w: 200, h: 140 }],
+    // A region under 8 px (a 3 px one at the stage's right edge) does not grow past it.
+    ['shrink right leaves a side under 8 px as it is', 'shrink', 1, 0, 1, { x: 795, y: 100, w: 3, h: 150 }, { x: 795, w: 3 }],
+    ['shrink down leaves a side under 8 px as it is', 'shrink', 0, 1, 1, { x: 100, y: 596, w: 200, h: 2 }, { y: 596, h: 2 }],
   ] as const)('%s', (_, action, dx, dy, n, expected, over: object = {}) => {
     expect(nudgeRegion({ ...r, ...over }, action, dx, dy, n, 800, 600)).toEqual(expected);
   });

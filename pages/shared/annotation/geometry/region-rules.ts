@@ -70,9 +70,10 @@ export function nudgeRegion(r: Rect, action: NudgeAction, dx: number, dy: number
     if (dy > 0) h = Math.min(H - y, h + n);
     if (dy < 0) { const ny = Math.max(0, y - n); h += y - ny; y = ny; }
   } else {
-    if (dx > 0) w = Math.max(MIN_NUDGED_SIDE, w - n);
+    // A side already under the minimum stays as it is: shrinking never makes it larger.
+    if (dx > 0) w = Math.max(Math.min(w, MIN_NUDGED_SIDE), w - n);
     if (dx < 0) { const d = Math.max(0, Math.min(n, w - MIN_NUDGED_SIDE)); x += d; w -= d; }
-    if (dy > 0) h = Math.max(MIN_NUDGED_SIDE, h - n);
+    if (dy > 0) h = Math.max(Math.min(h, MIN_NUDGED_SIDE), h - n);
     if (dy < 0) { const d = Math.max(0, Math.min(n, h - MIN_NUDGED_SIDE)); y += d; h -= d; }
   }
   return { x, y, w, h };
