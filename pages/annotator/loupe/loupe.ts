@@ -119,8 +119,10 @@ export class Loupe {
     return true;
   }
 
-  // C: the colour's text onto the clipboard; nothing without a colour.
+  // C: the colour's text onto the clipboard, while the loupe shows; nothing without a colour
+  // (a hidden loupe may hold one of an earlier capture).
   copy(): boolean {
+    if (!this.d.store.loupe.show) return false;
     const text = colourText(this.colour, this.format);
     if (!this.colour || text === NO_COLOUR) return false;
     this.d.call('set_clipboard_text', { text }).catch(() => undefined);
