@@ -23,6 +23,7 @@ function setup(opts: { detect?: boolean; answers?: (req: Record<string, number>)
   const logs: string[] = [];
   const calls: Array<[string, Record<string, unknown>]> = [];
   const repaints: Array<{ x: number; y: number } | null | undefined> = [];
+  const loupe: Array<{ x: number; y: number }> = [];
   let frames: Array<() => void> = [];
   let presenting = false;
   const deps: SelectionDeps = {
@@ -47,7 +48,7 @@ function setup(opts: { detect?: boolean; answers?: (req: Record<string, number>)
     hoverAnimMs: () => 0,
     pointerPausedUntil: () => 0,
     stagePointer: () => null,
-    updateLoupe: () => {},
+    updateLoupe: (p) => loupe.push(p),
     hideLoupe: () => {},
     releaseSharedView: () => {},
     repaint: (at) => repaints.push(at),
@@ -71,7 +72,7 @@ function setup(opts: { detect?: boolean; answers?: (req: Record<string, number>)
     for (let i = 0; i < 5; i++) await Promise.resolve();
   };
   return {
-    phase, store, drawn, handed, logs, calls, repaints, hover, runFrames, settle,
+    phase, store, drawn, handed, logs, calls, repaints, loupe, hover, runFrames, settle,
     setPresenting: (v: boolean) => { presenting = v; },
     probes: () => calls.filter(([c]) => c === 'ui_element_from_point'),
   };
@@ -165,6 +166,21 @@ describe('selection phase: windows', () => {
     s.phase.press({ x: 120, y: 115 });
     s.phase.release({ x: 120, y: 115 });
     expect(s.handed).toEqual([R(0, 0, 800, 900)]);
+  });
+
+  // A drag from the right monitor to the left one.
+  it('while dragging the loupe and the active monitor follow the pointer, and the wheel leaves the drag alone', () => {
+    const s = setup();
+    s.phase.firstFrame({ x: 1500, y: 500 });
+    s.phase.press({ x: 1500, y: 500 });
+    s.loupe.length = 0;
+    s.phase.move({ x: 900, y: 400 });
+    s.phase.move({ x: 100, y: 100 });
+    expect(s.loupe).toEqual([{ x: 900, y: 400 }, { x: 100, y: 100 }]);
+    expect(s.store.activeMonitor).toEqual(s.store.monitors[0]);
+    expect(s.phase.wheel(-100)).toBe(false);
+    s.phase.release({ x: 100, y: 100 });
+    expect(s.handed).toEqual([R(100, 100, 1400, 400)]);
   });
 
   it('a new innermost rectangle outside the old one starts again at the innermost level', () => {

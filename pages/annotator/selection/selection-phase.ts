@@ -491,8 +491,8 @@ export class SelectionPhase {
       if (!this.dragMoved && p.x === a.x && p.y === a.y) return;
       this.dragProbe?.event(e?.timeStamp);
       this.dragMoved = true;
-      this.lastPointer = p;
-      this.followDrag(p);
+      // The loupe and the active monitor follow the pointer while dragging too.
+      this.pointerMoved(p);
       return;
     }
     this.queuePointer(p);
@@ -541,7 +541,9 @@ export class SelectionPhase {
 
   // One wheel step through the levels; answers whether the phase took the event.
   wheel(deltaY: number): boolean {
-    if (!this.selecting) return false;
+    // While the button is down the release decides the region: a level shown meanwhile would
+    // not be what is handed over.
+    if (!this.selecting || this.dragging) return false;
     this.flushPointer();
     if (this.deferred) this.fireDeferred();
     const levels = snapLevels(this.snapChain, this.store.activeMonitor, this.d.viewport());
