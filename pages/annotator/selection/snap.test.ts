@@ -95,8 +95,11 @@ describe('element answers', () => {
     ['dropped when its outermost rectangle is another window', [R(120, 140, 40, 20), R(90, 100, 400, 300)], []],
     ['the outermost rectangle is clipped to the overlay first', [R(120, 140, 40, 20), R(100, 100, 400, 301.5)],
       [R(120, 140, 40, 20), R(100, 100, 400, 301.5)]],
-  ])('%s', (_, answer, want) => {
-    expect(trimChain(answer as Rect[], { x: 130, y: 145 }, snap, view)).toEqual(want);
+    // A window dragged partly off the desktop's left edge: its record is what lies on it.
+    ['every rectangle is cut to the overlay', [R(-150, 140, 300, 20), R(-300, 100, 800, 300)], [R(0, 140, 150, 20), R(0, 100, 500, 300)],
+      { windows: [R(0, 100, 500, 300)], children: [[]] }],
+  ])('%s', (_, answer, want, windows: WindowSnapshot = snap) => {
+    expect(trimChain(answer as Rect[], { x: 130, y: 145 }, windows, view)).toEqual(want);
   });
 
   it('over the bare desktop any answer containing the pointer is taken, and none without it', () => {

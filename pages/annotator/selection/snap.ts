@@ -69,9 +69,9 @@ export function quickTarget(selection: Rect | null, pointer: Point | null, s: Ta
   return atLeastOnePixel(s.shownRect) ? s.shownRect : null;
 }
 
-// An element answer (already in CSS pixels) cut to what fits the pointer: its outermost
-// rectangle must be the window under the pointer, and it starts at the first rectangle that
-// contains the pointer.
+// An element answer (already in CSS pixels) cut to what fits the pointer and the overlay: its
+// outermost rectangle must be the window under the pointer, and it starts at the first
+// rectangle that contains the pointer.
 export function trimChain(answer: readonly Rect[], pointer: Point, snap: WindowSnapshot, view: Viewport): Rect[] {
   if (!answer.length) return [];
   const win = snap.windows.find((w) => contains(pointer, w));
@@ -79,6 +79,9 @@ export function trimChain(answer: readonly Rect[], pointer: Point, snap: WindowS
     const outer = clip(answer[answer.length - 1], overlay(view));
     if (!outer || !near(outer, win, 2)) return [];
   }
-  const first = answer.findIndex((r) => contains(pointer, r));
-  return first < 0 ? [] : dedupe(answer.slice(first));
+  // Kept clipped as well: a window partly off the desktop answers rectangles reaching past
+  // the overlay, which would be drawn there and never match the window's own record.
+  const shown = answer.map((r) => clip(r, overlay(view))).filter((r): r is Rect => !!r);
+  const first = shown.findIndex((r) => contains(pointer, r));
+  return first < 0 ? [] : dedupe(shown.slice(first));
 }
