@@ -61,6 +61,15 @@ struct Hosted {
   gulong on_map, on_unmap;
 };
 
+// The window went while a dialog of its page was open (its page closed it): nothing of the
+// take of the input may reach it when the dialog closes, nor a retry of its grab.
+void overlay_destroyed(GtkWidget*, gpointer) {
+  InputState& s = input();
+  release(s);
+  s.in_view = false;
+  s.page = nullptr;
+}
+
 gboolean dialog_mapped(GtkWidget* dialog, GdkEvent*, gpointer data) {
   auto* h = static_cast<Hosted*>(data);
   if (input().in_view) lie_beneath(h->window, GTK_WINDOW(dialog));
@@ -328,6 +337,10 @@ void show_dialog(GtkWindow* window, GtkWindow* dialog) {
   release(s);
   gdk_display_flush(gdk_display_get_default());
   ++s.dialogs;
+  if (!g_object_get_data(G_OBJECT(window), "vantrix-dialog-host")) {
+    g_object_set_data(G_OBJECT(window), "vantrix-dialog-host", window);
+    g_signal_connect(window, "destroy", G_CALLBACK(overlay_destroyed), nullptr);
+  }
   auto* h = new Hosted{window, 0, 0};
   h->on_map = g_signal_connect(dialog, "map-event", G_CALLBACK(dialog_mapped), h);
   h->on_unmap = g_signal_connect_data(
