@@ -1,5 +1,6 @@
 // Picture formats of saved captures, chosen by the file's extension, and the names and
 // paths of saved files.
+import { formatFileName, templateExtension } from '../store/file-name';
 
 export interface ImageFormat {
   name: string;
@@ -64,6 +65,13 @@ export function nameForFormat(name: string, ext: string): string {
   const named = base.slice(dot + 1).toLowerCase();
   if (isKnownExtension(named) && formatOf(named).mime === formatOf(ext).mime) return name;
   return name.slice(0, name.length - base.length + dot) + '.' + ext;
+}
+
+// What a save into a folder writes under the template: the name expanded at `now` and the
+// format of its bytes, whose extension the name carries.
+export function templateSave(template: string | null | undefined, now: Date = new Date()): { name: string; ext: string } {
+  const ext = encodedExtension(templateExtension(template));
+  return { name: nameForFormat(formatFileName(template, now), ext), ext };
 }
 
 // Whether the user named the file themselves: false only for "Vantrix_<anything>.<ext>".

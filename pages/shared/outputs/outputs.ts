@@ -11,7 +11,7 @@ import type { Point, Rect } from '../annotation/types';
 import type { ShellOps } from '../shell-ops';
 import { formatFileName, templateExtension } from '../store/file-name';
 import { encodeImage } from './encode';
-import { SAVE_FILTERS, chosenExtension, encodedExtension, isCustomizedName, joinPath, nameForFormat } from './formats';
+import { SAVE_FILTERS, chosenExtension, encodedExtension, isCustomizedName, joinPath, nameForFormat, templateSave } from './formats';
 import { physicalRect } from './pin-rect';
 import { loadSaveConfig, type SaveConfig } from './save-config';
 
@@ -87,8 +87,8 @@ export function createOutputs(host: OutputHost): Outputs {
 
   async function saveToFolder(canvas: HTMLCanvasElement, folder: string, opts: FolderSaveOptions = {}): Promise<boolean> {
     const cfg = opts.cfg ?? (await loadSaveConfig(host.call));
-    const ext = encodedExtension(templateExtension(cfg.name_template));
-    const path = joinPath(folder, nameForFormat(formatFileName(cfg.name_template), ext));
+    const { name, ext } = templateSave(cfg.name_template);
+    const path = joinPath(folder, name);
     try {
       const t0 = now();
       const bytes = await encode(canvas, ext, cfg.quality);
