@@ -193,10 +193,6 @@ export class EditorImage {
     const building = eng.polyline.shape;
     if (building) {
       moveAnnotations([building], from, to);
-      // The clicks still to come add stage points, so its points stay measured from the stage's
-      // origin.
-      const { x, y } = building.position();
-      building.setAttrs({ x: 0, y: 0, points: (building.getAttr('points') as number[]).map((v, i) => v + (i % 2 ? y : x)) });
       eng.layers.preview.batchDraw();
     }
     for (const layer of this.followingLayers()) {

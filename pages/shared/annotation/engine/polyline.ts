@@ -37,10 +37,16 @@ export class Polyline {
     this.redraw();
   }
 
+  // A stage point in the node's own coordinates: a relayout may move the node while it is built.
+  private local(p: Point): [number, number] {
+    const at = this.node!.position();
+    return [p.x - at.x, p.y - at.y];
+  }
+
   move(p: Point): void {
     if (!this.node) return;
     const pts = this.points;
-    this.points = [...pts.slice(0, -2), p.x, p.y];
+    this.points = [...pts.slice(0, -2), ...this.local(p)];
     this.redraw();
   }
 
@@ -48,7 +54,8 @@ export class Polyline {
   press(button: number, p: Point): void {
     if (!this.node || button !== 0) return;
     const pts = this.points;
-    this.points = [...pts.slice(0, -2), p.x, p.y, p.x, p.y];
+    const at = this.local(p);
+    this.points = [...pts.slice(0, -2), ...at, ...at];
     this.redraw();
   }
 
