@@ -53,11 +53,9 @@ bool file_left_unfinished(std::string_view log) {
 
 std::string failure_lines(std::string_view log, size_t count) {
   static constexpr std::string_view kMarks[] = {"rror", "No space left", "failed", "Permission denied"};
-  std::string named;
-  for (std::string_view rest = log; !rest.empty();) {
-    const size_t nl = rest.find_first_of("\r\n");
-    std::string_view line = rest.substr(0, nl);
-    rest = nl == std::string_view::npos ? std::string_view{} : rest.substr(nl + 1);
+  const std::vector<std::string_view> lines = text_lines(log);
+  std::vector<std::string_view> named;
+  for (std::string_view line : lines) {
     for (std::string_view mark : kMarks) {
       size_t at = line.find(mark);
       if (at == std::string_view::npos) continue;
@@ -66,11 +64,11 @@ std::string failure_lines(std::string_view log, size_t count) {
         while (at > 0 && line[at - 1] != ' ') --at;
         line.remove_prefix(at);
       }
-      named.append(line).push_back('\n');
+      named.push_back(line);
       break;
     }
   }
-  return last_lines(named.empty() ? log : std::string_view(named), count);
+  return joined_tail(named.empty() ? lines : named, count);
 }
 
 std::chrono::steady_clock::time_point steady_of(double epoch_seconds, std::chrono::steady_clock::time_point steady_now,

@@ -48,7 +48,7 @@ std::optional<fs::path> ffprobe_path() {
   return std::nullopt;
 }
 
-std::string last_lines(std::string_view text, size_t count) {
+std::vector<std::string_view> text_lines(std::string_view text) {
   std::vector<std::string_view> lines;
   while (!text.empty()) {
     const size_t nl = text.find_first_of("\r\n");
@@ -57,6 +57,10 @@ std::string last_lines(std::string_view text, size_t count) {
     line = unicode_space::trim(line);
     if (!line.empty()) lines.push_back(line);
   }
+  return lines;
+}
+
+std::string joined_tail(const std::vector<std::string_view>& lines, size_t count) {
   std::string out;
   const size_t from = lines.size() > count ? lines.size() - count : 0;
   for (size_t i = from; i < lines.size(); ++i) {
@@ -65,5 +69,7 @@ std::string last_lines(std::string_view text, size_t count) {
   }
   return out;
 }
+
+std::string last_lines(std::string_view text, size_t count) { return joined_tail(text_lines(text), count); }
 
 }  // namespace recording
