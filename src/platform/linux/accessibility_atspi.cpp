@@ -121,17 +121,17 @@ class AtspiTree final : public AccessibilityTree {
 
   void forget_programs() override {
     programs_.clear();
-    listed_ = false;
+    listed_at_.reset();
   }
 
   ElementAnswer window_element(uint32_t pid, const geometry::Rect& frame) override {
     const auto start = Clock::now();
     ElementAnswer out;
-    if (!listed_) list_programs();
+    if (!listed_at_) list_programs();
     auto it = programs_.find(pid);
     // A program that registered after the listing (one starting as the capture began) is
     // looked for again, though at most once in a while: each listing asks every program.
-    if (it == programs_.end() && start - listed_at_ >= kListAgainAfter) {
+    if (it == programs_.end() && start - *listed_at_ >= kListAgainAfter) {
       list_programs();
       it = programs_.find(pid);
     }
@@ -211,7 +211,6 @@ class AtspiTree final : public AccessibilityTree {
 
   // The registry's list of programs; a process id is asked of the bus, not of the program.
   void list_programs() {
-    listed_ = true;
     listed_at_ = Clock::now();
     GError* err = nullptr;
     const int n = atspi_accessible_get_child_count(desktop_, &err);
@@ -237,8 +236,8 @@ class AtspiTree final : public AccessibilityTree {
 
   std::chrono::milliseconds limit_;
   AtspiAccessible* desktop_ = nullptr;
-  bool listed_ = false;
-  Clock::time_point listed_at_{};
+  // When the registered programs were last listed; none since the last forget.
+  std::optional<Clock::time_point> listed_at_;
   std::map<uint32_t, std::unique_ptr<AtspiAccessible, Unref>> programs_;
 };
 
