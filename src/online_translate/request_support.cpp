@@ -4,11 +4,11 @@
 #include <chrono>
 #include <cmath>
 #include <random>
-#include <stdexcept>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "common/bounded_json.h"
 #include "common/unicode_space.h"
 #include "platform/picture_codec.h"
 #include "platform/picture_scale.h"
@@ -147,13 +147,7 @@ RectNumbers parse_rect(std::string_view text, char separator) {
   return {numbers[0], numbers[1], numbers[2], numbers[3]};
 }
 
-json parse_answer(std::string_view body) {
-  static constexpr int kMaxDepth = 64;
-  return json::parse(body, [](int depth, json::parse_event_t, json&) {
-    if (depth >= kMaxDepth) throw std::runtime_error(fmt::format("嵌套超过 {} 层", kMaxDepth));
-    return true;
-  });
-}
+json parse_answer(std::string_view body) { return bounded_json::parse(body, 64); }
 
 json truncate_json_for_log(const json& value) {
   if (value.is_string()) {

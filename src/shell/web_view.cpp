@@ -1,12 +1,12 @@
 // One window's web view: its own message channel to the native side, and the rules that
 // keep it on the program's own pages.
 #include <memory>
-#include <stdexcept>
 #include <string>
 
 #include <spdlog/spdlog.h>
 
 #include "bridge/dispatcher.h"
+#include "common/bounded_json.h"
 #include "tasks/tasks.h"
 #include "shell/op_args.h"
 #include "shell/web.h"
@@ -85,13 +85,9 @@ struct ViewData {
 // recurse once a level, so a message nested deeper than any page sends is refused before it
 // is built.
 bridge::Json parse_message(const char* text) {
-  static constexpr int kMaxDepth = 128;
   try {
-    return bridge::Json::parse(text, [](int depth, bridge::Json::parse_event_t, bridge::Json&) {
-      if (depth >= kMaxDepth) throw std::length_error("bridge message nested too deep");
-      return true;
-    }, false);
-  } catch (const std::length_error&) {
+    return bounded_json::parse(text, 128);
+  } catch (const std::exception&) {
     return bridge::Json(bridge::Json::value_t::discarded);
   }
 }
