@@ -20,16 +20,24 @@ struct ReadLimits {
   std::chrono::milliseconds max_time = std::chrono::seconds(30);
 };
 
+// How the links on a path are treated. A path that was checked with its links resolved names
+// its target through no link. Refuse keeps it so: when another program swaps a folder on the
+// way for a link after the check, the operation fails with the system's reason instead of
+// reaching where the link leads. The folders and the file are then reached one name at a time.
+enum class Links { Follow, Refuse };
+
 // Reads a whole regular file. Anything else (a named pipe, a device such as /dev/zero, a
 // folder) is refused at once with "不是普通文件（{kind}）" and never waited on; a file
 // larger than the limit is refused with "文件超过上限 {} 字节", one still being read when
 // the time runs out with "读取文件超时（{} 毫秒）". Other error texts are the system's reason.
-Result<std::string> read_file(const std::filesystem::path& path, const ReadLimits& limits = {});
+Result<std::string> read_file(const std::filesystem::path& path, const ReadLimits& limits = {},
+                              Links links = Links::Follow);
 
 // Replaces the file's content atomically: the bytes go to a new file in the same folder,
 // which is flushed to disk and then renamed over the old one. A reader sees either the old
 // or the new content, never a partial write. `mode` is applied to the new file.
-Status write_file_atomic(const std::filesystem::path& path, std::string_view bytes, unsigned mode = 0600);
+Status write_file_atomic(const std::filesystem::path& path, std::string_view bytes, unsigned mode = 0600,
+                         Links links = Links::Follow);
 
 // Removes the temporary files that write_file_atomic and write_new_file leave beside `path`
 // when their process is killed mid-write. Only regular files of this user, named as those
@@ -41,13 +49,13 @@ void remove_stale_temp_files(const std::filesystem::path& path, std::chrono::sec
 // "stem_1.ext", "stem_2.ext", ... is used. The file appears whole or not at all. Answers the
 // path written.
 Result<std::filesystem::path> write_new_file(const std::filesystem::path& path, std::string_view bytes,
-                                             unsigned mode = 0600);
+                                             unsigned mode = 0600, Links links = Links::Follow);
 
 // The same for content too large to hold in memory: `fill` writes it onto the open file
 // descriptor of the new file. An error of `fill` is answered as it is, and no file is left.
 using FileFiller = std::function<Status(int fd)>;
 Result<std::filesystem::path> write_new_file(const std::filesystem::path& path, const FileFiller& fill,
-                                             unsigned mode = 0600);
+                                             unsigned mode = 0600, Links links = Links::Follow);
 
 // Copies the regular file `source` to `target` unless that name is taken, keeping the
 // source's permission bits. The copy appears whole or not at all, so a copy cut short (the

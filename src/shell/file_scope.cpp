@@ -72,11 +72,12 @@ std::vector<fs::path> g_chosen_folders;
 
 }  // namespace
 
-Status check_page_path(const FileScope& scope, const std::string& path, FileUse use) {
+Result<fs::path> page_path(const FileScope& scope, const std::string& path, FileUse use) {
   const fs::path p(path);
-  if (path.empty() || !p.is_absolute()) return fmt::format("页面无权访问此路径: {}", path);
-  if (!allowed(scope, resolved(p), use)) return fmt::format("页面无权访问此路径: {}", path);
-  return kOk;
+  if (path.empty() || !p.is_absolute()) return Error{fmt::format("页面无权访问此路径: {}", path)};
+  fs::path real = resolved(p);
+  if (!allowed(scope, real, use)) return Error{fmt::format("页面无权访问此路径: {}", path)};
+  return real;
 }
 
 void remember_chosen_path(const fs::path& path, bool folder) {

@@ -27,11 +27,14 @@ struct FileScope {
   std::vector<std::filesystem::path> chosen_folders;  // anything below
 };
 
-// kOk when `scope` allows `use` of `path`, else the refusal text. Both sides are compared
-// with their links resolved, so "..", and links that lead out, end outside. A chosen file
-// also lets a new file of the same name with another extension be made beside it: the
-// page writes the format the name asked for and never replaces anything that way.
-Status check_page_path(const FileScope& scope, const std::string& path, FileUse use);
+// The path to open when `scope` allows `use` of `path`, else the refusal text. Both sides are
+// compared with their links resolved, so "..", and links that lead out, end outside. The
+// answer is that resolved path, to be opened with links refused: a folder on the way that
+// another program swaps for a link after the check then fails the operation instead of
+// leading it out. A chosen file also lets a new file of the same name with another extension
+// be made beside it: the page writes the format the name asked for and never replaces
+// anything that way.
+Result<std::filesystem::path> page_path(const FileScope& scope, const std::string& path, FileUse use);
 
 // Remembers what the user chose in a file dialog, for the rest of this run.
 void remember_chosen_path(const std::filesystem::path& path, bool folder);

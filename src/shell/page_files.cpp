@@ -20,12 +20,23 @@ namespace {
 using bridge::Json;
 using bridge::Reply;
 
+namespace fs = std::filesystem;
+using platform::Links;
+
+// A path the page named, and where it leads once the page file scope allowed it: the path
+// to open, with links refused.
+struct PagePath {
+  std::string named;
+  fs::path real;
+};
+
 // The "path" argument, once the page file scope allows `use` of it.
-Result<std::string> path_arg(const Json& args, FileUse use) {
+Result<PagePath> path_arg(const Json& args, FileUse use) {
   auto path = text_arg(args, "path");
-  if (!path) return path;
-  if (auto refused = check_page_path(current_file_scope(), *path, use)) return Error{*refused};
-  return path;
+  if (!path) return Error{path.error()};
+  auto real = page_path(current_file_scope(), *path, use);
+  if (!real) return Error{real.error()};
+  return PagePath{std::move(*path), std::move(*real)};
 }
 
 // Saved files get the usual permissions for a user's documents.
@@ -43,13 +54,13 @@ Reply do_exists(const Json& args) {
   auto path = path_arg(args, FileUse::Look);
   if (!path) return Error{path.error()};
   std::error_code ec;
-  return Json(std::filesystem::symlink_status(*path, ec).type() != std::filesystem::file_type::not_found && !ec);
+  return Json(fs::symlink_status(path->real, ec).type() != fs::file_type::not_found && !ec);
 }
 
 Reply do_read(const Json& args) {
   auto path = path_arg(args, FileUse::Read);
   if (!path) return Error{path.error()};
-  auto bytes = platform::read_file(*path);
+  auto bytes = platform::read_file(path->real, {}, Links::Refuse);
   if (!bytes) return Error{fmt::format("读取文件失败: {}", bytes.error())};
   return Json(base64::encode(*bytes));
 }
@@ -57,7 +68,7 @@ Reply do_read(const Json& args) {
 Reply do_read_text(const Json& args) {
   auto path = path_arg(args, FileUse::Read);
   if (!path) return Error{path.error()};
-  auto bytes = platform::read_file(*path);
+  auto bytes = platform::read_file(path->real, {}, Links::Refuse);
   if (!bytes) return Error{fmt::format("读取文件失败: {}", bytes.error())};
   // A NUL byte is valid UTF-8 but no part of a text file.
   if (bytes->find('\0') != std::string::npos || !utf8::is_valid(*bytes)) {
@@ -66,8 +77,10 @@ Reply do_read_text(const Json& args) {
   return Json(std::move(*bytes));
 }
 
-Reply write_bytes(const std::string& path, std::string_view bytes) {
-  if (auto err = platform::write_file_atomic(path, bytes, document_mode())) return Error{fmt::format("写入文件失败: {}", *err)};
+Reply write_bytes(const PagePath& path, std::string_view bytes) {
+  if (auto err = platform::write_file_atomic(path.real, bytes, document_mode(), Links::Refuse)) {
+    return Error{fmt::format("写入文件失败: {}", *err)};
+  }
   return Json(nullptr);
 }
 
@@ -88,10 +101,13 @@ Reply do_write(const Json& args) {
   return write_bytes(*path, *bytes);
 }
 
-Reply write_new_bytes(const std::string& path, std::string_view bytes) {
-  auto written = platform::write_new_file(path, bytes, document_mode());
+// Answers the name written in the folder the page named, as the page named it.
+Reply write_new_bytes(const PagePath& path, std::string_view bytes) {
+  auto written = platform::write_new_file(path.real, bytes, document_mode(), Links::Refuse);
   if (!written) return Error{fmt::format("写入文件失败: {}", written.error())};
-  return Json(written->string());
+  fs::path named(path.named);
+  if (!named.has_filename()) named = named.parent_path();
+  return Json((named.parent_path() / written->filename()).string());
 }
 
 Reply do_write_new(const Json& args) {
@@ -120,7 +136,7 @@ Status check_raw_path(const bridge::Call& call, FileUse use) {
 }
 
 void on_blocking_raw(bridge::Call call, bridge::ReplyFn reply, FileUse use,
-                     Reply (*write)(const std::string&, std::string_view)) {
+                     Reply (*write)(const PagePath&, std::string_view)) {
   tasks::spawn_blocking([call = std::move(call), reply = std::move(reply), use, write] {
     const auto* raw = std::get_if<bridge::RawBytes>(&call.body);
     if (!raw) return reply(Error{"写入文件需要二进制请求体"});

@@ -9,6 +9,9 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <utility>
+
+#include "platform/random.h"
 
 namespace fs = std::filesystem;
 
@@ -32,13 +35,86 @@ const char* kind_of(mode_t mode) {
   return "特殊文件";
 }
 
+bool is_link_at(int dir, const std::string& name) {
+  struct stat st {};
+  return fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+}
+
+// A descriptor closed when it goes.
+struct Fd {
+  int value = -1;
+  explicit Fd(int v) : value(v) {}
+  Fd(Fd&& other) noexcept : value(std::exchange(other.value, -1)) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  Fd& operator=(Fd&& other) noexcept {
+    if (this != &other) {
+      if (value >= 0) close(value);
+      value = std::exchange(other.value, -1);
+    }
+    return *this;
+  }
+  ~Fd() {
+    if (value >= 0) close(value);
+  }
+};
+
+fs::path folder_of(const fs::path& path) { return path.parent_path().empty() ? fs::path(".") : path.parent_path(); }
+
+// The folder opened for use as the base of the names in it, and readable where it may be so
+// that it can be flushed. A folder one may write in but not list is still opened.
+Result<Fd> open_folder_at(int base, const char* name, int extra) {
+  int fd = openat(base, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | extra);
+  if (fd < 0 && errno == EACCES) fd = openat(base, name, O_PATH | O_DIRECTORY | O_CLOEXEC | extra);
+  if (fd < 0) return Error{errno_text(errno)};
+  return Fd(fd);
+}
+
+// Walks down from the root (or the working folder) one name at a time and refuses a name
+// that is a link, so the folder reached is the one the names spell out now.
+Result<Fd> open_folder_without_links(const fs::path& dir) {
+  Fd at(open(dir.is_absolute() ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (at.value < 0) return Error{errno_text(errno)};
+  for (const auto& part : dir.relative_path()) {
+    const std::string name = part.string();
+    if (name.empty() || name == ".") continue;
+    if (name == "..") return Error{errno_text(EXDEV)};
+    // With O_PATH and O_NOFOLLOW a link would be opened as itself; O_DIRECTORY refuses it.
+    int fd = openat(at.value, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return Error{errno_text(errno == ENOTDIR && is_link_at(at.value, name) ? ELOOP : errno)};
+    at = Fd(fd);
+  }
+  return open_folder_at(at.value, ".", 0);
+}
+
+Result<Fd> open_folder(const fs::path& dir, Links links) {
+  if (links == Links::Refuse) return open_folder_without_links(dir);
+  return open_folder_at(AT_FDCWD, dir.c_str(), 0);
+}
+
+// A file opened as `flags` ask, its folder reached as `links` asks and the name itself never
+// followed when links are refused. The caller closes it.
+Result<int> open_file(const fs::path& path, int flags, Links links) {
+  if (links == Links::Follow) {
+    int fd = open(path.c_str(), flags);
+    if (fd < 0) return Error{errno_text(errno)};
+    return fd;
+  }
+  auto folder = open_folder(folder_of(path), links);
+  if (!folder) return Error{folder.error()};
+  int fd = openat(folder->value, path.filename().c_str(), flags | O_NOFOLLOW);
+  if (fd < 0) return Error{errno_text(errno)};
+  return fd;
+}
+
 }  // namespace
 
-Result<std::string> read_file(const fs::path& path, const ReadLimits& limits) {
+Result<std::string> read_file(const fs::path& path, const ReadLimits& limits, Links links) {
   const auto deadline = std::chrono::steady_clock::now() + limits.max_time;
   // Without O_NONBLOCK, opening a named pipe waits for a writer that may never come.
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return Error{errno_text(errno)};
+  auto opened = open_file(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK, links);
+  if (!opened) return Error{opened.error()};
+  int fd = *opened;
   auto fail = [&](std::string why) -> Result<std::string> {
     close(fd);
     return Error{std::move(why)};
@@ -73,33 +149,43 @@ Result<std::string> read_file(const fs::path& path, const ReadLimits& limits) {
 
 namespace {
 
-// Temporary files are hidden and named after their target, with mkostemp's six characters
-// at the end: ".settings.json.tmp-XXXXXX".
-constexpr std::string_view kTempSuffix = "XXXXXX";
+// Temporary files are hidden and named after their target, with six random letters or
+// digits at the end: ".settings.json.tmp-a8Zq3x".
+constexpr size_t kTempSuffixSize = 6;
 std::string temp_prefix(const fs::path& path) { return std::string(1, '.').append(path.filename().string()).append(".tmp-"); }
 
-fs::path folder_of(const fs::path& path) { return path.parent_path().empty() ? fs::path(".") : path.parent_path(); }
+// A temporary file of this user's only, made in `folder` under a name no one else holds:
+// its descriptor, with the name written to `name`.
+Result<Fd> make_temp_in(const Fd& folder, const fs::path& path, std::string& name) {
+  static constexpr std::string_view kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    unsigned char random[kTempSuffixSize];
+    if (!random_bytes(random, sizeof random)) return Error{errno_text(errno)};
+    name = temp_prefix(path);
+    for (unsigned char r : random) name += kLetters[r % kLetters.size()];
+    int fd = openat(folder.value, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) return Fd(fd);
+    if (errno != EEXIST) return Error{errno_text(errno)};
+  }
+  return Error{errno_text(EEXIST)};
+}
 
-// A complete, flushed temporary file beside `path` with what `fill` wrote; its name, or the
+// A complete, flushed temporary file in `folder` with what `fill` wrote; its name, or the
 // error (the system's reason, or the error of `fill` as it is).
-Result<std::string> write_temp_beside(const fs::path& path, const FileFiller& fill, unsigned mode) {
-  std::string tmpl = (folder_of(path) / (temp_prefix(path) + std::string(kTempSuffix))).string();
-  int fd = mkostemp(tmpl.data(), O_CLOEXEC);
-  if (fd < 0) return Error{errno_text(errno)};
+Result<std::string> write_temp_in(const Fd& folder, const fs::path& path, const FileFiller& fill, unsigned mode) {
+  std::string name;
+  auto made = make_temp_in(folder, path, name);
+  if (!made) return Error{made.error()};
+  Fd fd = std::move(*made);
   auto fail = [&](std::string why) -> Result<std::string> {
-    close(fd);
-    unlink(tmpl.c_str());
+    unlinkat(folder.value, name.c_str(), 0);
     return Error{std::move(why)};
   };
-  if (fchmod(fd, mode) != 0) return fail(errno_text(errno));
-  if (auto err = fill(fd)) return fail(std::move(*err));
-  if (fsync(fd) != 0) return fail(errno_text(errno));
-  if (close(fd) != 0) {
-    int e = errno;
-    unlink(tmpl.c_str());
-    return Error{errno_text(e)};
-  }
-  return tmpl;
+  if (fchmod(fd.value, mode) != 0) return fail(errno_text(errno));
+  if (auto err = fill(fd.value)) return fail(std::move(*err));
+  if (fsync(fd.value) != 0) return fail(errno_text(errno));
+  if (close(std::exchange(fd.value, -1)) != 0) return fail(errno_text(errno));
+  return name;
 }
 
 Status write_all(int fd, std::string_view bytes) {
@@ -112,127 +198,120 @@ Status write_all(int fd, std::string_view bytes) {
   return kOk;
 }
 
-// A rename or a new name must survive a power cut too.
-void sync_folder_of(const fs::path& path) {
-  if (int dfd = open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
-    fsync(dfd);
-    close(dfd);
-  }
-}
+// A rename or a new name must survive a power cut too. A folder opened without the right to
+// list it cannot be flushed, and is left to the file system.
+void sync_folder(const Fd& folder) { fsync(folder.value); }
 
-fs::path numbered(const fs::path& path, int n) {
-  if (n == 0) return path;
+std::string numbered(const fs::path& path, int n) {
+  if (n == 0) return path.filename().string();
   std::string name = path.stem().string();
-  name.append(1, '_').append(std::to_string(n)).append(path.extension().string());
-  return path.parent_path() / name;
+  return name.append(1, '_').append(std::to_string(n)).append(path.extension().string());
 }
 
 // Gives the finished temporary file its name unless that name is taken: errno EEXIST then.
-int claim_name(const std::string& tmp, const fs::path& target) {
-  if (renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return 0;
+int claim_name(const Fd& folder, const std::string& tmp, const std::string& target) {
+  if (renameat2(folder.value, tmp.c_str(), folder.value, target.c_str(), RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS) return errno;
   // File systems without that rename: a hard link is just as exclusive.
-  if (link(tmp.c_str(), target.c_str()) == 0) {
-    unlink(tmp.c_str());
+  if (linkat(folder.value, tmp.c_str(), folder.value, target.c_str(), 0) == 0) {
+    unlinkat(folder.value, tmp.c_str(), 0);
     return 0;
   }
   return errno;
 }
 
-}  // namespace
-
-Status write_file_atomic(const fs::path& path, std::string_view bytes, unsigned mode) {
-  auto tmp = write_temp_beside(path, [&](int fd) { return write_all(fd, bytes); }, mode);
-  if (!tmp) return tmp.error();
-  if (rename(tmp->c_str(), path.c_str()) != 0) {
-    int e = errno;
-    unlink(tmp->c_str());
+// Puts the finished temporary file in place of `path`, replacing what is there.
+Status replace_with(const Fd& folder, const std::string& tmp, const fs::path& path) {
+  if (renameat(folder.value, tmp.c_str(), folder.value, path.filename().c_str()) != 0) {
+    const int e = errno;
+    unlinkat(folder.value, tmp.c_str(), 0);
     return errno_text(e);
   }
-  sync_folder_of(path);
+  sync_folder(folder);
   return kOk;
 }
 
-Result<fs::path> write_new_file(const fs::path& path, std::string_view bytes, unsigned mode) {
-  return write_new_file(path, [&](int fd) { return write_all(fd, bytes); }, mode);
+}  // namespace
+
+Status write_file_atomic(const fs::path& path, std::string_view bytes, unsigned mode, Links links) {
+  auto folder = open_folder(folder_of(path), links);
+  if (!folder) return folder.error();
+  auto tmp = write_temp_in(*folder, path, [&](int fd) { return write_all(fd, bytes); }, mode);
+  if (!tmp) return tmp.error();
+  return replace_with(*folder, *tmp, path);
 }
 
-Result<fs::path> write_new_file(const fs::path& path, const FileFiller& fill, unsigned mode) {
-  auto tmp = write_temp_beside(path, fill, mode);
+Result<fs::path> write_new_file(const fs::path& path, std::string_view bytes, unsigned mode, Links links) {
+  return write_new_file(path, [&](int fd) { return write_all(fd, bytes); }, mode, links);
+}
+
+Result<fs::path> write_new_file(const fs::path& path, const FileFiller& fill, unsigned mode, Links links) {
+  auto folder = open_folder(folder_of(path), links);
+  if (!folder) return Error{folder.error()};
+  auto tmp = write_temp_in(*folder, path, fill, mode);
   if (!tmp) return Error{tmp.error()};
   constexpr int kMaxCounter = 9999;
   for (int n = 0; n <= kMaxCounter; ++n) {
-    const fs::path target = numbered(path, n);
-    const int err = claim_name(*tmp, target);
+    const std::string target = numbered(path, n);
+    const int err = claim_name(*folder, *tmp, target);
     if (err == 0) {
-      sync_folder_of(path);
-      return target;
+      sync_folder(*folder);
+      return path.parent_path() / target;
     }
     if (err != EEXIST) {
-      unlink(tmp->c_str());
+      unlinkat(folder->value, tmp->c_str(), 0);
       return Error{errno_text(err)};
     }
   }
-  unlink(tmp->c_str());
+  unlinkat(folder->value, tmp->c_str(), 0);
   return Error{"没有可用的文件名: " + path.string()};
 }
 
 namespace {
 
-// A complete copy of the regular file `source` in a temporary file beside `target`, with the
-// source's permission bits: its name, or why it could not be made.
-Result<std::string> copy_beside(const fs::path& source, const fs::path& target) {
-  int in = open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (in < 0) return Error{errno_text(errno)};
+// A complete copy of the regular file `source` in a temporary file in `folder`, named after
+// `target`, with the source's permission bits: its name, or why it could not be made.
+Result<std::string> copy_into(const fs::path& source, const Fd& folder, const fs::path& target) {
+  Fd in(open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (in.value < 0) return Error{errno_text(errno)};
   struct stat st {};
-  if (fstat(in, &st) != 0) {
-    const int e = errno;
-    close(in);
-    return Error{errno_text(e)};
-  }
-  if (!S_ISREG(st.st_mode)) {
-    close(in);
-    return Error{std::string("不是普通文件（") + kind_of(st.st_mode) + "）"};
-  }
-  auto tmp = write_temp_beside(target, [&](int out) -> Status {
+  if (fstat(in.value, &st) != 0) return Error{errno_text(errno)};
+  if (!S_ISREG(st.st_mode)) return Error{std::string("不是普通文件（") + kind_of(st.st_mode) + "）"};
+  return write_temp_in(folder, target, [&](int out) -> Status {
     char buf[65536];
     for (;;) {
-      ssize_t n = read(in, buf, sizeof buf);
+      ssize_t n = read(in.value, buf, sizeof buf);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) return errno_text(errno);
       if (n == 0) return kOk;
       if (auto err = write_all(out, std::string_view(buf, static_cast<size_t>(n)))) return err;
     }
   }, st.st_mode & 07777);
-  close(in);
-  return tmp;
 }
 
 }  // namespace
 
 Result<bool> copy_to_new_file(const fs::path& source, const fs::path& target) {
-  auto tmp = copy_beside(source, target);
+  auto folder = open_folder(folder_of(target), Links::Follow);
+  if (!folder) return Error{folder.error()};
+  auto tmp = copy_into(source, *folder, target);
   if (!tmp) return Error{tmp.error()};
-  const int err = claim_name(*tmp, target);
+  const int err = claim_name(*folder, *tmp, target.filename().string());
   if (err == 0) {
-    sync_folder_of(target);
+    sync_folder(*folder);
     return true;
   }
-  unlink(tmp->c_str());
+  unlinkat(folder->value, tmp->c_str(), 0);
   if (err == EEXIST) return false;
   return Error{errno_text(err)};
 }
 
 Status copy_file_atomic(const fs::path& source, const fs::path& target) {
-  auto tmp = copy_beside(source, target);
+  auto folder = open_folder(folder_of(target), Links::Follow);
+  if (!folder) return folder.error();
+  auto tmp = copy_into(source, *folder, target);
   if (!tmp) return tmp.error();
-  if (rename(tmp->c_str(), target.c_str()) != 0) {
-    const int e = errno;
-    unlink(tmp->c_str());
-    return errno_text(e);
-  }
-  sync_folder_of(target);
-  return kOk;
+  return replace_with(*folder, *tmp, target);
 }
 
 void remove_stale_temp_files(const fs::path& path, std::chrono::seconds min_age) {
@@ -245,7 +324,7 @@ void remove_stale_temp_files(const fs::path& path, std::chrono::seconds min_age)
   for (auto end = fs::directory_iterator(); it != end; it.increment(ec)) {
     if (ec) return;
     const std::string name = it->path().filename().string();
-    if (name.size() != prefix.size() + kTempSuffix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+    if (name.size() != prefix.size() + kTempSuffixSize || name.compare(0, prefix.size(), prefix) != 0) continue;
     struct stat st {};
     if (lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != getuid()) continue;
     if (st.st_mtime > newest) continue;

@@ -70,6 +70,51 @@ TEST(Fs, NewFilesNeverReplaceOneAnother) {
   EXPECT_FALSE(platform::write_new_file(home.root() / "missing" / "a.png", "x"));
 }
 
+// A path spelled without links, as a checked page path is, with a folder or the file on the
+// way swapped for a link afterwards: with links refused nothing is read or written where the
+// link leads. Followed, the same paths reach there, as every other caller wants.
+TEST(Fs, RefusedLinksFailInsteadOfLeadingElsewhere) {
+  TempHome home;
+  const fs::path root = fs::canonical(home.root());
+  const fs::path allowed = root / "allowed", outside = root / "outside";
+  fs::create_directories(allowed / "real");
+  fs::create_directories(outside);
+  { std::ofstream(outside / "secret.txt") << "secret"; }
+  fs::create_symlink(outside, allowed / "sub");
+  fs::create_symlink(outside / "secret.txt", allowed / "real" / "file-link");
+  const fs::path via_folder = allowed / "sub" / "secret.txt";
+  const fs::path via_file = allowed / "real" / "file-link";
+  using platform::Links;
+
+  for (const fs::path& p : {via_folder, via_file}) {
+    auto read = platform::read_file(p, {}, Links::Refuse);
+    ASSERT_FALSE(read) << p;
+    EXPECT_NE(read.error().find("symbolic links"), std::string::npos) << read.error();
+    EXPECT_EQ(*platform::read_file(p, {}, Links::Follow), "secret") << p;
+  }
+  EXPECT_TRUE(platform::write_file_atomic(via_folder, "replaced", 0600, Links::Refuse).has_value());
+  EXPECT_FALSE(platform::write_new_file(allowed / "sub" / "new.png", "new", 0600, Links::Refuse));
+  EXPECT_FALSE(platform::write_new_file(allowed / "sub" / "deeper" / "new.png", "new", 0600, Links::Refuse));
+  EXPECT_EQ(*platform::read_file(outside / "secret.txt"), "secret");
+  EXPECT_FALSE(fs::exists(outside / "new.png"));
+  size_t outside_files = 0;
+  for (auto& e : fs::directory_iterator(outside)) outside_files += e.is_regular_file();
+  EXPECT_EQ(outside_files, 1u) << "no temporary file either";
+
+  // Without links on the way, the refusing forms do their work as usual.
+  const fs::path inside = allowed / "real" / "shot.png";
+  ASSERT_EQ(platform::write_file_atomic(inside, "one", 0644, Links::Refuse), kOk);
+  EXPECT_EQ(*platform::read_file(inside, {}, Links::Refuse), "one");
+  auto second = platform::write_new_file(inside, "two", 0644, Links::Refuse);
+  ASSERT_TRUE(second) << second.error();
+  EXPECT_EQ(*second, allowed / "real" / "shot_1.png");
+  EXPECT_EQ(*platform::read_file(*second, {}, Links::Refuse), "two");
+  // A link the replacing write puts a file in place of is the name itself, never where it led.
+  ASSERT_EQ(platform::write_file_atomic(via_file, "own", 0600, Links::Refuse), kOk);
+  EXPECT_FALSE(fs::is_symlink(via_file));
+  EXPECT_EQ(*platform::read_file(outside / "secret.txt"), "secret");
+}
+
 TEST(Fs, CopyToNewFileNeverReplacesAndKeepsTheMode) {
   TempHome home;
   const fs::path src = home.root() / "model.onnx", dst = home.root() / "copy.onnx";

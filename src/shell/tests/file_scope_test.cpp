@@ -83,28 +83,41 @@ TEST(FileScope, AllowsWhatTheFeaturesNeedAndNothingElse) {
       {"a link in a chosen folder that leads out", "chosen-folder/../Pictures/rc-link", FileUse::Read, false},
   };
   for (const auto& c : cases) {
-    const Status got = check_page_path(scope, (h / c.path).string(), c.use);
-    EXPECT_EQ(!got.has_value(), c.allowed) << c.what << ": " << c.path;
-    if (got) {
-      EXPECT_NE(got->find("页面无权访问此路径"), std::string::npos) << *got;
+    const auto got = page_path(scope, (h / c.path).string(), c.use);
+    EXPECT_EQ(got.ok(), c.allowed) << c.what << ": " << c.path;
+    if (!got) {
+      EXPECT_NE(got.error().find("页面无权访问此路径"), std::string::npos) << got.error();
     }
   }
-  EXPECT_FALSE(check_page_path(scope, (tmp / "pending.png").string(), FileUse::Replace)) << "the temporary folder";
+  EXPECT_TRUE(page_path(scope, (tmp / "pending.png").string(), FileUse::Replace)) << "the temporary folder";
   // A link inside the temporary folder that leads out counts where it leads.
   fs::create_symlink(h / ".bashrc", tmp / "rc-link");
-  EXPECT_TRUE(check_page_path(scope, (tmp / "rc-link").string(), FileUse::Replace));
+  EXPECT_FALSE(page_path(scope, (tmp / "rc-link").string(), FileUse::Replace));
   // Only whole paths: a bare name would land wherever the program was started.
-  EXPECT_TRUE(check_page_path(scope, "Vantrix_1.png", FileUse::Create));
-  EXPECT_TRUE(check_page_path(scope, "", FileUse::Look));
+  EXPECT_FALSE(page_path(scope, "Vantrix_1.png", FileUse::Create));
+  EXPECT_FALSE(page_path(scope, "", FileUse::Look));
+}
+
+// What is opened is where the path led when it was checked, spelled without links, so that
+// the operation can refuse any link found on the way later.
+TEST(FileScope, AnswersThePlaceWithoutLinks) {
+  TempHome home;
+  const fs::path h = home.root();
+  fs::create_directories(h / "disk" / "shots");
+  fs::create_symlink(h / "disk" / "shots", h / "shots-link");
+  remember_chosen_path(h / "shots-link", true);
+  const auto got = page_path(current_file_scope(), (h / "shots-link" / "a.png").string(), FileUse::Replace);
+  ASSERT_TRUE(got) << got.error();
+  EXPECT_EQ(*got, fs::canonical(h / "disk" / "shots") / "a.png");
 }
 
 TEST(FileScope, ChosenPathsLastForTheRun) {
   TempHome home;
   const fs::path picked = home.root() / "elsewhere" / "a.png";
-  EXPECT_TRUE(check_page_path(current_file_scope(), picked.string(), FileUse::Replace));
+  EXPECT_FALSE(page_path(current_file_scope(), picked.string(), FileUse::Replace));
   remember_chosen_path(picked, false);
-  EXPECT_FALSE(check_page_path(current_file_scope(), picked.string(), FileUse::Replace));
-  EXPECT_FALSE(check_page_path(current_file_scope(), picked.string(), FileUse::Replace));
+  EXPECT_TRUE(page_path(current_file_scope(), picked.string(), FileUse::Replace));
+  EXPECT_TRUE(page_path(current_file_scope(), picked.string(), FileUse::Replace));
 }
 
 }  // namespace
