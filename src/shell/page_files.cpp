@@ -77,8 +77,16 @@ Reply do_read_text(const Json& args) {
   return Json(std::move(*bytes));
 }
 
+// A file put in place of another keeps its permissions: a picture the user keeps private
+// stays private after the editor saves over it.
+unsigned replacing_mode(const fs::path& path) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 0777;
+  return document_mode();
+}
+
 Reply write_bytes(const PagePath& path, std::string_view bytes) {
-  if (auto err = platform::write_file_atomic(path.real, bytes, document_mode(), Links::Refuse)) {
+  if (auto err = platform::write_file_atomic(path.real, bytes, replacing_mode(path.real), Links::Refuse)) {
     return Error{fmt::format("写入文件失败: {}", *err)};
   }
   return Json(nullptr);
@@ -103,7 +111,7 @@ Reply do_write(const Json& args) {
 
 // Answers the name written in the folder the page named, as the page named it.
 Reply write_new_bytes(const PagePath& path, std::string_view bytes) {
-  auto written = platform::write_new_file(path.real, bytes, document_mode(), Links::Refuse);
+  auto written = platform::write_new_file(path.real, bytes, replacing_mode(path.real), Links::Refuse);
   if (!written) return Error{fmt::format("写入文件失败: {}", written.error())};
   fs::path named(path.named);
   if (!named.has_filename()) named = named.parent_path();

@@ -1,0 +1,82 @@
+#include "shell/page_files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <future>
+
+#include "common/base64.h"
+#include "settings/settings_file.h"
+#include "shell/file_scope.h"
+#include "support/temp_home.h"
+
+namespace shell {
+namespace {
+
+namespace fs = std::filesystem;
+using bridge::Json;
+
+// Runs a page file operation and waits for its answer.
+bridge::Reply call(void (*op)(const Json&, bridge::ReplyFn), const Json& args) {
+  std::promise<bridge::Reply> answer;
+  op(args, [&](bridge::Reply r) { answer.set_value(std::move(r)); });
+  return answer.get_future().get();
+}
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+unsigned mode_of(const fs::path& p) {
+  struct stat st {};
+  stat(p.c_str(), &st);
+  return st.st_mode & 0777;
+}
+
+// The editor saves over the file it opened: what the user chose about that file stays so.
+TEST(PageFiles, ReplacingAFileKeepsItsPermissionsAndItsLink) {
+  TempHome home;
+  const fs::path h = home.root();
+  fs::create_directories(h / "real");
+  { std::ofstream(h / "real" / "private.png") << "old"; }
+  fs::permissions(h / "real" / "private.png", fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_symlink(h / "real" / "private.png", h / "link.png");
+  remember_chosen_path(h / "link.png", false);
+
+  const Json args = {{"path", (h / "link.png").string()}, {"base64", base64::encode("new")}};
+  auto written = call(write_file, args);
+  ASSERT_TRUE(written) << written.error();
+  EXPECT_TRUE(fs::is_symlink(h / "link.png"));
+  EXPECT_EQ(slurp(h / "real" / "private.png"), "new");
+  EXPECT_EQ(mode_of(h / "real" / "private.png"), 0600u);
+
+  // A file that did not exist gets the usual permissions of a user's documents.
+  remember_chosen_path(h / "real" / "fresh.png", false);
+  const mode_t mask = umask(022);
+  auto fresh = call(write_file, {{"path", (h / "real" / "fresh.png").string()}, {"base64", base64::encode("x")}});
+  umask(mask);
+  ASSERT_TRUE(fresh) << fresh.error();
+  EXPECT_EQ(mode_of(h / "real" / "fresh.png"), 0644u);
+}
+
+// A save folder reached through a link is written where the link leads, and the page hears
+// the name in the folder as it named it.
+TEST(PageFiles, NewFilesAreNamedInTheFolderThePageNamed) {
+  TempHome home;
+  const fs::path h = home.root();
+  fs::create_directories(h / "disk" / "shots");
+  fs::create_symlink(h / "disk" / "shots", h / "shots");
+  ASSERT_EQ(settings::update_settings([&](settings::Settings& s) { s.quick_save_dir = (h / "shots").string(); }), kOk);
+  { std::ofstream(h / "disk" / "shots" / "a.png") << "taken"; }
+
+  auto written = call(write_new_file, {{"path", (h / "shots" / "a.png").string()}, {"base64", base64::encode("png")}});
+  ASSERT_TRUE(written) << written.error();
+  EXPECT_EQ(written->get<std::string>(), (h / "shots" / "a_1.png").string());
+  EXPECT_EQ(slurp(h / "disk" / "shots" / "a_1.png"), "png");
+  EXPECT_EQ(slurp(h / "disk" / "shots" / "a.png"), "taken");
+}
+
+}  // namespace
+}  // namespace shell
