@@ -229,6 +229,37 @@ describe('the image editor in Chromium', () => {
     }
   });
 
+  // Their sizes were fixed in screen pixels when they were made: a mosaic's blocks, a text's
+  // margin and an arrow head's base. Kept so, a zoom-in made the blocks narrower on the
+  // picture (what the mosaic hid could be read again), moved the text and shrank the head.
+  it('a mosaic, a text and an arrow save the same pixels at every zoom', async () => {
+    await openPage();
+    const path = '/pics/zoomed-sizes.png';
+    await open(path, 1600, 1200);
+    await editor("Object.assign(e.engine.store, { mosaicKind: 'mosaic', curFontSize: 24, curColor: '#ED1C24' }); return 0;");
+    await useTool('Alt+5', 'mosaic');
+    await drag(await at(100, 100), await at(500, 400));
+    await useTool('Alt+2', 'arrow');
+    await drag(await at(700, 200), await at(1100, 500));
+    await useTool('Alt+6', 'text');
+    await page.mouse.click(...(await at(300, 700)));
+    await page.keyboard.type('Zoom');
+    await page.keyboard.press('Escape');
+    expect(await editor('return e.engine.layers.annotation.getChildren().length;')).toBe(3);
+    await save(path, 'fit');
+    // The mosaic's inside (its edges follow the node's rounding), the arrow's head and the text, with room around.
+    const boxes = { mosaic: [110, 110, 380, 280], arrowHead: [1040, 440, 70, 70], text: [250, 650, 300, 150] };
+    for (const zoom of [100, 30]) {
+      await zoomTo(zoom);
+      const name = `at${zoom}`;
+      await save(path, name);
+      for (const [what, box] of Object.entries(boxes)) {
+        const [moved, seen] = await differing(path, 'fit', name, box, what === 'mosaic' ? 4 : 40);
+        expect(moved, `${what} at ${zoom} %`).toBeLessThan(seen * 0.03);
+      }
+    }
+  });
+
   it('undone and erased shapes come back after a zoom change and a window resize where they were on the picture', async () => {
     await openPage();
     const path = '/pics/redo.png';

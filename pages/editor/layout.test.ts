@@ -63,9 +63,11 @@ describe('moving annotations between layouts', () => {
     const line = node('Arrow', { x: 0, y: 0, points: [150, 100, 400, 300], strokeWidth: 6 });
     const dragged = node('Line', { x: 30, y: -20, points: [150, 100, 400, 300] });
     const stamp = node('Group', { x: 500, y: 400 });
-    const text = node('Text', { x: 120, y: 130, fontSize: 20 });
+    const text = node('Text', { x: 120, y: 130, fontSize: 20, padding: 12, offsetX: 30, offsetY: 22, _strikeOutlineW: 2 });
     const ellipse = node('Ellipse', { x: 600, y: 500, radiusX: 40, radiusY: 20 });
-    const all = [rect, line, dragged, stamp, text, ellipse];
+    const mosaic = node('Image', { x: 50, y: 60, width: 100, height: 50, pixelSize: 12, blurRadius: 8 });
+    const arrow = node('Shape', { x: 0, y: 0, points: [10, 10, 90, 40], strokeWidth: 4, _arrowKind: 'single' });
+    const all = [rect, line, dragged, stamp, text, ellipse, mosaic, arrow];
     const before = all.map((n) => JSON.stringify(n.attrs));
     const lineEnd = onPicture(30 + 400, -20 + 300, at25);
 
@@ -79,12 +81,20 @@ describe('moving annotations between layouts', () => {
     expect(rect.attrs.width).toBeCloseTo(80 * 16);
     expect(stamp.attrs.scaleX).toBeCloseTo(16);
     expect(text.attrs.fontSize).toBeCloseTo(320);
+    // Lengths fixed when a node was made scale with it: a mosaic's blocks stay as wide on the
+    // picture, and so do a text's margin and an arrow head.
+    expect(mosaic.attrs.pixelSize).toBeCloseTo(12 * 16);
+    expect(mosaic.attrs.blurRadius).toBeCloseTo(8 * 16);
+    expect(text.attrs.padding).toBeCloseTo(12 * 16);
+    expect(text.attrs.offsetX).toBeCloseTo(30 * 16);
+    expect(arrow.attrs._headScale).toBeCloseTo(16);
 
     moveAnnotations(all, at400, at25);
     all.forEach((n, i) => {
       const was = JSON.parse(before[i]) as Record<string, unknown>;
       for (const [k, v] of Object.entries(n.attrs)) {
-        if (k === 'scaleX' || k === 'scaleY') expect(v).toBeCloseTo(1);
+        if (k === 'scaleX' || k === 'scaleY' || k === '_headScale') expect(v).toBeCloseTo(1);
+        else if (typeof v === 'string') expect(v).toBe(was[k]);
         else if (Array.isArray(v)) v.forEach((p, j) => expect(p).toBeCloseTo((was[k] as number[])[j]));
         else expect(v).toBeCloseTo(was[k] as number);
       }

@@ -67,12 +67,17 @@ export interface AttrNode {
   setAttrs(attrs: Record<string, unknown>): void;
 }
 
+// The lengths that are one figure for both axes.
+const UNIFORM_LENGTHS = ['strokeWidth', 'padding', 'pixelSize', 'blurRadius', '_strikeOutlineW'] as const;
+
 const num = (v: unknown, fallback: number): number => (typeof v === 'number' && Number.isFinite(v) ? v : fallback);
 
 // Moves every annotation from the old layout to the new one, so that each keeps its place on
 // the picture. A point list is relative to its node's position: the position carries the
 // offset and the points are only scaled, which leaves a line that was dragged where it was
-// on the picture too.
+// on the picture too. Every length a node draws with scales alike, the ones fixed when it was
+// made too (a text's margin, an arrow head's base size, a mosaic's blocks): a mosaic whose
+// blocks stayed as wide on the screen would show what it hides once the picture is zoomed in.
 export function moveAnnotations(nodes: Iterable<AttrNode>, from: Layout, to: Layout): void {
   const fx = to.dispW / from.dispW;
   const fy = to.dispH / from.dispH;
@@ -99,7 +104,10 @@ export function moveAnnotations(nodes: Iterable<AttrNode>, from: Layout, to: Lay
       if (typeof a.radiusY === 'number') next.radiusY = a.radiusY * fy;
       if (typeof a.fontSize === 'number') next.fontSize = a.fontSize * fy;
     }
-    if (typeof a.strokeWidth === 'number') next.strokeWidth = a.strokeWidth * f;
+    for (const key of UNIFORM_LENGTHS) if (typeof a[key] === 'number') next[key] = a[key] * f;
+    if (typeof a.offsetX === 'number') next.offsetX = a.offsetX * fx;
+    if (typeof a.offsetY === 'number') next.offsetY = a.offsetY * fy;
+    if (a._arrowKind !== undefined) next._headScale = num(a._headScale, 1) * f;
     node.setAttrs(next);
   }
 }

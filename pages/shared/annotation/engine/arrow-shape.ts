@@ -12,10 +12,13 @@ function path(ctx: Context, pts: readonly Point[], close: boolean): void {
   if (close) ctx.closePath();
 }
 
+// The scale of the head's base size; the editor's zoom changes it.
+const headScale = (shape: Konva.Shape): number => (shape.getAttr('_headScale') as number | undefined) ?? 1;
+
 function drawArrow(ctx: Context, shape: Konva.Shape): void {
   const w = shape.strokeWidth();
   const colour = shape.stroke() as string;
-  const f = arrowFigures(shape.getAttr('points') ?? [], w, shape.getAttr('_arrowKind') as ArrowKind);
+  const f = arrowFigures(shape.getAttr('points') ?? [], w, shape.getAttr('_arrowKind') as ArrowKind, headScale(shape));
   ctx.setAttr('fillStyle', (shape.fill() as string) || colour);
   ctx.setAttr('strokeStyle', colour);
   if (f.dot) {
@@ -57,7 +60,7 @@ export class ArrowShape extends Konva.Shape {
   }
 
   getSelfRect() {
-    return arrowBounds(this.points(), this.strokeWidth());
+    return arrowBounds(this.points(), this.strokeWidth(), headScale(this));
   }
 }
 

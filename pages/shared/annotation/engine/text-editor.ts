@@ -6,7 +6,6 @@ import {
   caretIndexAt, caretPosition, deletionRange, lineBounds, nextBoundary, prevBoundary, selectionBands, snapBoundary,
   verticalTarget, type TextBox,
 } from '../text-layout';
-import { TEXT_MARGIN } from '../text-rules';
 import type { Point } from '../types';
 import { setCursor, toolDefaultCursor } from './cursor';
 import { measurerFor } from './text-node';
@@ -40,7 +39,7 @@ export class TextEditor {
   }
 
   private box(): TextBox {
-    return { fontSize: this.node!.fontSize(), margin: TEXT_MARGIN };
+    return { fontSize: this.node!.fontSize(), margin: this.node!.padding() };
   }
 
   private value(): string {
@@ -49,7 +48,7 @@ export class TextEditor {
 
   indexAt(node: Konva.Text, p: Point): number {
     const s = node === this.node ? this.value() : node.text();
-    return caretIndexAt(s, toLocal(node, p), { fontSize: node.fontSize(), margin: TEXT_MARGIN }, measurerFor(node));
+    return caretIndexAt(s, toLocal(node, p), { fontSize: node.fontSize(), margin: node.padding() }, measurerFor(node));
   }
 
   private ensureFrame(): TextFrame {

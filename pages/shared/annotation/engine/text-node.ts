@@ -29,15 +29,16 @@ function lineWidth(node: Konva.Text, line: string): number {
 // outline-coloured line under it when the outline is on.
 function drawStrike(ctx: Context, node: Konva.Text): void {
   const size = node.fontSize();
+  const margin = node.padding();
   const lines = splitLines(node.text());
   const outline = !!node.getAttr('_strikeOutline');
   const pass = (colour: string, width: number) => {
     ctx.save();
     ctx.beginPath();
     lines.forEach((l, k) => {
-      const y = TEXT_MARGIN + (k + 0.5) * size;
-      ctx.moveTo(TEXT_MARGIN, y);
-      ctx.lineTo(TEXT_MARGIN + Math.round(lineWidth(node, l.text)), y);
+      const y = margin + (k + 0.5) * size;
+      ctx.moveTo(margin, y);
+      ctx.lineTo(margin + Math.round(lineWidth(node, l.text)), y);
     });
     ctx.setAttr('strokeStyle', colour);
     ctx.setAttr('lineWidth', width);

@@ -14,7 +14,9 @@ export interface ArrowFigures {
 const NOTCH = 0.29;
 const PULL = 1 - NOTCH;
 
-export const headSize = (w: number) => 10 + 2.5 * w;
+// `headScale` is the scale of the head's base size: 1 where the arrow was drawn, and the zoom's
+// change since, so that the head keeps its size on the picture.
+export const headSize = (w: number, headScale = 1) => 10 * headScale + 2.5 * w;
 
 export const arrowHitWidth = (w: number) => Math.max(2 * w, 20);
 
@@ -34,8 +36,8 @@ export function toPoints(flat: readonly number[]): Point[] {
 }
 
 // The head with its tip at `tip`, pointing along u; also gives its notch point.
-export function head(tip: Point, u: Point, w: number): { polygon: Point[]; notch: Point } {
-  const L = headSize(w);
+export function head(tip: Point, u: Point, w: number, headScale = 1): { polygon: Point[]; notch: Point } {
+  const L = headSize(w, headScale);
   const half = L / 2; // the head is as wide as it is long
   const v = { x: -u.y, y: u.x };
   const base = add(tip, u, -L);
@@ -43,7 +45,7 @@ export function head(tip: Point, u: Point, w: number): { polygon: Point[]; notch
   return { polygon: [tip, add(base, v, half), notch, add(base, v, -half)], notch };
 }
 
-export function arrowFigures(flat: readonly number[], w: number, kind: ArrowKind): ArrowFigures {
+export function arrowFigures(flat: readonly number[], w: number, kind: ArrowKind, headScale = 1): ArrowFigures {
   const p = toPoints(flat);
   const none: ArrowFigures = { shaft: null, polygons: [], dot: null };
   if (p.length < 2) return none;
@@ -53,7 +55,7 @@ export function arrowFigures(flat: readonly number[], w: number, kind: ArrowKind
     return { ...none, dot: { at: tip, diameter: w } };
   }
   const u = unit(p[n - 2], tip);
-  const end = head(tip, u, w);
+  const end = head(tip, u, w, headScale);
 
   if (kind === 'plain' && n === 2) {
     const v = { x: -u.y, y: u.x };
@@ -66,16 +68,16 @@ export function arrowFigures(flat: readonly number[], w: number, kind: ArrowKind
   if (kind !== 'double') return { shaft: { points: shaft, cap: 'round' }, polygons: [end.polygon], dot: null };
 
   const u1 = unit(p[0], p[1]);
-  shaft[0] = add(p[0], u1, PULL * headSize(w));
-  const start = head(p[0], { x: -u1.x, y: -u1.y }, w);
+  shaft[0] = add(p[0], u1, PULL * headSize(w, headScale));
+  const start = head(p[0], { x: -u1.x, y: -u1.y }, w, headScale);
   return { shaft: { points: shaft, cap: 'butt' }, polygons: [start.polygon, end.polygon], dot: null };
 }
 
 // The box a drawn arrow covers, for selection outlines and bounding-box tests.
-export function arrowBounds(flat: readonly number[], w: number): { x: number; y: number; width: number; height: number } {
+export function arrowBounds(flat: readonly number[], w: number, headScale = 1): { x: number; y: number; width: number; height: number } {
   const p = toPoints(flat);
   if (!p.length) return { x: 0, y: 0, width: 0, height: 0 };
-  const pad = Math.max(headSize(w) / 2, w / 2);
+  const pad = Math.max(headSize(w, headScale) / 2, w / 2);
   const xs = p.map((q) => q.x);
   const ys = p.map((q) => q.y);
   const x = Math.min(...xs) - pad;
