@@ -34,6 +34,17 @@ try {
     await app.session.switchTo(overlay);
   });
 
+  // The lines over the picture are laid apart: the browser's own selection text ran them
+  // together, and left the last one out after a select-all.
+  await check('text: select-all and Ctrl+C copy every line, one per row', async () => {
+    await clickOn(app.session, '[data-action="ocr-select-all"]');
+    await app.session.waitFor(O('return s.ocr.selSide === "left" && s.ocr.hot.length === 3;'), 'the whole text layer selected');
+    await app.session.cmd('POST', '/actions', { actions: [{ type: 'key', id: 'kb', actions: [
+      { type: 'keyDown', value: '\uE009' }, { type: 'keyDown', value: 'c' }, { type: 'keyUp', value: 'c' }, { type: 'keyUp', value: '\uE009' }] }] });
+    await app.session.cmd('DELETE', '/actions');
+    await waitUntil(() => clipboard() === 'Hello Vantrix OCR\n文字提取测试\nSecond line 123', 'the selected text on the clipboard', 20000);
+  });
+
   await check('text: copy-all puts exactly that text on the clipboard and ends the capture', async () => {
     await clickOn(app.session, '[data-action="ocr-copy-all"]');
     await waitUntil(() => clipboard() === 'Hello Vantrix OCR\n文字提取测试\nSecond line 123', 'the text on the clipboard', 20000);

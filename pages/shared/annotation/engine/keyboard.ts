@@ -6,6 +6,7 @@ import { advanceHeldKey, frameDt, heldKey, type HeldKey } from '../held-motion';
 import { decideKey, type KeyAct, type KeyPress } from '../key-order';
 import { nudgeRegion, type NudgeAction } from '../geometry/region-rules';
 import type { Point } from '../types';
+import { selectedText } from '../text-extraction/selection-ranges';
 import { deleteSelected, redoLast, undoLast } from './history-ops';
 import { leaveAiErase } from './ai-erase';
 import { redrawRegion } from './region-frame';
@@ -61,7 +62,12 @@ export class Keyboard {
     const annotate = eng.store.phase === 'annotate';
     switch (act.kind) {
       case 'copyOcrText': {
-        const text = window.getSelection()?.toString() ?? '';
+        // Over the picture the text comes from the recognised lines, and the browser's own
+        // copy of its run-together text must not follow it onto the clipboard.
+        const o = eng.store.ocr;
+        const overPicture = o.selSide === 'left' && o.ranges.length > 0;
+        if (overPicture) e.preventDefault();
+        const text = overPicture ? selectedText(o.lines, o.ranges) : window.getSelection()?.toString() ?? '';
         if (!text) return;
         // "Copied" only once the text is on the clipboard.
         eng.call('set_clipboard_text', { text }).then(

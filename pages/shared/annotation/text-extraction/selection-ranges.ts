@@ -1,6 +1,7 @@
 // Which characters of which recognised lines a page selection covers, so that the text layer
 // over the picture and the panel's list can show each other's selection.
-import type { OcrRange } from '../../store/annotator-store';
+import type { OcrLine, OcrRange } from '../../store/annotator-store';
+import { joinForCopy } from './ocr-rules';
 
 function lineIndex(el: Element): number | null {
   const raw = el.getAttribute('data-ocr-line') ?? el.getAttribute('data-ocr-idx');
@@ -74,4 +75,16 @@ export function piecesOf(text: string, line: number, ranges: readonly OcrRange[]
   }
   if (at < text.length || out.length === 0) out.push({ text: text.slice(at), hot: false });
   return out;
+}
+
+// The text a selection over the picture covers, from the recognised lines themselves: those
+// lines are laid apart on the page, so the browser's own selection text runs them together
+// (and WebKit's leaves the last one out after a select-all). Rows are joined as a copy of
+// all the text joins them.
+export function selectedText(lines: readonly OcrLine[], ranges: readonly OcrRange[]): string {
+  const picked = lines.flatMap((l, i) => {
+    const text = piecesOf(l.text, i, ranges).filter((p) => p.hot).map((p) => p.text).join('');
+    return text ? [{ ...l, text }] : [];
+  });
+  return joinForCopy(picked);
 }
