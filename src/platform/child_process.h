@@ -40,7 +40,8 @@ namespace platform {
 // A helper program that runs beside us until we ask it to end (an encoder): its standard
 // input is a pipe we write to, its standard output goes nowhere and its standard error
 // into a file (or nowhere when `stderr_file` is empty or cannot be opened). It runs in a
-// process group of its own, so that ending it ends whatever it started.
+// process group of its own, so that ending it ends whatever it started. When the program
+// ends without ending it (a crash, a kill), it is interrupted (SIGINT), as interrupt() does.
 struct LongChildRun {
   std::filesystem::path program;
   std::vector<std::string> args;

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +12,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 #include "platform/fs.h"
@@ -167,6 +174,93 @@ int exit_code_of(int status) {
   return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
 }
 
+// The system sends a child its parent-death signal when the thread that started it ends, not
+// the process: long children are started from this one thread, which lasts as long as the
+// process does.
+Result<pid_t> on_lasting_thread(std::function<Result<pid_t>()> start) {
+  struct Queue {
+    std::mutex mu;
+    std::condition_variable cv;
+    std::deque<std::packaged_task<Result<pid_t>()>> tasks;
+  };
+  static Queue* queue = [] {
+    auto* q = new Queue;  // never freed: its thread runs until the process ends
+    std::thread([q] {
+      for (;;) {
+        std::unique_lock lock(q->mu);
+        q->cv.wait(lock, [&] { return !q->tasks.empty(); });
+        auto task = std::move(q->tasks.front());
+        q->tasks.pop_front();
+        lock.unlock();
+        task();
+      }
+    }).detach();
+    return q;
+  }();
+  std::packaged_task<Result<pid_t>()> task(std::move(start));
+  auto answer = task.get_future();
+  {
+    std::lock_guard lock(queue->mu);
+    queue->tasks.push_back(std::move(task));
+  }
+  queue->cv.notify_one();
+  return answer.get();
+}
+
+// Starts the program in a process group of its own with `in_fd` as its input and `err_fd` (or
+// nothing) as its error output, set to be interrupted (SIGINT) once the program ends without
+// having stopped it: after a crash or a kill, an encoder would otherwise go on recording the
+// screen with no one left to stop it. Interrupted, it finishes its file. Runs on the lasting
+// thread. Between the fork and the program's start the child makes plain system calls only.
+Result<pid_t> spawn_tied(const std::filesystem::path& program, const std::vector<std::string>& args, int in_fd,
+                         int err_fd) {
+  std::string name = program.string();
+  std::vector<std::string> copy = args;
+  std::vector<char*> argv{name.data()};
+  for (std::string& a : copy) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<char*> envp = child_environment();
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return Error{errno_text(errno)};
+  const pid_t parent = getpid();
+  const pid_t pid = fork();
+  if (pid < 0) {
+    const int e = errno;
+    ::close(report[0]);
+    ::close(report[1]);
+    return Error{errno_text(e)};
+  }
+  if (pid == 0) {
+    setpgid(0, 0);
+    prctl(PR_SET_PDEATHSIG, SIGINT);
+    if (getppid() != parent) _exit(127);  // the program ended before the signal was set
+    const int null = ::open("/dev/null", O_WRONLY);
+    dup2(in_fd, 0);
+    dup2(null, 1);
+    dup2(err_fd >= 0 ? err_fd : null, 2);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    execve(name.c_str(), argv.data(), envp.data());
+    const int e = errno;
+    (void)!::write(report[1], &e, sizeof e);
+    _exit(127);
+  }
+  setpgid(pid, pid);  // also here, so that the group exists before anyone signals it
+  ::close(report[1]);
+  int failure = 0;
+  ssize_t n;
+  do {
+    n = ::read(report[0], &failure, sizeof failure);
+  } while (n < 0 && errno == EINTR);
+  ::close(report[0]);
+  if (n == sizeof failure) {
+    wait_for(pid);
+    return Error{errno_text(failure)};
+  }
+  return pid;
+}
+
 }  // namespace
 
 Result<LongChild> LongChild::start(const LongChildRun& run) {
@@ -174,21 +268,11 @@ Result<LongChild> LongChild::start(const LongChildRun& run) {
   if (pipe2(fds, O_CLOEXEC) != 0) return Error{errno_text(errno)};
   Pipe in;
   in.read = fds[0], in.write = fds[1];
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in.read, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   int err_fd = -1;
   if (!run.stderr_file.empty()) {
     err_fd = ::open(run.stderr_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
   }
-  if (err_fd >= 0) {
-    posix_spawn_file_actions_adddup2(&actions, err_fd, 2);
-  } else {
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  }
-  Result<pid_t> started = spawn(run.program, run.args, actions, Apart::group);
+  Result<pid_t> started = on_lasting_thread([&] { return spawn_tied(run.program, run.args, in.read, err_fd); });
   if (err_fd >= 0) ::close(err_fd);
   if (!started) return Error{started.error()};
   LongChild child;

@@ -2,7 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <csignal>
+#include <fstream>
+#include <optional>
+#include <thread>
+
+#include "support/temp_home.h"
 
 namespace {
 
@@ -66,3 +74,90 @@ TEST(ChildProcess, AProgramThatClosesItsOutputsBeforeItEndsKeepsItsExitCode) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string slurp(const std::filesystem::path& p) {
+  std::ifstream in(p);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Waits for the file to hold `text`, at most `limit`.
+bool file_holds(const std::filesystem::path& p, const std::string& text, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (slurp(p) == text) return true;
+    std::this_thread::sleep_for(20ms);
+  }
+  return slurp(p) == text;
+}
+
+// A child that says on its error output what it read, and writes "interrupted" to the file
+// named in `mark` when it is interrupted.
+platform::LongChildRun listener(const std::filesystem::path& err, const std::filesystem::path& mark) {
+  return {"/bin/sh",
+          {"-c", "trap 'echo interrupted > \"$0\"; exit 0' INT; read line; echo \"got $line\" >&2; while :; do sleep 0.05; done",
+           mark.string()},
+          err};
+}
+
+const char* kMarkVar = "VANTRIX_TEST_TIED_CHILD_MARK";
+
+}  // namespace
+
+TEST(LongChild, ReadsWhatIsSentAndStopsWhenInterrupted) {
+  TempHome home;
+  const auto err = home.root() / "err.log", mark = home.root() / "mark";
+  // Started from a thread that is gone by the time the child is asked anything: the child
+  // lives on, whichever thread started it.
+  std::optional<platform::LongChild> child;
+  std::thread([&] {
+    auto started = platform::LongChild::start(listener(err, mark));
+    ASSERT_TRUE(started) << started.error();
+    child.emplace(std::move(*started));
+  }).join();
+  ASSERT_TRUE(child);
+  child->send("hello\n");
+  ASSERT_TRUE(file_holds(err, "got hello\n", 10s)) << slurp(err);
+  EXPECT_FALSE(child->poll());
+  child->interrupt();
+  EXPECT_EQ(child->wait_for(10s), 0);
+  EXPECT_EQ(slurp(mark), "interrupted\n");
+
+  auto missing = platform::LongChild::start({"/nonexistent/encoder", {}, err});
+  ASSERT_FALSE(missing);
+  EXPECT_NE(missing.error().find("No such file"), std::string::npos) << missing.error();
+}
+
+// When the test below runs this binary as the program, it starts the child and then dies as
+// a crash or a kill would end the program, without a word to the child, before any test runs.
+[[maybe_unused]] const bool kRunAsDyingProgram = [] {
+  const char* mark = getenv(kMarkVar);
+  if (!mark) return false;
+  auto child = platform::LongChild::start(listener(std::string(mark) + ".err", mark));
+  if (!child) _exit(1);
+  std::ofstream(std::string(mark) + ".pid") << child->pid();
+  child->send("started\n");
+  file_holds(std::string(mark) + ".err", "got started\n", 10s);
+  raise(SIGKILL);
+  return true;
+}();
+
+TEST(LongChild, IsInterruptedWhenTheProgramDiesWithoutStoppingIt) {
+  TempHome home;
+  const auto mark = home.root() / "mark";
+  const pid_t program = fork();
+  ASSERT_GE(program, 0);
+  if (program == 0) {
+    setenv(kMarkVar, mark.c_str(), 1);
+    execl("/proc/self/exe", "/proc/self/exe", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(program, &status, 0), program);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+  EXPECT_EQ(slurp(mark.string() + ".err"), "got started\n");
+  const bool interrupted = file_holds(mark, "interrupted\n", 10s);
+  EXPECT_TRUE(interrupted) << "the child of a killed program was left running";
+  if (!interrupted) kill(-std::stoi(slurp(mark.string() + ".pid")), SIGKILL);
+}
