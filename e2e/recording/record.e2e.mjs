@@ -1,7 +1,8 @@
 // Recording from the overlay: a region armed on the video tab, the countdown, the overlay
 // letting real clicks through to the window below while only the bar takes them, a real
 // click on the bar's stop button, the result card's facts, the file in the recordings folder,
-// and frames of the file holding only the recorded desktop (no bar, no frame). Screenshots of
+// frames of the file holding only the recorded desktop (no bar, no frame), and a real Escape
+// discarding a second recording. Screenshots of
 // the armed state, the running bar and the card go to the output folder.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -150,6 +151,21 @@ try {
     const after = await inOverlay(`return { phase: s.recPhase, region: s.recRegion, bar: !!document.querySelector('[data-part="rec-config-bar"]'),
       tab: localStorage.getItem('vantrix.lastTab') };`);
     assert.deepEqual(after, { phase: 'idle', region: null, bar: false, tab: 'rec' });
+  });
+
+  // The overlay lets the keyboard go with the pointer while recording; it keeps the focus,
+  // so that a real Escape still reaches its page.
+  await check('a real Escape during a recording discards it and ends the capture', async () => {
+    const kept = readdirSync(RECORDINGS).sort();
+    overlay = await captureRegion(app, REGION, 'rec');
+    await app.session.waitFor(O(`return s.recPhase === 'armed';`), 'the armed region');
+    await inOverlay('s.micOn = false; s.spkOn = false; return true;');
+    await clickOn(app.session, '[data-action="rec-start"]');
+    await app.session.waitFor(O(`return s.recording && s.countdown === 0 && s.recTime !== '00:00:00';`), 'the recording to run', 60000);
+    run('xdotool', ['key', 'Escape']);
+    await app.session.waitFor(O(`return !s.recording && s.recPhase === 'idle' && !s.recSave.show && !o.presenter.presenting;`),
+      'the recording discarded and the capture ended', 60000);
+    assert.deepEqual(readdirSync(RECORDINGS).sort(), kept);
   });
 } finally {
   await stop(app);

@@ -304,9 +304,10 @@ void take_input(GtkWindow* window, GtkWidget* page) {
                      [](gpointer p) { delete static_cast<Retry*>(p); });
 }
 
-void lend_input() {
+void lend_input(GtkWindow* window) {
   release(input());
   gdk_display_flush(gdk_display_get_default());
+  if (auto st = platform::focus_window(native_id(window))) spdlog::warn("[遮罩输入] 保留键盘焦点失败: {}", *st);
 }
 
 void reclaim_input(GtkWindow* window) {

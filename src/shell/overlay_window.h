@@ -52,9 +52,11 @@ void take_input(GtkWindow* window, GtkWidget* page);
 
 // While the window in view takes the mouse over a part of itself only (a recording's bar or
 // card), it holds neither the keyboard nor the pointer: a grab would bring it every click and
-// key, whatever its input shape, and the desktop below could not be used. `reclaim_input`
-// takes them again once the whole window takes the mouse, as long as it is in view.
-void lend_input();
+// key, whatever its input shape, and the desktop below could not be used. It keeps the
+// keyboard focus, though, until the user clicks another window, so that Escape still reaches
+// its page (and stops a recording). `reclaim_input` takes both again once the whole window
+// takes the mouse, as long as it is in view.
+void lend_input(GtkWindow* window);
 void reclaim_input(GtkWindow* window);
 
 // Releases the keyboard and the pointer, parks the window and gives the keyboard focus

@@ -23,7 +23,7 @@ class ShellOverlayHost final : public recording::OverlayHost {
     return tasks::run_on_main("设置标注窗口鼠标区域", 2s, [=] {
       auto st = set_window_input_area(label, area);
       if (GtkWindow* window = gtk_window_of(label); window && !st) {
-        if (area) overlay_window::lend_input(); else overlay_window::reclaim_input(window);
+        if (area) overlay_window::lend_input(window); else overlay_window::reclaim_input(window);
       }
       return st;
     });

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/keyboard_focus.h"
+#include "platform/window_stacking.h"
 #include "shell/overlay_window.h"
 #include "support/main_loop.h"
 
@@ -77,8 +79,10 @@ TEST_F(OverlayWindow, LendsTheKeyboardAndPointerWhileOnlyPartOfItTakesTheMouse) 
 
   // The grab would bring the window every click, whatever its input shape.
   const auto released = [] { return !pointer_grabbed(); };
-  lend_input();
+  lend_input(window);
   EXPECT_TRUE(run_until(released, 2000));
+  // Ungrabbed, it keeps the keyboard focus, so that Escape still reaches its page.
+  EXPECT_EQ(platform::focused_window(), platform::native_window_id(window));
   reclaim_input(window);
   EXPECT_TRUE(run_until(pointer_grabbed, 2000));
 
