@@ -98,4 +98,13 @@ inline Rect scale(const Rect& r, int32_t factor) {
   return Rect{o.x, o.y, s.width, s.height};
 }
 
+// Divided by a whole-number factor (physical to logical pixels): the origin rounded down and
+// the far edges up, so that the result covers the whole of `r`.
+inline Rect unscale(const Rect& r, int32_t factor) {
+  if (factor <= 1) return r;
+  const auto down = [factor](int64_t v) { return v >= 0 ? v / factor : -((-v + factor - 1) / factor); };
+  const auto up = [&](int64_t v) { return -down(-v); };
+  return from_edges(down(r.x), down(r.y), up(int64_t{r.x} + r.width), up(int64_t{r.y} + r.height));
+}
+
 }  // namespace geometry

@@ -183,20 +183,22 @@ class ShellCaptureHost final : public capture::CaptureHost {
   bool fit_on_main(const geometry::Rect& r) {
     GtkWindow* w = gtk_window_of(kOverlay);
     if (!w) return false;
+    const geometry::Rect l = overlay_window::logical(w, r);
     int width = 0, height = 0;
     gtk_window_get_size(w, &width, &height);
-    bool size_differs = width != r.width || height != r.height;
+    bool size_differs = width != l.width || height != l.height;
     bool place_differs = target_.x != r.x || target_.y != r.y;
     if (!size_differs && !place_differs) return false;
     geometry::Rect before = target_;
     target_ = r;
     if (size_differs) {
-      gtk_widget_set_size_request(GTK_WIDGET(web_view_of(kOverlay)), r.width, r.height);
-      gtk_window_resize(w, r.width, r.height);
+      gtk_widget_set_size_request(GTK_WIDGET(web_view_of(kOverlay)), l.width, l.height);
+      gtk_window_resize(w, l.width, l.height);
     }
-    if (shown_) gtk_window_move(w, r.x, r.y);
+    if (shown_) gtk_window_move(w, l.x, l.y);
+    const int scale = std::max(gtk_widget_get_scale_factor(GTK_WIDGET(w)), 1);
     spdlog::info("[窗口几何] 目标客户区=({}, {} {}x{}) 调整前=({}, {} {}x{}) 尺寸变化={} 位置变化={}", r.x, r.y, r.width,
-                 r.height, before.x, before.y, width, height, size_differs, place_differs);
+                 r.height, before.x, before.y, width * scale, height * scale, size_differs, place_differs);
     return true;
   }
 

@@ -10,6 +10,13 @@
 namespace shell::overlay_window {
 namespace {
 
+int scale_of(GtkWindow* window) { return std::max(gtk_widget_get_scale_factor(GTK_WIDGET(window)), 1); }
+
+void move_to(GtkWindow* window, const geometry::Rect& client) {
+  const geometry::Rect l = logical(window, client);
+  gtk_window_move(window, l.x, l.y);
+}
+
 // Off the left and top of any desktop; the protocol's coordinates stop at -32768.
 constexpr int kParkedAt = -32000;
 // A refused grab is tried again this often, this many times (a key held for up to 1 s).
@@ -151,7 +158,7 @@ void drop_pending_reveal() {
 void reveal_now(GtkWindow* window) {
   Reveal& r = reveal();
   if (!r.pending) return;
-  gtk_window_move(window, r.client.x, r.client.y);
+  move_to(window, r.client);
   // Unmanaged windows stack in the order they were raised: above whatever came since.
   if (GdkWindow* g = gtk_widget_get_window(GTK_WIDGET(window))) gdk_window_raise(g);
   // Only now: focusing the page restyles it, and that repaint of the old frame is no new one.
@@ -227,6 +234,10 @@ void end_wait(PaintWait* w) {
 
 std::optional<uint64_t> native_id(GtkWindow* window) { return platform::native_window_id(window); }
 
+geometry::Rect logical(GtkWindow* window, const geometry::Rect& physical) {
+  return geometry::unscale(physical, scale_of(window));
+}
+
 void after_next_paint(GtkWidget* page, std::function<void()> then, int limit_ms) {
   GdkFrameClock* clock = gtk_widget_get_frame_clock(page);
   if (!clock) return then();
@@ -256,8 +267,10 @@ void park(GtkWindow* window) {
   input().in_view = false;
   // GTK's own idea of the place, for its later configure requests; before the first map it
   // is only recorded, so the native window is moved too.
-  gtk_window_move(window, kParkedAt, kParkedAt);
-  if (GdkWindow* g = gtk_widget_get_window(GTK_WIDGET(window))) gdk_window_move(g, kParkedAt, kParkedAt);
+  // In GTK's units, so that the physical place stays within X's 16-bit coordinates.
+  const int at = kParkedAt / scale_of(window);
+  gtk_window_move(window, at, at);
+  if (GdkWindow* g = gtk_widget_get_window(GTK_WIDGET(window))) gdk_window_move(g, at, at);
 }
 
 void bring_into_view(GtkWindow* window, GtkWidget* page, const geometry::Rect& client,
@@ -282,7 +295,7 @@ void bring_into_view(GtkWindow* window, GtkWidget* page, const geometry::Rect& c
 void move_into_view(GtkWindow* window, GtkWidget* page, const geometry::Rect& client) {
   drop_pending_reveal();
   input().in_view = true;
-  gtk_window_move(window, client.x, client.y);
+  move_to(window, client);
   take_input(window, page);
   gdk_display_flush(gdk_display_get_default());
 }

@@ -18,6 +18,10 @@ namespace shell::overlay_window {
 // The window system's id of the window, once it is realized.
 std::optional<uint64_t> native_id(GtkWindow* window);
 
+// The rectangle in GTK's units for the window. The capture works in physical pixels; GTK
+// places and sizes windows in physical pixels divided by the window's scale.
+geometry::Rect logical(GtkWindow* window, const geometry::Rect& physical);
+
 // Off every monitor: where the window is mapped at creation and kept between captures.
 void park(GtkWindow* window);
 

@@ -90,4 +90,12 @@ TEST(Geometry, ScaleTranslateAndEdgesSaturate) {
   EXPECT_EQ((Rect{kMax, kMax, kMax, kMax}).bottom(), int64_t{kMax} * 2);
 }
 
+// Physical to logical pixels: what is left covers the whole physical rectangle.
+TEST(Geometry, UnscaleCoversTheWholeRectangle) {
+  EXPECT_EQ(geometry::unscale(Rect{0, 0, 3840, 2160}, 2), (Rect{0, 0, 1920, 1080}));
+  EXPECT_EQ(geometry::unscale(Rect{1921, 3, 101, 7}, 2), (Rect{960, 1, 51, 4}));
+  EXPECT_EQ(geometry::unscale(Rect{-3, -4, 4, 4}, 2), (Rect{-2, -2, 3, 2}));
+  EXPECT_EQ(geometry::unscale(Rect{-32000, 5, 10, 10}, 1), (Rect{-32000, 5, 10, 10}));
+}
+
 }  // namespace

@@ -1,5 +1,7 @@
 // Runs under a private Xvfb (scripts/with-xvfb.sh): the overlay's way into view. A drawing area
-// stands in for the page; the window's place is read from the X server.
+// stands in for the page; the window's place is read from the X server. Run twice: as it
+// comes, and with GTK's units two physical pixels (GDK_SCALE=2), where places given in
+// physical pixels must land there all the same.
 #include <gtk/gtk.h>
 
 #include <gtest/gtest.h>
@@ -40,6 +42,11 @@ class OverlayWindow : public ::testing::Test {
     gtk_widget_show_all(GTK_WIDGET(window));
     run_until([&] { return draws > 0; }, 2000);  // the first paint after the map
     run_for(50);
+    // Parked off every screen, also where GTK's units are two physical pixels: X keeps places
+    // in 16 bits, and a place past them wraps round onto the screen.
+    const int right = place().x + 200 * gtk_widget_get_scale_factor(GTK_WIDGET(window));
+    ASSERT_LT(right, 0);
+    ASSERT_LT(place().y, 0);
   }
 
   void TearDown() override {
@@ -48,12 +55,14 @@ class OverlayWindow : public ::testing::Test {
     run_for(20);
   }
 
-  // Where the server has the window now.
+  // Where the server has the window now, in physical pixels as the capture names places.
   GdkPoint place() {
     gdk_display_sync(gdk_display_get_default());
     GdkPoint p{};
-    gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(window)), &p.x, &p.y);
-    return p;
+    GdkWindow* g = gtk_widget_get_window(GTK_WIDGET(window));
+    gdk_window_get_origin(g, &p.x, &p.y);
+    const int scale = gdk_window_get_scale_factor(g);
+    return GdkPoint{p.x * scale, p.y * scale};
   }
   bool in_view() { return place().x == kClient.x && place().y == kClient.y; }
 
