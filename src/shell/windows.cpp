@@ -6,6 +6,8 @@
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
+#include "platform/monitor_areas.h"
+#include "platform/screen_capture.h"
 #include "platform/window_shape.h"
 #include "tasks/tasks.h"
 #include "shell/web.h"
@@ -429,24 +431,17 @@ Status set_window_physical_size(const std::string& label, int width, int height)
 
 std::vector<geometry::Rect> monitor_rects() {
   std::vector<geometry::Rect> out;
-  GdkDisplay* display = tasks::on_main_thread() ? gdk_display_get_default() : nullptr;
-  if (!display) return out;
-  const int scale = root_scale();
-  for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
-    GdkRectangle g{};
-    gdk_monitor_get_geometry(gdk_display_get_monitor(display, i), &g);
-    out.push_back(geometry::scale(geometry::Rect{g.x, g.y, g.width, g.height}, scale));
-  }
+  if (!tasks::on_main_thread()) return out;
+  for (const auto& m : platform::monitor_areas()) out.push_back(m.rect);
   return out;
 }
 
 std::optional<geometry::Rect> primary_monitor_rect() {
-  GdkDisplay* display = tasks::on_main_thread() ? gdk_display_get_default() : nullptr;
-  GdkMonitor* m = display ? gdk_display_get_primary_monitor(display) : nullptr;
-  if (!m) return std::nullopt;
-  GdkRectangle g{};
-  gdk_monitor_get_geometry(m, &g);
-  return geometry::scale(geometry::Rect{g.x, g.y, g.width, g.height}, root_scale());
+  if (!tasks::on_main_thread()) return std::nullopt;
+  for (const auto& m : platform::monitor_areas()) {
+    if (m.primary) return m.rect;
+  }
+  return std::nullopt;
 }
 
 std::optional<geometry::Point> pointer_position() {
@@ -460,17 +455,17 @@ std::optional<geometry::Point> pointer_position() {
 }
 
 std::optional<geometry::Rect> pointer_work_area() {
-  GdkDisplay* display = tasks::on_main_thread() ? gdk_display_get_default() : nullptr;
-  GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
-  GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
-  if (!pointer) return std::nullopt;
-  int x = 0, y = 0;
-  gdk_device_get_position(pointer, nullptr, &x, &y);
-  GdkMonitor* m = gdk_display_get_monitor_at_point(display, x, y);
-  if (!m) return std::nullopt;
-  GdkRectangle g{};
-  gdk_monitor_get_workarea(m, &g);
-  return geometry::scale(geometry::Rect{g.x, g.y, g.width, g.height}, root_scale());
+  const auto p = pointer_position();
+  if (!p) return std::nullopt;
+  const auto areas = platform::monitor_areas();
+  std::vector<geometry::Rect> rects;
+  for (const auto& m : areas) rects.push_back(m.rect);
+  const auto monitor = platform::nearest_monitor(rects, *p);
+  if (!monitor) return std::nullopt;
+  for (const auto& m : areas) {
+    if (m.rect == *monitor) return m.work_area;
+  }
+  return std::nullopt;
 }
 
 void on_window_destroyed(std::function<void(const std::string& label)> observer) {
