@@ -35,7 +35,11 @@ void resize(Entry& e, int width, int height) {
     GdkGeometry g{};
     g.min_width = g.max_width = width;
     g.min_height = g.max_height = height;
-    gtk_window_set_geometry_hints(e.window, nullptr, &g, GdkWindowHints(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
+    // Such a window is put exactly where the program says (a pin over its region), and a
+    // place marked as the user's is kept: window managers move a window placed only by its
+    // program wholly onto one monitor, off a region across two.
+    gtk_window_set_geometry_hints(e.window, nullptr, &g,
+                                  GdkWindowHints(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE | GDK_HINT_USER_POS));
   }
   gtk_window_resize(e.window, width, height);
   // GTK lays out a hidden window only once it is shown, so its page would go on drawing at
