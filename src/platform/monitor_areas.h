@@ -14,8 +14,8 @@ struct MonitorArea {
   bool primary = false;
 };
 
-// Main thread: reads through the toolkit's own connection. The whole screen as one monitor
-// when the server lists none.
+// Main thread: reads through the toolkit's own connection. A server without RandR's list of
+// monitors gets the toolkit's.
 std::vector<MonitorArea> monitor_areas();
 
 }  // namespace platform

@@ -5,6 +5,8 @@
 #include <X11/extensions/Xrandr.h>
 #include <gdk/gdkx.h>
 
+#include <algorithm>
+
 namespace platform {
 namespace {
 
@@ -30,6 +32,22 @@ std::optional<geometry::Rect> desktop_work_area(Display* dpy) {
   return out;
 }
 
+// The toolkit's own list, for a server without RandR's monitors (before RandR 1.5).
+std::vector<MonitorArea> toolkit_monitors(GdkDisplay* display) {
+  std::vector<MonitorArea> out;
+  GdkWindow* root = gdk_get_default_root_window();
+  const int scale = root ? std::max(gdk_window_get_scale_factor(root), 1) : 1;
+  for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
+    GdkMonitor* m = gdk_display_get_monitor(display, i);
+    GdkRectangle g{}, w{};
+    gdk_monitor_get_geometry(m, &g);
+    gdk_monitor_get_workarea(m, &w);
+    out.push_back({geometry::scale(geometry::Rect{g.x, g.y, g.width, g.height}, scale),
+                   geometry::scale(geometry::Rect{w.x, w.y, w.width, w.height}, scale), gdk_monitor_is_primary(m) != 0});
+  }
+  return out;
+}
+
 }  // namespace
 
 std::vector<MonitorArea> monitor_areas() {
@@ -44,10 +62,7 @@ std::vector<MonitorArea> monitor_areas() {
     out.push_back({geometry::Rect{m.x, m.y, m.width, m.height}, {}, m.primary != 0});
   }
   if (monitors) XRRFreeMonitors(monitors);
-  if (out.empty()) {
-    Screen* s = DefaultScreenOfDisplay(dpy);
-    out.push_back({geometry::Rect{0, 0, WidthOfScreen(s), HeightOfScreen(s)}, {}, true});
-  }
+  if (out.empty()) return toolkit_monitors(display);
   const auto work = desktop_work_area(dpy);
   for (MonitorArea& m : out) {
     const auto free = work ? geometry::intersect(m.rect, *work) : std::nullopt;
