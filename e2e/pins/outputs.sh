@@ -133,6 +133,9 @@ pin_shows_selection() {
   same_pixels "$work/pin-shown.png" "$work/pin-want.png"
 }
 check "the pin shows the selection's pixels" until_true pin_shows_selection
+# The capture ends after the pin was made: its keys reach the pin, not the window focused before.
+pin_focused() { [ "$(printf '0x%x' "$(xdotool getwindowfocus 2>/dev/null)")" = "$(printf '0x%x' "$pin")" ]; }
+check "the pin has the keyboard focus" until_true pin_focused
 [ -n "$keep" ] && import -window root "$keep/pin-on-desktop.png"
 xdotool key shift+F3
 check "the hide-all key unmaps the pin" until_true unmapped "$pin"

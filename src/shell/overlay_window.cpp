@@ -338,6 +338,8 @@ void put_away(GtkWindow* window) {
   if (auto st = platform::focus_window(s.focus_before)) spdlog::warn("[遮罩输入] 归还键盘焦点失败: {}", *st);
 }
 
+void keep_focus_given() { input().remembered = false; }
+
 void show_dialog(GtkWindow* window, GtkWindow* dialog) {
   InputState& s = input();
   gtk_window_set_position(dialog, GTK_WIN_POS_CENTER);

@@ -67,6 +67,10 @@ void reclaim_input(GtkWindow* window);
 // back to the window that had it before `take_input`.
 void put_away(GtkWindow* window);
 
+// Another window of the program was given the focus during the capture (a pin made from the
+// selection): put away, the overlay hands the focus back to no one, so that the keys reach it.
+void keep_focus_given();
+
 // Shows a modal dialog of the window's page. The window manager stacks the windows it
 // manages beneath unmanaged ones, and the grab would keep the pointer from the dialog's frame
 // (moving it, its buttons): in view, the window lets go of the keyboard and the pointer and

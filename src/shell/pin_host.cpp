@@ -9,6 +9,7 @@
 #include "pins/service.h"
 #include "shell/schemes.h"
 #include "tasks/tasks.h"
+#include "shell/overlay_window.h"
 #include "shell/windows.h"
 #include "telemetry/analytics.h"
 
@@ -89,7 +90,13 @@ class ShellPinHost final : public pins::PinHost {
 
   Status show(const std::string& label) override { return run("显示贴图", [=] { return shell::show_window(label); }); }
   Status hide(const std::string& label) override { return run("隐藏贴图", [=] { return shell::hide_window(label); }); }
-  Status focus(const std::string& label) override { return run("聚焦贴图", [=] { return shell::focus_window(label); }); }
+  Status focus(const std::string& label) override {
+    return run("聚焦贴图", [=] {
+      auto st = shell::focus_window(label);
+      if (!st) overlay_window::keep_focus_given();
+      return st;
+    });
+  }
   Status destroy(const std::string& label) override { return run("销毁贴图", [=] { return shell::close_window(label); }); }
 
   Status set_click_through(const std::string& label, bool through) override {
