@@ -87,6 +87,29 @@ describe('overlay texts in Chromium', () => {
     expect(await lowContrastTexts(page, '[data-part=shortcut-hints]')).toEqual([]);
   });
 
+  // The bars are fixed in place; they were taken for hidden, so the box sat under a bar in its
+  // corner. It moves off a bar that comes there, and back once the bar has gone.
+  it('the key hints keep clear of the option bar as it moves', async () => {
+    const page = await openOverlay();
+    const hints = () => page.evaluate(() => {
+      const el = document.querySelector('[data-part=shortcut-hints]')!;
+      const r = el.getBoundingClientRect();
+      const b = document.getElementById('subbar')!.getBoundingClientRect();
+      const apart = r.right + 6 < b.left || b.right + 6 < r.left || r.bottom + 6 < b.top || b.bottom + 6 < r.top;
+      return { bottomLeft: Math.round(r.left) === 14 && r.bottom <= 600 - 14, apart, shown: getComputedStyle(el).visibility !== 'hidden' };
+    });
+    await setStore(page, {
+      phase: 'annotate', showShortcutHints: true, tab: 'shot', selRect: { x: 300, y: 250, w: 200, h: 100 },
+      showToolbar: true, toolbarPos: { left: 400, top: 360 }, showSubbar: true, subbarPos: { left: 500, top: 420 },
+    });
+    await page.waitForSelector('[data-part=shortcut-hints]');
+    await expect.poll(hints).toEqual({ bottomLeft: true, apart: true, shown: true });
+    await page.evaluate(() => { (window as any).__overlay.store.subbarPos = { left: 10, top: 500 }; });
+    await expect.poll(hints).toEqual({ bottomLeft: false, apart: true, shown: true });
+    await page.evaluate(() => { (window as any).__overlay.store.subbarPos = { left: 500, top: 420 }; });
+    await expect.poll(hints).toEqual({ bottomLeft: true, apart: true, shown: true });
+  });
+
   it('the settings page can be read in the dark theme', async () => {
     h.native.settings.ui_theme = 'dark';
     const page = await h.open('settings.html', { viewport: { width: 900, height: 600 } });
