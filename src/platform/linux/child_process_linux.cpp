@@ -39,6 +39,21 @@ struct Pipe {
 // the group also ends whatever it started, or in a session of its own, to go on without us.
 enum class Apart { group, session };
 
+// The program's name first among its arguments, as writable strings the way they are handed
+// over, and the list of them that a start takes.
+struct Argv {
+  std::string name;
+  std::vector<std::string> args;
+  std::vector<char*> list;
+  Argv(const std::filesystem::path& program, const std::vector<std::string>& a) : name(program.string()), args(a) {
+    list.push_back(name.data());
+    for (std::string& arg : args) list.push_back(arg.data());
+    list.push_back(nullptr);
+  }
+  Argv(const Argv&) = delete;
+  Argv& operator=(const Argv&) = delete;
+};
+
 // Starts the program (its own name first among its arguments) with the children's environment
 // and destroys `actions`. The pid, or why it could not start.
 Result<pid_t> spawn(const std::filesystem::path& program, const std::vector<std::string>& args,
@@ -51,13 +66,10 @@ Result<pid_t> spawn(const std::filesystem::path& program, const std::vector<std:
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
     posix_spawnattr_setpgroup(&attr, 0);
   }
-  std::string name = program.string();
-  std::vector<std::string> copy = args;  // the arguments are handed over as writable strings
-  std::vector<char*> argv{name.data()};
-  for (std::string& a : copy) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  Argv argv(program, args);
   pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, name.c_str(), &actions, &attr, argv.data(), child_environment().data());
+  const int spawned =
+      posix_spawn(&pid, argv.name.c_str(), &actions, &attr, argv.list.data(), child_environment().data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   if (spawned != 0) return Error{errno_text(spawned)};
@@ -214,22 +226,15 @@ Result<pid_t> on_lasting_thread(std::function<Result<pid_t>()> start) {
 // thread. Between the fork and the program's start the child makes plain system calls only.
 Result<pid_t> spawn_tied(const std::filesystem::path& program, const std::vector<std::string>& args, int in_fd,
                          int err_fd) {
-  std::string name = program.string();
-  std::vector<std::string> copy = args;
-  std::vector<char*> argv{name.data()};
-  for (std::string& a : copy) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  Argv argv(program, args);
   std::vector<char*> envp = child_environment();
-  int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) return Error{errno_text(errno)};
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return Error{errno_text(errno)};
+  Pipe report;  // the start's error, when there is one
+  report.read = fds[0], report.write = fds[1];
   const pid_t parent = getpid();
   const pid_t pid = fork();
-  if (pid < 0) {
-    const int e = errno;
-    ::close(report[0]);
-    ::close(report[1]);
-    return Error{errno_text(e)};
-  }
+  if (pid < 0) return Error{errno_text(errno)};
   if (pid == 0) {
     setpgid(0, 0);
     prctl(PR_SET_PDEATHSIG, SIGINT);
@@ -241,19 +246,18 @@ Result<pid_t> spawn_tied(const std::filesystem::path& program, const std::vector
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    execve(name.c_str(), argv.data(), envp.data());
+    execve(argv.name.c_str(), argv.list.data(), envp.data());
     const int e = errno;
-    (void)!::write(report[1], &e, sizeof e);
+    (void)!::write(report.write, &e, sizeof e);
     _exit(127);
   }
   setpgid(pid, pid);  // also here, so that the group exists before anyone signals it
-  ::close(report[1]);
+  ::close(std::exchange(report.write, -1));
   int failure = 0;
   ssize_t n;
   do {
-    n = ::read(report[0], &failure, sizeof failure);
+    n = ::read(report.read, &failure, sizeof failure);
   } while (n < 0 && errno == EINTR);
-  ::close(report[0]);
   if (n == sizeof failure) {
     wait_for(pid);
     return Error{errno_text(failure)};

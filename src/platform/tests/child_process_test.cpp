@@ -10,6 +10,7 @@
 #include <optional>
 #include <thread>
 
+#include "support/file_text.h"
 #include "support/temp_home.h"
 
 namespace {
@@ -77,19 +78,14 @@ TEST(ChildProcess, AProgramThatClosesItsOutputsBeforeItEndsKeepsItsExitCode) {
 
 namespace {
 
-std::string slurp(const std::filesystem::path& p) {
-  std::ifstream in(p);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
 // Waits for the file to hold `text`, at most `limit`.
 bool file_holds(const std::filesystem::path& p, const std::string& text, std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < deadline) {
-    if (slurp(p) == text) return true;
+    if (file_text(p) == text) return true;
     std::this_thread::sleep_for(20ms);
   }
-  return slurp(p) == text;
+  return file_text(p) == text;
 }
 
 // A child that says on its error output what it read, and writes "interrupted" to the file
@@ -118,11 +114,11 @@ TEST(LongChild, ReadsWhatIsSentAndStopsWhenInterrupted) {
   }).join();
   ASSERT_TRUE(child);
   child->send("hello\n");
-  ASSERT_TRUE(file_holds(err, "got hello\n", 10s)) << slurp(err);
+  ASSERT_TRUE(file_holds(err, "got hello\n", 10s)) << file_text(err);
   EXPECT_FALSE(child->poll());
   child->interrupt();
   EXPECT_EQ(child->wait_for(10s), 0);
-  EXPECT_EQ(slurp(mark), "interrupted\n");
+  EXPECT_EQ(file_text(mark), "interrupted\n");
 
   auto missing = platform::LongChild::start({"/nonexistent/encoder", {}, err});
   ASSERT_FALSE(missing);
@@ -156,8 +152,8 @@ TEST(LongChild, IsInterruptedWhenTheProgramDiesWithoutStoppingIt) {
   int status = 0;
   ASSERT_EQ(waitpid(program, &status, 0), program);
   ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
-  EXPECT_EQ(slurp(mark.string() + ".err"), "got started\n");
+  EXPECT_EQ(file_text(mark.string() + ".err"), "got started\n");
   const bool interrupted = file_holds(mark, "interrupted\n", 10s);
   EXPECT_TRUE(interrupted) << "the child of a killed program was left running";
-  if (!interrupted) kill(-std::stoi(slurp(mark.string() + ".pid")), SIGKILL);
+  if (!interrupted) kill(-std::stoi(file_text(mark.string() + ".pid")), SIGKILL);
 }

@@ -9,6 +9,7 @@
 #include "common/base64.h"
 #include "settings/settings_file.h"
 #include "shell/file_scope.h"
+#include "support/file_text.h"
 #include "support/temp_home.h"
 
 namespace shell {
@@ -22,11 +23,6 @@ bridge::Reply call(void (*op)(const Json&, bridge::ReplyFn), const Json& args) {
   std::promise<bridge::Reply> answer;
   op(args, [&](bridge::Reply r) { answer.set_value(std::move(r)); });
   return answer.get_future().get();
-}
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
 }
 
 unsigned mode_of(const fs::path& p) {
@@ -49,7 +45,7 @@ TEST(PageFiles, ReplacingAFileKeepsItsPermissionsAndItsLink) {
   auto written = call(write_file, args);
   ASSERT_TRUE(written) << written.error();
   EXPECT_TRUE(fs::is_symlink(h / "link.png"));
-  EXPECT_EQ(slurp(h / "real" / "private.png"), "new");
+  EXPECT_EQ(file_text(h / "real" / "private.png"), "new");
   EXPECT_EQ(mode_of(h / "real" / "private.png"), 0600u);
 
   // A file that did not exist gets the usual permissions of a user's documents.
@@ -74,8 +70,8 @@ TEST(PageFiles, NewFilesAreNamedInTheFolderThePageNamed) {
   auto written = call(write_new_file, {{"path", (h / "shots" / "a.png").string()}, {"base64", base64::encode("png")}});
   ASSERT_TRUE(written) << written.error();
   EXPECT_EQ(written->get<std::string>(), (h / "shots" / "a_1.png").string());
-  EXPECT_EQ(slurp(h / "disk" / "shots" / "a_1.png"), "png");
-  EXPECT_EQ(slurp(h / "disk" / "shots" / "a.png"), "taken");
+  EXPECT_EQ(file_text(h / "disk" / "shots" / "a_1.png"), "png");
+  EXPECT_EQ(file_text(h / "disk" / "shots" / "a.png"), "taken");
 }
 
 }  // namespace
