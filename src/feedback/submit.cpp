@@ -78,11 +78,12 @@ std::string local_time(const char* format, std::time_t t) {
   return buf;
 }
 
-SessionStart session_now() {
-  static const auto started = std::chrono::steady_clock::now();
-  static const std::string started_text = local_time("%Y-%m-%d %H:%M:%S", std::time(nullptr));
-  const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
-  return {started_text, static_cast<uint64_t>(elapsed.count())};
+// Before the session record is made, the run counts as starting now.
+SessionStart session_now(const Channel& channel) {
+  if (channel.session) {
+    if (auto s = channel.session()) return *s;
+  }
+  return {local_time("%Y-%m-%d %H:%M:%S", std::time(nullptr)), 0};
 }
 
 // Today's accepted count from the quota file; a missing or damaged file counts as none.
@@ -203,7 +204,7 @@ Result<uint32_t> submit(const Submission& s) {
     return Error{fmt::format("已超过今日提交上限（{} 条），感谢你的参与，明天再见！", kDailyLimit)};
   }
 
-  const SessionStart session = session_now();
+  const SessionStart session = session_now(h.channel);
   auto props = check(s, std::string(i18n::language_code(i18n::effective_language())), session);
   if (!props) return Error{props.error()};
 

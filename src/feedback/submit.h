@@ -28,19 +28,22 @@ struct Submission {
 
 // Where a submission goes. The usage-statistics sender installs it; until then `enabled`
 // answers false and every submission is refused with "埋点管道未启用".
-struct Channel {
-  std::function<bool()> enabled;
-  // Hands one "feedback_submit" event's properties to the sender and sends it; an error
-  // keeps the submission waiting.
-  std::function<Status(const nlohmann::json& props)> deliver;
-};
-void install_channel(Channel channel);
-
 // The run's start, as the session record keeps it.
 struct SessionStart {
   std::string local_time;  // "%Y-%m-%d %H:%M:%S"
   uint64_t elapsed_sec = 0;
 };
+
+struct Channel {
+  std::function<bool()> enabled;
+  // Hands one "feedback_submit" event's properties to the sender and sends it; an error
+  // keeps the submission waiting.
+  std::function<Status(const nlohmann::json& props)> deliver;
+  // The run's start as the session record holds it; nothing before that record is made.
+  std::function<std::optional<SessionStart>()> session;
+};
+void install_channel(Channel channel);
+
 
 // The known sources, trimmed, sorted and without duplicates; nothing when none is left.
 std::optional<std::vector<std::string>> keep_known_sources(const std::optional<std::vector<std::string>>& given);

@@ -38,6 +38,14 @@ void install_feedback_channel() {
         telemetry_vps::IngestPayload payload = telemetry_vps::event_envelope();
         payload.events.push_back(telemetry_vps::new_event("feedback_submit", props));
         return telemetry_vps::send_ingest(*base, payload);
+      },
+      []() -> std::optional<feedback::SessionStart> {
+        const auto started = telemetry_vps::session_started();
+        if (!started) return std::nullopt;
+        const auto elapsed = std::chrono::steady_clock::now() - started->at;
+        return feedback::SessionStart{
+            started->local_time,
+            static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(elapsed).count())};
       }});
 }
 

@@ -1,6 +1,7 @@
 #include "telemetry_vps/session.h"
 
 #include <ctime>
+#include <mutex>
 #include <system_error>
 
 #include "platform/folders.h"
@@ -43,7 +44,29 @@ json crash_end_props(const std::string& session_text, std::time_t now) {
   return json{{"end_reason", "crash"}, {"duration_sec", duration}, {"estimated", true}};
 }
 
+namespace {
+std::mutex& started_mu() {
+  static std::mutex m;
+  return m;
+}
+std::optional<SessionStarted>& started_record() {
+  static std::optional<SessionStarted> r;
+  return r;
+}
+}  // namespace
+
+void note_session_started() {
+  std::lock_guard lock(started_mu());
+  if (!started_record()) started_record() = SessionStarted{local_timestamp(), std::chrono::steady_clock::now()};
+}
+
+std::optional<SessionStarted> session_started() {
+  std::lock_guard lock(started_mu());
+  return started_record();
+}
+
 void start_session() {
+  note_session_started();
   mark_app_ready();
   const auto base = ingest_base_url();
   if (!base || !consent_given()) {

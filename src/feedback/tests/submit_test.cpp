@@ -108,7 +108,8 @@ class FeedbackSubmit : public ::testing::Test {
                                  ++delivered;
                                  last = p;
                                  return kOk;
-                               }});
+                               },
+                               {}});
     feedback::set_on_accepted([this] { ++accepted; });
   }
   void TearDown() override {
@@ -188,6 +189,31 @@ TEST_F(FeedbackSubmit, ASubmissionWhileTheServerIsDownWaitsOnDiskUntilDelivered)
   EXPECT_EQ(delivered, 1);
   EXPECT_EQ(last["text"], "works well");
   EXPECT_EQ(pending_files(), 0u);
+}
+
+// The run's start comes from the session record, not from the first submission; before
+// that record exists a submission counts the run as starting now.
+TEST_F(FeedbackSubmit, TheEventCarriesTheRunsStartFromTheSessionRecord) {
+  std::optional<feedback::SessionStart> record;
+  feedback::install_channel({[] { return true; },
+                             [this](const nlohmann::json& p) -> Status {
+                               last = p;
+                               ++delivered;
+                               return kOk;
+                             },
+                             [&record] { return record; }});
+  ASSERT_TRUE(feedback::submit(ok_submission()));
+  ASSERT_TRUE(wait_for([this] { return delivered == 1; }));
+  EXPECT_EQ(last["session_elapsed_sec"], 0);
+  EXPECT_EQ(last["session_started_at"].get<std::string>().size(), 19u);
+
+  record = kSession;
+  ASSERT_TRUE(feedback::submit(ok_submission()));
+  ASSERT_TRUE(wait_for([this] { return delivered == 2; }));
+  EXPECT_EQ(last["session_started_at"], "2026-01-02 03:04:05");
+  EXPECT_EQ(last["session_elapsed_sec"], 42);
+  feedback::install_channel({});
+  (void)feedback::deliver_pending();
 }
 
 TEST_F(FeedbackSubmit, ASubmissionThatCannotBeKeptOnDiskIsStillSent) {

@@ -29,3 +29,15 @@ TEST(CrashEstimate, DurationFromTheSessionFileToNow) {
         << c.text;
   }
 }
+
+TEST(SessionStarted, IsSetOnceAndKeepsTheFirstMoment) {
+  telemetry_vps::note_session_started();
+  const auto first = telemetry_vps::session_started();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->local_time.size(), 19u);
+  telemetry_vps::note_session_started();
+  const auto again = telemetry_vps::session_started();
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->at, first->at);
+  EXPECT_EQ(again->local_time, first->local_time);
+}
