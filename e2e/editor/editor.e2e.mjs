@@ -33,6 +33,13 @@ run('convert', ['-size', '77x66', 'xc:#cccccc', pic('a b.png')]);
 run('convert', ['-size', '900x260', 'xc:white', '-fill', 'black', '-font', 'DejaVu-Sans', '-pointsize', '44',
   '-annotate', '+40+90', 'Hello Vantrix OCR', '-annotate', '+40+190', 'Second line 123', pic('text.png')]);
 writeFileSync(pic('broken.png'), Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), Buffer.alloc(200, 7)]));
+// Files cut short after good data: WebKit shows their first rows and draws them blank.
+run('convert', ['-size', '400x300', 'plasma:fractal', pic('noisy.png')]);
+const cutShort = { 'cut.png': 'noisy.png', 'cut.jpg': 'photo.jpg', 'cut.webp': 'photo.webp' };
+for (const [name, from] of Object.entries(cutShort)) {
+  const whole = readFileSync(pic(from));
+  writeFileSync(pic(name), whole.subarray(0, Math.floor(whole.length / 2)));
+}
 mkdirSync(join(pics, 'ro'));
 copyFileSync(pic('photo.jpg'), join(pics, 'ro', 'locked.jpg'));
 
@@ -169,14 +176,16 @@ try {
     assert.ok(!near(pixel(pic('big.png'), 300, 175), bg), `the right edge at x = 300: ${pixel(pic('big.png'), 300, 175)}`);
   });
 
-  await check('a damaged file is refused with a message; the picture and the drawing stay', async () => {
-    const before = (await toasts()).length;
-    assert.equal(await consoleOp('test.openEditor', { path: pic('broken.png') }), null);
-    const text = await newToast(before);
-    assert.match(text, /^Failed to load image: /);
-    await shot('en-damaged');
-    const s = await state();
-    assert.deepEqual([s.fileName, s.imgW, s.imgH, s.nodes >= 1], ['big.png', 4000, 3000, true]);
+  await check('a damaged or cut-short file is refused with a message; the picture and the drawing stay', async () => {
+    for (const name of ['broken.png', ...Object.keys(cutShort)]) {
+      const before = (await toasts()).length;
+      assert.equal(await consoleOp('test.openEditor', { path: pic(name) }), null);
+      const text = await newToast(before);
+      assert.match(text, /^Failed to load image: /, name);
+      if (name === 'broken.png') await shot('en-damaged');
+      const s = await state();
+      assert.deepEqual([s.fileName, s.imgW, s.imgH, s.nodes >= 1], ['big.png', 4000, 3000, true], name);
+    }
   });
 
   await check('a name holding "%20" opens itself, not the name with a space', async () => {

@@ -16,6 +16,7 @@ import { fitMagnifierPattern } from '../shared/annotation/engine/magnifier';
 import { recacheMosaic } from '../shared/annotation/engine/mosaic';
 import { dropSelection } from '../shared/annotation/engine/selection';
 import { cacheStamp } from '../shared/annotation/engine/stamps';
+import { holdsWholeFile, mimeOf } from './picture-bytes';
 import { clampPercent, fitZoom, layoutAt, maxPercentFor, moveAnnotations, saveTarget, ZOOM_STEP, type Layout, type Size } from './layout';
 
 export const OPEN_FILTERS = [{ name: '图片文件', extensions: ['png', 'jpg', 'jpeg', 'webp', 'bmp', 'gif'] }];
@@ -34,21 +35,10 @@ export interface EditorFiles {
   writeNewFile(path: string, bytes: Uint8Array): Promise<string>;
 }
 
-const MIME_BY_MAGIC: Array<[number[], string]> = [
-  [[0x89, 0x50, 0x4e, 0x47], 'image/png'],
-  [[0xff, 0xd8, 0xff], 'image/jpeg'],
-  [[0x47, 0x49, 0x46, 0x38], 'image/gif'],
-  [[0x42, 0x4d], 'image/bmp'],
-];
-
-function mimeOf(bytes: Uint8Array): string {
-  for (const [magic, mime] of MIME_BY_MAGIC) if (magic.every((b, i) => bytes[i] === b)) return mime;
-  const riff = String.fromCharCode(...bytes.subarray(0, 4)) === 'RIFF' && String.fromCharCode(...bytes.subarray(8, 12)) === 'WEBP';
-  return riff ? 'image/webp' : 'application/octet-stream';
-}
-
 function decode(bytes: Uint8Array): Promise<HTMLImageElement> {
-  const url = URL.createObjectURL(new Blob([bytes as Uint8Array<ArrayBuffer>], { type: mimeOf(bytes) }));
+  const mime = mimeOf(bytes);
+  if (!holdsWholeFile(bytes, mime)) return Promise.reject(new Error('decode'));
+  const url = URL.createObjectURL(new Blob([bytes as Uint8Array<ArrayBuffer>], { type: mime }));
   const img = new Image();
   return new Promise<HTMLImageElement>((resolve, reject) => {
     img.onload = () => (img.naturalWidth > 0 && img.naturalHeight > 0 ? resolve(img) : reject(new Error('empty')));
