@@ -13,7 +13,7 @@ apt_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libarchive-dev libssl-dev libcurl4-openssl-dev libxml2-dev
   libx11-dev libxext-dev libxrandr-dev libxfixes-dev libxtst-dev libxcb1-dev libxcb-shm0-dev libxcb-randr0-dev libxcb-xtest0-dev
-  xvfb xauth x11-utils x11-xserver-utils xdotool xclip dbus dbus-x11 xdg-utils
+  xvfb xauth x11-utils x11-xserver-utils x11-xkb-utils xdotool xclip dbus dbus-x11 xdg-utils
   webkit2gtk-driver
   chromium fonts-noto-color-emoji
   libopencv-dev libpolyclipping-dev libpng-dev

@@ -3,6 +3,11 @@
 // that a hot key works whatever lock is on. Another client's grab of the same combination
 // makes the server answer BadAccess, which is the "held by another program" refusal.
 //
+// A hot key names a physical key, as the settings page records it. The keys whose symbol
+// depends on the layout (letters, digits, punctuation) are found by their place on the
+// keyboard, XKB's key name, so that the key grabbed is the key the user pressed under any
+// layout; the others, whose symbols no layout moves, by their symbol.
+//
 // XCB instead of Xlib: its checked requests hand each request's error back to the caller,
 // whereas Xlib reports errors through one process-wide handler that GDK owns too.
 #include <poll.h>
@@ -25,7 +30,9 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -58,6 +65,29 @@ constexpr std::array<xcb_keysym_t, kKeyCount> kKeysyms = {
     XF86XK_AudioPlay, XF86XK_AudioPause, XF86XK_AudioPlay, XF86XK_AudioStop, XF86XK_AudioNext, XF86XK_AudioPrev,
 };
 
+// XKB's names of the places of the keys a layout gives other symbols.
+constexpr std::pair<Key, std::string_view> kPlaces[] = {
+    {Key::KeyA, "AC01"}, {Key::KeyB, "AB05"}, {Key::KeyC, "AB03"}, {Key::KeyD, "AC03"}, {Key::KeyE, "AD03"},
+    {Key::KeyF, "AC04"}, {Key::KeyG, "AC05"}, {Key::KeyH, "AC06"}, {Key::KeyI, "AD08"}, {Key::KeyJ, "AC07"},
+    {Key::KeyK, "AC08"}, {Key::KeyL, "AC09"}, {Key::KeyM, "AB07"}, {Key::KeyN, "AB06"}, {Key::KeyO, "AD09"},
+    {Key::KeyP, "AD10"}, {Key::KeyQ, "AD01"}, {Key::KeyR, "AD04"}, {Key::KeyS, "AC02"}, {Key::KeyT, "AD05"},
+    {Key::KeyU, "AD07"}, {Key::KeyV, "AB04"}, {Key::KeyW, "AD02"}, {Key::KeyX, "AB02"}, {Key::KeyY, "AD06"},
+    {Key::KeyZ, "AB01"},
+    {Key::Digit1, "AE01"}, {Key::Digit2, "AE02"}, {Key::Digit3, "AE03"}, {Key::Digit4, "AE04"},
+    {Key::Digit5, "AE05"}, {Key::Digit6, "AE06"}, {Key::Digit7, "AE07"}, {Key::Digit8, "AE08"},
+    {Key::Digit9, "AE09"}, {Key::Digit0, "AE10"}, {Key::Minus, "AE11"}, {Key::Equal, "AE12"},
+    {Key::Backquote, "TLDE"}, {Key::BracketLeft, "AD11"}, {Key::BracketRight, "AD12"}, {Key::Backslash, "BKSL"},
+    {Key::Semicolon, "AC10"}, {Key::Quote, "AC11"}, {Key::Comma, "AB08"}, {Key::Period, "AB09"},
+    {Key::Slash, "AB10"},
+};
+
+std::optional<std::string_view> place_of(Key key) {
+  for (const auto& [k, name] : kPlaces) {
+    if (k == key) return name;
+  }
+  return std::nullopt;
+}
+
 struct Grab {
   HotKey hotkey;
   xcb_keycode_t keycode = 0;
@@ -72,7 +102,8 @@ class X11GlobalHotkeys : public GlobalHotkeys {
     // Without this a held key repeats as release/press pairs; with it only presses repeat,
     // and those are dropped below, so holding a hot key acts once.
     auto xkb = xcb_xkb_use_extension_reply(conn_, xcb_xkb_use_extension(conn_, 1, 0), nullptr);
-    if (xkb && xkb->supported) {
+    xkb_ = xkb && xkb->supported;
+    if (xkb_) {
       free(xcb_xkb_per_client_flags_reply(
           conn_,
           xcb_xkb_per_client_flags(conn_, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT,
@@ -175,12 +206,36 @@ class X11GlobalHotkeys : public GlobalHotkeys {
   }
 
   std::optional<xcb_keycode_t> keycode_for(Key key) const {
+    if (auto place = place_of(key)) {
+      if (auto code = keycode_at(*place)) return code;
+    }
     xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols_, kKeysyms[static_cast<std::size_t>(key)]);
     if (!codes) return std::nullopt;
     std::optional<xcb_keycode_t> first;
     if (codes[0] != XCB_NO_SYMBOL) first = codes[0];
     free(codes);
     return first;
+  }
+
+  // The key at the place XKB names so; nothing without XKB or such a key. Asked afresh at
+  // each registration, as another keyboard may have come since.
+  std::optional<xcb_keycode_t> keycode_at(std::string_view place) const {
+    if (!xkb_) return std::nullopt;
+    auto* reply = xcb_xkb_get_names_reply(
+        conn_, xcb_xkb_get_names(conn_, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_NAME_DETAIL_KEY_NAMES), nullptr);
+    if (!reply) return std::nullopt;
+    std::optional<xcb_keycode_t> found;
+    xcb_xkb_get_names_value_list_t names{};
+    xcb_xkb_get_names_value_list_unpack(xcb_xkb_get_names_value_list(reply), reply->nTypes, reply->indicators,
+                                        reply->virtualMods, reply->groupNames, reply->nKeys, reply->nKeyAliases,
+                                        reply->nRadioGroups, reply->which, &names);
+    if (reply->which & XCB_XKB_NAME_DETAIL_KEY_NAMES) {
+      for (int i = 0; i < reply->nKeys && !found; ++i) {
+        if (std::string_view(names.keyNames[i].name, 4) == place) found = xcb_keycode_t(reply->firstKey + i);
+      }
+    }
+    free(reply);
+    return found;
   }
 
   void ungrab(const Grab& grab) {
@@ -288,6 +343,7 @@ class X11GlobalHotkeys : public GlobalHotkeys {
   xcb_connection_t* conn_;
   xcb_window_t root_;
   xcb_key_symbols_t* symbols_ = nullptr;
+  bool xkb_ = false;
   uint16_t num_lock_ = 0, scroll_lock_ = 0;
   uint16_t alt_ = XCB_MOD_MASK_1, super_ = XCB_MOD_MASK_4;
 

@@ -6,7 +6,9 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -151,6 +153,65 @@ TEST(GlobalHotkeysX11, SameCombinationTwiceInOneProcessIsRefused) {
   // Two names of one physical key are one combination.
   ASSERT_EQ(keys->register_hotkey(make_hotkey(0, Key::MediaPlay)), kOk);
   EXPECT_TRUE(keys->register_hotkey(make_hotkey(0, Key::MediaPlayPause)).has_value());
+}
+
+// The layout the server uses until the end of the scope; the test server's own afterwards.
+class Layout {
+ public:
+  explicit Layout(const std::string& name) { set(name); }
+  ~Layout() { set("us"); }
+  Layout(const Layout&) = delete;
+  Layout& operator=(const Layout&) = delete;
+
+ private:
+  static void set(const std::string& name) {
+    const std::string cmd = "setxkbmap -layout " + name;
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  }
+};
+
+// A hot key is the key at its place, as the page records it: under a German layout the key
+// "KeyY" names is the one that types z, under a French one "KeyQ" types a and "Digit1" &.
+// A layout chosen after the registration does not move it either.
+TEST(GlobalHotkeysX11, KeysAreGrabbedByTheirPlaceUnderAnyLayout) {
+  struct Case {
+    const char* layout;
+    Key key;
+    xcb_keysym_t typed;  // what that place types under the layout
+  };
+  const Case cases[] = {
+      {"de", Key::KeyY, XK_z},
+      {"de", Key::KeyZ, XK_y},
+      {"fr", Key::KeyQ, XK_a},
+      {"fr", Key::KeyA, XK_q},
+      {"fr", Key::Digit1, XK_ampersand},
+      {"fr", Key::Semicolon, XK_m},
+  };
+  for (const bool registered_before : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.layout) + (registered_before ? ", registered before" : ", registered after"));
+      std::unique_ptr<GlobalHotkeys> keys;
+      const HotKey hk = make_hotkey(kControl | kAlt, c.key);
+      if (registered_before) {
+        keys = open();
+        ASSERT_TRUE(keys);
+        ASSERT_EQ(keys->register_hotkey(hk), kOk);
+      }
+      Layout layout(c.layout);
+      if (!registered_before) {
+        keys = open();
+        ASSERT_TRUE(keys);
+        ASSERT_EQ(keys->register_hotkey(hk), kOk);
+      }
+      Recorder rec;
+      keys->set_handler(rec.handler());
+      Typist typist;  // reads the layout now in use
+      typist.tap({XK_Control_L, XK_Alt_L, c.typed});
+      const auto events = rec.wait_for(2);
+      ASSERT_EQ(events.size(), 2u);
+      EXPECT_EQ(events[0].hotkey, hk);
+    }
+  }
 }
 
 }  // namespace
