@@ -152,8 +152,15 @@ Status apply_folder_update(const ReplaceSetup& s) {
       return fmt::format("替换便携版目录失败: {}", *err);
     }
   }
-  // What the user kept in the program folder and the package does not bring stays.
-  if (auto err = carry_over_missing(backup, folder)) helper_log("保留旧目录中的用户文件失败: " + *err);
+  // What the user kept in the program folder and the package does not bring stays. The old
+  // folder holds the only whole copy of it, and is removed once the new version confirms, so
+  // a copy that failed (a full disk, a file that cannot be copied) puts the old folder back.
+  if (auto err = carry_over_missing(backup, folder)) {
+    helper_log("保留旧目录中的用户文件失败: " + *err);
+    restore(folder, backup, aside);
+    remove_tree(staging);
+    return fmt::format("替换便携版目录失败: 保留旧目录中的用户文件失败: {}", *err);
+  }
   write_post_update_marker(s.version);
   Status result = verify_new_version(s, s.program, backup);
   if (result) {

@@ -149,6 +149,24 @@ TEST_F(FolderUpdate, WithoutReadyTheOldFolderComesBack) {
   }
 }
 
+// A file of the user's that cannot be carried into the new folder (here a pipe, which no copy
+// takes; a full disk fails the same way) keeps the old folder, which holds the only copy.
+TEST_F(FolderUpdate, AUserFileThatCannotBeCarriedOverKeepsTheOldFolder) {
+  ASSERT_EQ(::mkfifo((folder / "userdata" / "pipe").c_str(), 0600), 0);
+  auto err = apply_folder_update(setup(release(kReadyStub)));
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err->rfind("替换便携版目录失败: 保留旧目录中的用户文件失败: ", 0), 0u) << *err;
+  expect_old_folder();
+  EXPECT_EQ(file_text(folder / "userdata" / "keep.txt"), "kept");
+  EXPECT_TRUE(fs::is_fifo(folder / "userdata" / "pipe"));
+  auto m = post_update_marker_path();
+  ASSERT_TRUE(m);
+  EXPECT_FALSE(fs::exists(*m));
+  for (const auto& e : fs::directory_iterator(temp)) {
+    EXPECT_EQ(e.path().filename().string().rfind("vantrix-stage-", 0), std::string::npos) << e.path();
+  }
+}
+
 TEST_F(FolderUpdate, ABadPackageLeavesTheOldFolderUntouched) {
   EXPECT_EQ(apply_folder_update(setup(release(kReadyStub, "tarball"))), std::string("便携包结构或分发标记无效"));
   expect_old_folder();
