@@ -150,9 +150,22 @@ Result<std::string> read_file(const fs::path& path, const ReadLimits& limits, Li
 namespace {
 
 // Temporary files are hidden and named after their target, with six random letters or
-// digits at the end: ".settings.json.tmp-a8Zq3x".
+// digits at the end: ".settings.json.tmp-a8Zq3x". A name can take 255 bytes, so the target's
+// part is cut (between two characters) where the whole would be longer: any target name the
+// system takes can be written.
 constexpr size_t kTempSuffixSize = 6;
-std::string temp_prefix(const fs::path& path) { return std::string(1, '.').append(path.filename().string()).append(".tmp-"); }
+constexpr size_t kNameMax = 255;
+std::string temp_prefix(const fs::path& path) {
+  static constexpr std::string_view kMark = ".tmp-";
+  std::string name = path.filename().string();
+  const size_t room = kNameMax - 1 - kMark.size() - kTempSuffixSize;
+  if (name.size() > room) {
+    size_t cut = room;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    name.resize(cut);
+  }
+  return std::string(1, '.').append(name).append(kMark);
+}
 
 // A temporary file of this user's only, made in `folder` under a name no one else holds:
 // its descriptor, with the name written to `name`.

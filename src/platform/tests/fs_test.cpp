@@ -70,6 +70,30 @@ TEST(Fs, NewFilesNeverReplaceOneAnother) {
   EXPECT_FALSE(platform::write_new_file(home.root() / "missing" / "a.png", "x"));
 }
 
+// Every name the system takes can be written, also one whose temporary name beside it would
+// be longer than a name can be.
+TEST(Fs, NamesUpToTheSystemsLimitCanBeWritten) {
+  std::string wide;
+  for (int i = 0; i < 82; ++i) wide += "\u622a";  // three bytes each
+  const std::string names[] = {std::string(239, 'B') + ".png", std::string(240, 'B') + ".png",
+                               std::string(251, 'B') + ".png", wide + ".png"};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(std::to_string(name.size()) + " bytes");
+    TempHome home;
+    const fs::path atomic = home.root() / name;
+    ASSERT_EQ(platform::write_file_atomic(atomic, "saved"), kOk);
+    EXPECT_EQ(*platform::read_file(atomic), "saved");
+    fs::create_directories(home.root() / "new");
+    auto fresh = platform::write_new_file(home.root() / "new" / name, "fresh");
+    ASSERT_TRUE(fresh) << fresh.error();
+    EXPECT_EQ(*fresh, home.root() / "new" / name);
+    EXPECT_EQ(*platform::read_file(*fresh), "fresh");
+    for (const auto& dir : {home.root(), home.root() / "new"}) {
+      for (auto& e : fs::directory_iterator(dir)) EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos);
+    }
+  }
+}
+
 // A path spelled without links, as a checked page path is, with a folder or the file on the
 // way swapped for a link afterwards: with links refused nothing is read or written where the
 // link leads. Followed, the same paths reach there, as every other caller wants.
