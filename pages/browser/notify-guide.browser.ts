@@ -1,0 +1,40 @@
+// The notify-guide card at its window's size: its text keeps three whole lines, in a
+// language whose glyphs stand higher as well. Screenshots go to VANTRIX_SCREENSHOT_DIR (or a
+// temporary folder).
+import { mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+
+import { Harness } from './harness';
+
+const shots = process.env.VANTRIX_SCREENSHOT_DIR ?? mkdtempSync(join(tmpdir(), 'vantrix-notify-guide-'));
+
+describe('notify-guide card in Chromium', () => {
+  const h = new Harness();
+  beforeAll(async () => {
+    mkdirSync(shots, { recursive: true });
+    await h.start();
+  }, 180_000);
+  afterAll(() => h.stop());
+  afterEach(() => expect(h.errors).toEqual([]));
+
+  it.each(['en', 'ja', 'de'])('shows three whole lines of its text in %s', async (language) => {
+    h.native.language = language;
+    const page = await h.open('notify-guide.html', { viewport: { width: 396, height: 168 } });
+    await page.waitForSelector('.body');
+    await page.waitForFunction(() => (document.querySelector('.body')?.textContent ?? '').length > 0);
+    const [height, lineHeight] = await page
+      .locator('.body')
+      .evaluate((e) => [e.getBoundingClientRect().height, parseFloat(getComputedStyle(e).lineHeight)]);
+    expect(height).toBeGreaterThanOrEqual(3 * lineHeight);
+    const card = await page.locator('.card').evaluate((e) => e.getBoundingClientRect().bottom);
+    const button = await page.locator('.open').evaluate((e) => e.getBoundingClientRect().bottom);
+    expect(button).toBeLessThanOrEqual(card);
+    writeFileSync(join(shots, `notify-guide-${language}.png`), await page.screenshot());
+    await page.context().close();
+    h.pages.length = 0;
+    h.native.language = 'system';
+  });
+});
