@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <mutex>
 #include <string_view>
 
 #include <fmt/format.h>
@@ -75,6 +76,25 @@ Status move_file(const fs::path& src, const fs::path& dest, bool replace, std::s
   return kOk;
 }
 
+std::mutex& check_mu() {
+  static std::mutex m;
+  return m;
+}
+DestinationCheck& destination_check() {
+  static DestinationCheck check;
+  return check;
+}
+
+Result<fs::path> checked_destination(const fs::path& target) {
+  DestinationCheck check;
+  {
+    std::lock_guard lock(check_mu());
+    check = destination_check();
+  }
+  if (!check) return Error{"保存位置不可用: " + target.string()};
+  return check(target);
+}
+
 std::string name_or_fallback(const fs::path& src) {
   const std::string name = src.filename().string();
   return name.empty() ? "Vantrix-recording.mp4" : name;
@@ -112,6 +132,17 @@ bool in_recording_scope(const fs::path& p) {
   return inside(p, default_dir());
 }
 
+Status check_recording_source(const fs::path& p, std::string_view verb) {
+  if (!is_recording_file(p)) return fmt::format("仅允许{} webm/mp4/gif 录像", verb);
+  if (!in_recording_scope(p)) return fmt::format("仅允许{}临时目录或默认录屏目录下的录像", verb);
+  return kOk;
+}
+
+void set_destination_check(DestinationCheck check) {
+  std::lock_guard lock(check_mu());
+  destination_check() = std::move(check);
+}
+
 Status check_new_stem(const std::string& stem) {
   if (stem.empty()) return std::string("文件名不能为空");
   for (unsigned char c : stem) {
@@ -141,6 +172,7 @@ Status open_recording(const std::string& text) {
 
 Result<std::string> save_recording_default(const std::string& text) {
   const fs::path src = page_path(text);
+  if (auto err = check_recording_source(src, "保存")) return Error{*err};
   if (!present(src)) return Error{kMissingSource};
   const fs::path dir = default_dir();
   const std::string name = name_or_fallback(src);
@@ -158,6 +190,7 @@ Result<std::string> save_recording_default(const std::string& text) {
 
 Result<std::string> save_recording_as(const std::string& src_text, const std::string& dest_text) {
   const fs::path src = page_path(src_text);
+  if (auto err = check_recording_source(src, "保存")) return Error{*err};
   if (!present(src)) return Error{kMissingSource};
   fs::path target = page_path(dest_text);
   if (target.empty()) {
@@ -165,6 +198,10 @@ Result<std::string> save_recording_as(const std::string& src_text, const std::st
     std::error_code ec;
     if (desktop.empty() || !fs::is_directory(desktop, ec)) desktop = default_dir();
     target = desktop / name_or_fallback(src);
+  } else {
+    auto allowed = checked_destination(target);
+    if (!allowed) return Error{allowed.error()};
+    target = *allowed;
   }
   (void)platform::create_dirs(target.parent_path(), 0755);
   std::string rename_error;
@@ -178,9 +215,13 @@ Result<std::string> save_recording_as(const std::string& src_text, const std::st
 
 Result<std::string> save_recording_copy(const std::string& src_text, const std::string& dest_text) {
   const fs::path src = page_path(src_text);
+  if (auto err = check_recording_source(src, "另存")) return Error{*err};
   if (!present(src)) return Error{kMissingSource};
-  const fs::path target = page_path(dest_text);
-  if (target.empty()) return Error{"目标路径为空"};
+  const fs::path named = page_path(dest_text);
+  if (named.empty()) return Error{"目标路径为空"};
+  auto allowed = checked_destination(named);
+  if (!allowed) return Error{allowed.error()};
+  const fs::path target = *allowed;
   (void)platform::create_dirs(target.parent_path(), 0755);
   if (auto err = copy_whole(src, target, true)) return Error{"另存为失败: " + *err};
   return target.string();
@@ -189,8 +230,7 @@ Result<std::string> save_recording_copy(const std::string& src_text, const std::
 Result<std::string> rename_recording(const std::string& src_text, const std::string& new_stem) {
   const fs::path src = page_path(src_text);
   if (!present(src)) return Error{kMissingSource};
-  if (!is_recording_file(src)) return Error{"仅允许重命名 webm/mp4/gif 录像"};
-  if (!in_recording_scope(src)) return Error{"仅允许重命名临时目录或默认录屏目录下的录像"};
+  if (auto err = check_recording_source(src, "重命名")) return Error{*err};
   const std::string stem(unicode_space::trim(new_stem));
   if (auto err = check_new_stem(stem)) return Error{*err};
   if (!src.has_parent_path()) return Error{"无法定位文件目录"};
@@ -212,8 +252,7 @@ Status reveal_in_folder(const std::string& text) {
 
 Status delete_tmp_recording(const std::string& text) {
   const fs::path path = page_path(text);
-  if (!is_recording_file(path)) return std::string("仅允许删除 webm/mp4/gif 录像");
-  if (!in_recording_scope(path)) return std::string("仅允许删除临时目录或默认录屏目录下的录像");
+  if (auto err = check_recording_source(path, "删除")) return err;
   std::error_code ec;
   if (present(path) && !fs::remove(path, ec) && ec) return "删除失败: " + ec.message();
   return kOk;

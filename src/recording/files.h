@@ -2,7 +2,9 @@
 // The finished recording's files: where recordings are kept, and the page commands that
 // play, move, copy, rename, show and delete them.
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "common/result.h"
 
@@ -21,6 +23,18 @@ bool is_recording_file(const std::filesystem::path& p);
 
 // Renaming and deleting stay inside the folders recordings are made and kept in.
 bool in_recording_scope(const std::filesystem::path& p);
+
+// A recording a page names for a command that `verb` says (save, rename, delete, read): one
+// by its extension, in the folders recordings are made and kept in; else the refusal text.
+// Pages name files as text, and these commands move and copy them where pages can read, so
+// no other file of the user's may pass.
+Status check_recording_source(const std::filesystem::path& p, std::string_view verb);
+
+// Where a page may have a recording written: the place to write, or the refusal. The shell
+// installs its file scope's check (the places the user chose in a dialog, the program's own
+// folders); until then every place is refused.
+using DestinationCheck = std::function<Result<std::filesystem::path>(const std::filesystem::path&)>;
+void set_destination_check(DestinationCheck check);
 
 // Checks a new base name from a page; the refusal text when it is not allowed.
 Status check_new_stem(const std::string& stem);

@@ -95,6 +95,7 @@ Status check_playable(const fs::path& file) {
 
 Result<nlohmann::ordered_json> probe_recording(const std::string& path_text) {
   const fs::path path = page_path(path_text);
+  if (auto err = check_recording_source(path, "读取")) return Error{*err};
   std::error_code ec;
   if (path.empty() || !fs::exists(path, ec)) return Error{"录像文件不存在"};
   const auto size = fs::file_size(path, ec);

@@ -2,7 +2,9 @@
 
 #include <chrono>
 
+#include "recording/files.h"
 #include "recording/overlay_hit.h"
+#include "shell/file_scope.h"
 #include "shell/overlay_window.h"
 #include "shell/window_handles.h"
 #include "shell/windows.h"
@@ -35,6 +37,12 @@ class ShellOverlayHost final : public recording::OverlayHost {
 
 }  // namespace
 
-void install_record_overlay() { recording::install_overlay_host(std::make_shared<ShellOverlayHost>()); }
+void install_recording() {
+  recording::install_overlay_host(std::make_shared<ShellOverlayHost>());
+  // A place chosen in the save dialog passes; so does one in the program's own folders.
+  recording::set_destination_check([](const std::filesystem::path& p) {
+    return page_path(current_file_scope(), p.string(), FileUse::Replace);
+  });
+}
 
 }  // namespace shell

@@ -1,7 +1,8 @@
 #pragma once
-// The recording overlay's window operations in the running program. Before the event loop.
+// What the recording needs of the running program: the overlay's window operations, and the
+// pages' file scope for the places a recording is saved to. Before the event loop.
 namespace shell {
 
-void install_record_overlay();
+void install_recording();
 
 }  // namespace shell

@@ -80,7 +80,7 @@ int run(int argc, char** argv) {
   install_hotkeys_and_tray();
   install_pins();
   install_editor();
-  install_record_overlay();
+  install_recording();
   for (int sig : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(sig, on_exit_signal, nullptr);
 
   g_idle_add(on_loop_started, nullptr);

@@ -7,8 +7,10 @@
 
 #include <fstream>
 #include <set>
+#include <vector>
 
 #include "platform/folders.h"
+#include "recording/playable.h"
 #include "support/temp_home.h"
 #include "support/write_failure.h"
 
@@ -20,6 +22,18 @@ namespace fs = std::filesystem;
 struct RecordingFiles : ::testing::Test {
   TempHome home;
   fs::path tmp = *platform::private_temp_dir();
+  // Places the user "chose" in a dialog; every other destination is refused, as the shell's
+  // file scope refuses it.
+  void SetUp() override {
+    set_destination_check([chosen = std::vector<fs::path>{home.root() / "out", home.root() / "Desktop"}](
+                              const fs::path& p) -> Result<fs::path> {
+      for (const auto& c : chosen) {
+        if (p.string().rfind(c.string() + "/", 0) == 0) return p;
+      }
+      return Error{"页面无权访问此路径: " + p.string()};
+    });
+  }
+  void TearDown() override { set_destination_check({}); }
   fs::path make(const fs::path& p, const std::string& body = "video") {
     fs::create_directories(p.parent_path());
     std::ofstream(p) << body;
@@ -106,11 +120,50 @@ TEST_F(RecordingFiles, CopyAndSaveAsAndTheirRefusals) {
   EXPECT_FALSE(fs::exists(src));
 }
 
+// Pages name both files as text. Only a recording in the folders recordings are made and kept
+// in is moved, copied or read, and only to a place the user chose: else a page could copy a
+// secret where it can read it, or its own file over one of the user's.
+TEST_F(RecordingFiles, OnlyRecordingsAreSavedAndOnlyWhereTheUserChose) {
+  const fs::path key = make(home.root() / "data" / "credentials.key", "secret");
+  const fs::path elsewhere = make(home.root() / "Documents" / "private.mp4", "the user's own video");
+  const fs::path bashrc = make(home.root() / ".bashrc", "the user's shell set-up");
+  const fs::path recording = make(tmp / "clip.mp4", "the new recording");
+  const std::string chosen = (home.root() / "out" / "k.mp4").string();
+  struct Case {
+    const char* what;
+    Result<std::string> result;
+    const char* error;
+  } cases[] = {
+      {"copy of a secret", save_recording_copy(key.string(), chosen), "仅允许另存 webm/mp4/gif 录像"},
+      {"copy of another video", save_recording_copy(elsewhere.string(), chosen), "仅允许另存临时目录或默认录屏目录下的录像"},
+      {"move of another video", save_recording_as(elsewhere.string(), chosen), "仅允许保存临时目录或默认录屏目录下的录像"},
+      {"move of a secret", save_recording_default(key.string()), "仅允许保存 webm/mp4/gif 录像"},
+      {"copy over a file not chosen", save_recording_copy(recording.string(), bashrc.string()), "页面无权访问此路径: "},
+      {"move over a file not chosen", save_recording_as(recording.string(), bashrc.string()), "页面无权访问此路径: "},
+  };
+  for (const auto& c : cases) {
+    ASSERT_FALSE(c.result) << c.what << ": answered " << *c.result;
+    EXPECT_EQ(c.result.error().rfind(c.error, 0), 0u) << c.what << ": " << c.result.error();
+  }
+  auto probe = probe_recording(key.string());
+  ASSERT_FALSE(probe);
+  EXPECT_EQ(probe.error(), "仅允许读取 webm/mp4/gif 录像");
+  EXPECT_FALSE(fs::exists(chosen));
+  EXPECT_TRUE(fs::exists(key) && fs::exists(elsewhere) && fs::exists(recording));
+  std::ifstream in(bashrc);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the user's shell set-up");
+
+  set_destination_check({});  // before the shell has said where pages may write: nowhere
+  EXPECT_FALSE(save_recording_copy(recording.string(), chosen));
+}
+
 // A folder on another file system than the test's home, so that a rename from it fails and a
 // move copies; removed with the test.
 struct AcrossFileSystems : RecordingFiles {
   fs::path away;
+  fs::path away_tmp;  // the recordings' temporary folder, made on that other file system
   void SetUp() override {
+    RecordingFiles::SetUp();
     struct stat home_st {}, shm_st {};
     if (::stat(home.root().c_str(), &home_st) != 0 || ::stat("/dev/shm", &shm_st) != 0 ||
         home_st.st_dev == shm_st.st_dev) {
@@ -119,8 +172,11 @@ struct AcrossFileSystems : RecordingFiles {
     std::string tmpl = "/dev/shm/vantrix-test-XXXXXX";
     if (!::mkdtemp(tmpl.data())) GTEST_SKIP() << "/dev/shm is not writable";
     away = tmpl;
+    setenv("XDG_RUNTIME_DIR", away.c_str(), 1);  // put back by the home
+    away_tmp = *platform::private_temp_dir();
   }
   void TearDown() override {
+    RecordingFiles::TearDown();
     std::error_code ec;
     if (!away.empty()) fs::remove_all(away, ec);
   }
@@ -152,7 +208,7 @@ TEST_F(AcrossFileSystems, ACopyCutShortLeavesTheUsersFileAndNoPartOfTheNewOne) {
   };
   fs::create_directories(vantrix);
   for (const auto& c : cases) {
-    const fs::path src = make(away / "clip.mp4", "the new recording");
+    const fs::path src = make(away_tmp / "clip.mp4", "the new recording");
     Result<std::string> r = Error{""};
     {
       FailingWrites full_disk;
@@ -169,7 +225,7 @@ TEST_F(AcrossFileSystems, ACopyCutShortLeavesTheUsersFileAndNoPartOfTheNewOne) {
 
 TEST_F(AcrossFileSystems, SaveAsReplacesTheTargetWholeAndRemovesTheSource) {
   const fs::path mine = make(home.root() / "Desktop" / "mine.mp4", "old");
-  const fs::path src = make(away / "clip.mp4", "the new recording");
+  const fs::path src = make(away_tmp / "clip.mp4", "the new recording");
   auto r = save_recording_as(src.string(), mine.string());
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(fs::path(*r), mine);
