@@ -30,7 +30,13 @@ struct Entry {
   std::function<void()> on_close;
 };
 
+// X takes sides up to 32767 pixels, but a web view in a window near that size loses its web
+// process, and for good once it happens twice; a page may ask for any size, no page needs more.
+constexpr int kMaxSide = 16384;
+
 void resize(Entry& e, int width, int height) {
+  width = std::min(width, kMaxSide);
+  height = std::min(height, kMaxSide);
   if (e.fixed_size) {
     GdkGeometry g{};
     g.min_width = g.max_width = width;
@@ -228,8 +234,8 @@ cairo_region_t* local_region(GtkWindow* window, const std::vector<geometry::Rect
   }
   cairo_region_t* region = cairo_region_create();
   for (const geometry::Rect& a : areas) {
-    const geometry::Rect local = geometry::from_edges(
-        a.x / scale - ox, a.y / scale - oy, (a.right() + scale - 1) / scale - ox, (a.bottom() + scale - 1) / scale - oy);
+    // A page names the areas: any value must give a region, never wrap.
+    const geometry::Rect local = geometry::translate(geometry::unscale(a, scale), -ox, -oy);
     if (geometry::empty(local)) continue;
     const cairo_rectangle_int_t r{local.x, local.y, local.width, local.height};
     cairo_region_union_rectangle(region, &r);
@@ -246,7 +252,7 @@ std::vector<geometry::Rect> local_pixels(GtkWindow* window, const std::vector<ge
     scale = std::max(gdk_window_get_scale_factor(gw), 1);
   }
   std::vector<geometry::Rect> local;
-  for (const geometry::Rect& a : areas) local.push_back(geometry::Rect{a.x - ox * scale, a.y - oy * scale, a.width, a.height});
+  for (const geometry::Rect& a : areas) local.push_back(geometry::translate(a, -int64_t{ox} * scale, -int64_t{oy} * scale));
   return local;
 }
 
