@@ -72,6 +72,10 @@ try {
     assert.deepEqual(stats.ok, { youdao: 0, baidu_v2: 0, baidu_v1: 0, total: 0, limit: 0, unlimited: true });
     const noKey = await call('test_translate_credential', { provider: 'baidu', appKey: '', appSecret: 'x' });
     assert.equal(noKey.err, 'TRANSLATE_CREDENTIAL:百度未配置密钥');
+    // An answer that is not UTF-8 still reaches the page as the reason, not as a broken reply.
+    const garbled = await call('test_translate_credential', { provider: 'youdao', appKey: 'badutf8', appSecret: 'S3cret-Key-0123456789' });
+    assert.match(String(garbled.err), /解析有道响应失败/);
+    writeFileSync(join(outDir, 'journal'), '');  // the checks below count the translations alone
   });
 
   await check('a region selected on a capture shows the translate button', async () => {

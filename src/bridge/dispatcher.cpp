@@ -7,6 +7,7 @@
 
 #include "bridge/args.h"
 #include "bridge/commands.h"
+#include "common/utf8.h"
 #include "tasks/tasks.h"
 
 namespace bridge {
@@ -38,6 +39,8 @@ bool dispatch(Call call, ReplyFn reply) {
 }
 
 std::string not_found_text(std::string_view name) { return fmt::format("Command {} not found", name); }
+
+std::string encode_error(std::string_view text) { return utf8::lossy(text); }
 
 Result<std::string> encode_result(const Json& value) {
   try {

@@ -19,4 +19,9 @@ std::string not_found_text(std::string_view name);
 // answers the error text that the page receives instead.
 Result<std::string> encode_result(const Json& value);
 
+// An error text as the page receives it. Error texts carry what others said (a service's
+// answer, a file name), and WebKit turns an error message that is not UTF-8 into no error
+// at all: bytes that are not are replaced.
+std::string encode_error(std::string_view text);
+
 }  // namespace bridge

@@ -51,12 +51,12 @@ class PendingReply {
     if (answered_) return;
     answered_ = true;
     if (!r) {
-      webkit_script_message_reply_return_error_message(reply_, r.error().c_str());
+      webkit_script_message_reply_return_error_message(reply_, bridge::encode_error(r.error()).c_str());
       return;
     }
     auto text = bridge::encode_result(*r);
     if (!text) {
-      webkit_script_message_reply_return_error_message(reply_, text.error().c_str());
+      webkit_script_message_reply_return_error_message(reply_, bridge::encode_error(text.error()).c_str());
       return;
     }
     JSCValue* v = jsc_value_new_string(ctx_, text->c_str());

@@ -366,5 +366,10 @@ TEST(Dispatcher, ResultsThatJsonCannotCarryBecomeErrors) {
   EXPECT_NE(bad.error().find("无法序列化命令结果"), std::string::npos);
 }
 
+TEST(Dispatcher, ErrorTextsReachThePageAsUtf8) {
+  EXPECT_EQ(encode_error("解析有道响应失败: x"), "解析有道响应失败: x");
+  EXPECT_EQ(encode_error("last read: '\"1\xff'"), "last read: '\"1\uFFFD'");
+}
+
 }  // namespace
 }  // namespace bridge

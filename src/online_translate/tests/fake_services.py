@@ -128,6 +128,8 @@ def youdao_answer(scenario):
         return 200, {"errorCode": "0108", "msg": "bad key"}
     if scenario == "http500":
         return 500, {"errorCode": "500"}
+    if scenario == "badutf8":
+        return 200, b'{"errorCode":"1\xff\xfe"}'
     return 200, None
 
 
@@ -154,7 +156,12 @@ class Handler(BaseHTTPRequestHandler):
             status, payload = 418, problem.encode()
         else:
             status, doc = answer(seen["id"])
-            payload = b"<html>no json" if doc is None else json.dumps(doc).encode()
+            if doc is None:
+                payload = b"<html>no json"
+            elif isinstance(doc, bytes):
+                payload = doc
+            else:
+                payload = json.dumps(doc).encode()
         self.send_response(status)
         self.send_header("Content-Type", "application/json")
         self.send_header("Content-Length", str(len(payload)))
