@@ -48,9 +48,17 @@ std::vector<MonitorArea> toolkit_monitors(GdkDisplay* display) {
   return out;
 }
 
-}  // namespace
+// A server need not name a primary monitor (Xvfb does not, nor many set-ups without a
+// configuration); the first then is, as the toolkit takes it, so that there always is one
+// to fall back on.
+std::vector<MonitorArea> with_a_primary(std::vector<MonitorArea> out) {
+  if (!out.empty() && std::none_of(out.begin(), out.end(), [](const MonitorArea& m) { return m.primary; })) {
+    out.front().primary = true;
+  }
+  return out;
+}
 
-std::vector<MonitorArea> monitor_areas() {
+std::vector<MonitorArea> read_monitor_areas() {
   std::vector<MonitorArea> out;
   GdkDisplay* display = gdk_display_get_default();
   if (!display || !GDK_IS_X11_DISPLAY(display)) return out;
@@ -70,5 +78,9 @@ std::vector<MonitorArea> monitor_areas() {
   }
   return out;
 }
+
+}  // namespace
+
+std::vector<MonitorArea> monitor_areas() { return with_a_primary(read_monitor_areas()); }
 
 }  // namespace platform

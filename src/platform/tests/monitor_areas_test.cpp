@@ -35,6 +35,9 @@ TEST(MonitorAreas, ListsVirtualMonitorsWithTheFreePartOfEach) {
   EXPECT_EQ(left.work_area, (geometry::Rect{0, 20, 800, 580}));
   EXPECT_EQ(right.rect, (geometry::Rect{800, 0, 224, 768}));
   EXPECT_EQ(right.work_area, (geometry::Rect{800, 20, 224, 748}));
+  // This server names no primary monitor; the first stands for it.
+  EXPECT_TRUE(areas[0].primary);
+  EXPECT_FALSE(areas[1].primary);
 
   // Without a window manager's word, a monitor is free as a whole.
   XDeleteProperty(dpy, DefaultRootWindow(dpy), XInternAtom(dpy, "_NET_WORKAREA", False));
