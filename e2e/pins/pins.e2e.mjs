@@ -171,6 +171,12 @@ try {
     // Away from every pin the toggle gives every pin the mouse back.
     assert.deepEqual(await call('toggle_pin_passthrough'), { ok: null });
     await waitUntil(() => shapes().every((n) => n === 0), 'no input shape again');
+    // Hidden and shown again, in the new frame the window manager makes for it: still through.
+    assert.deepEqual(await call('toggle_hide_all_pins'), { ok: null });
+    await waitUntil(() => !geometry(pinId).mapped, 'the pin to be hidden');
+    assert.deepEqual(await call('toggle_hide_all_pins'), { ok: null });
+    await waitUntil(() => geometry(pinId).mapped && shapes().length === 2 && shapes().every((n) => n === 0),
+      'no input shape after showing all again');
     run('xdotool', ['mousemove', '1200', '780']);
     assert.deepEqual(await call('toggle_pin_passthrough'), { ok: null });
     await waitUntil(() => shapes().every((n) => n > 0), 'the input shape back from afar');

@@ -28,6 +28,8 @@ struct Entry {
   // size, so the size is pinned with equal minimum and maximum hints instead.
   bool fixed_size = false;
   std::function<void()> on_close;
+  // The part of the screen that takes the window's clicks, as last set; none: all of it.
+  std::optional<geometry::Rect> input_area;
 };
 
 // X takes sides up to 32767 pixels, but a web view in a window near that size loses its web
@@ -89,6 +91,17 @@ void on_destroy(GtkWidget*, gpointer data) {
   registry().erase(label);
   spdlog::debug("[窗口] {} 已销毁", label);
   for (const auto& o : observers()) o(label);
+}
+
+void apply_input_area(const Entry& e);
+
+// A window manager that frames windows makes a new frame each time a window is shown, and
+// the new one takes clicks everywhere until the window's input shape is set again: a pin
+// that lets clicks through would stop doing so after hide-all and back.
+gboolean on_map(GtkWidget*, GdkEvent*, gpointer data) {
+  auto it = registry().find(static_cast<const char*>(data));
+  if (it != registry().end() && it->second.input_area) apply_input_area(it->second);
+  return FALSE;
 }
 
 gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
@@ -153,7 +166,9 @@ Status open_window(const std::string& label, const WindowOptions& o) {
                         [](gpointer p, GClosure*) { g_free(p); }, GConnectFlags(0));
   g_signal_connect_data(window, "delete-event", G_CALLBACK(on_delete), g_strdup(label.c_str()),
                         [](gpointer p, GClosure*) { g_free(p); }, GConnectFlags(0));
-  Entry& entry = registry()[label] = Entry{win, view, o.focus_on_show, !o.resizable, {}};
+  g_signal_connect_data(window, "map-event", G_CALLBACK(on_map), g_strdup(label.c_str()),
+                        [](gpointer p, GClosure*) { g_free(p); }, GConnectFlags(0));
+  Entry& entry = registry()[label] = Entry{win, view, o.focus_on_show, !o.resizable, {}, {}};
   if (o.resizable && (o.min_width > 0 || o.min_height > 0)) {
     GdkGeometry g{};
     g.min_width = std::max(o.min_width, 1);
@@ -256,13 +271,18 @@ std::vector<geometry::Rect> local_pixels(GtkWindow* window, const std::vector<ge
   return local;
 }
 
+void apply_input_area(const Entry& e) {
+  cairo_region_t* region = e.input_area ? local_region(e.window, {*e.input_area}) : nullptr;
+  gtk_widget_input_shape_combine_region(GTK_WIDGET(e.window), region);
+  if (region) cairo_region_destroy(region);
+}
+
 }  // namespace
 
 Status set_window_input_area(const std::string& label, std::optional<geometry::Rect> area) {
   return with_window(label, [&](Entry& e) {
-    cairo_region_t* region = area ? local_region(e.window, {*area}) : nullptr;
-    gtk_widget_input_shape_combine_region(GTK_WIDGET(e.window), region);
-    if (region) cairo_region_destroy(region);
+    e.input_area = area;
+    apply_input_area(e);
   });
 }
 
