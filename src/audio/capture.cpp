@@ -9,6 +9,7 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include <spdlog/spdlog.h>
@@ -42,6 +43,84 @@ Status write_all(int fd, const std::byte* data, size_t size) {
   return kOk;
 }
 
+// The device's reads, made on a thread of their own, one at a time as the capture asks for
+// them, each stamped with the moment it returned. A device that stops delivering (an output
+// suspended, a sound server stalled) then holds only that thread: the capture still sees its
+// stop, finishes its file and ends. The reader keeps the stream until its read returns.
+class Reader {
+ public:
+  struct Chunk {
+    std::vector<std::byte> data;
+    Clock::time_point at;
+  };
+
+  Reader(std::unique_ptr<platform::AudioStream> stream, size_t bytes, CaptureClock clock)
+      : shared_(std::make_shared<Shared>()) {
+    std::thread([s = shared_, stream = std::move(stream), bytes, clock = std::move(clock)] {
+      for (;;) {
+        {
+          std::unique_lock lock(s->mu);
+          s->cv.wait(lock, [&] { return s->wanted || s->gone; });
+          if (s->gone) return;
+          s->wanted = false;
+        }
+        Chunk c{std::vector<std::byte>(bytes), {}};
+        Status err = stream->read(c.data);
+        std::lock_guard lock(s->mu);
+        // Once the capture has ended, nothing of its (the clock) is touched again.
+        if (s->gone) return;
+        if (err) {
+          s->error = std::move(err);
+        } else {
+          c.at = clock();
+          s->ready = std::move(c);
+        }
+        s->cv.notify_all();
+        if (s->error) return;
+      }
+    }).detach();
+  }
+  ~Reader() {
+    std::lock_guard lock(shared_->mu);
+    shared_->gone = true;
+    shared_->cv.notify_all();
+  }
+  Reader(const Reader&) = delete;
+  Reader& operator=(const Reader&) = delete;
+
+  // The next chunk; nothing once `stop` is set while it is awaited; or the device's error.
+  Result<std::optional<Chunk>> next(const std::atomic<bool>& stop) {
+    std::unique_lock lock(shared_->mu);
+    if (!asked_) {
+      shared_->wanted = asked_ = true;
+      shared_->cv.notify_all();
+    }
+    for (;;) {
+      if (shared_->ready) {
+        asked_ = false;
+        std::optional<Chunk> c = std::move(shared_->ready);
+        shared_->ready.reset();
+        return c;
+      }
+      if (shared_->error) return Error{*shared_->error};
+      if (stop.load()) return std::optional<Chunk>();
+      shared_->cv.wait_for(lock, std::chrono::milliseconds(50));
+    }
+  }
+
+ private:
+  struct Shared {
+    std::mutex mu;
+    std::condition_variable cv;
+    bool wanted = false;
+    std::optional<Chunk> ready;
+    std::optional<std::string> error;
+    bool gone = false;
+  };
+  std::shared_ptr<Shared> shared_;
+  bool asked_ = false;  // a read is under way for this side
+};
+
 void capture_thread(StreamOpener open, std::filesystem::path pcm_path, std::shared_ptr<CaptureControl> control,
                     std::shared_ptr<Report> report, CaptureClock clock, std::chrono::milliseconds hold) {
   // As started: the starter may change them as soon as it has the report.
@@ -53,17 +132,19 @@ void capture_thread(StreamOpener open, std::filesystem::path pcm_path, std::shar
     return;
   }
   const platform::PcmFormat format = (*stream)->format();
-  // 10 ms per read, so a stop, pause or mute takes effect within one of them.
+  // 10 ms per read, so a pause or mute takes effect within one of them.
   const size_t chunk_frames = format.sample_rate / 100;
-  std::vector<std::byte> chunk(chunk_frames * format.frame_bytes());
+  Reader reader(std::move(*stream), chunk_frames * format.frame_bytes(), clock);
   // Started only once sound comes: a sound server can take a second after opening a capture
   // before it delivers, and the picture started meanwhile would have no sound.
-  if (auto err = (*stream)->read(chunk)) {
-    report->send(Error{"音频设备错误: " + *err});
+  auto first = reader.next(control->stop);
+  if (!first) {
+    report->send(Error{"音频设备错误: " + first.error()});
     return;
   }
+  if (!*first || control->stop.load()) return;  // the starter gave up waiting
+  Reader::Chunk chunk = std::move(**first);
   bool have_chunk = true;
-  if (control->stop.load()) return;  // the starter gave up waiting
   // Exclusive: a file already there is never ours to overwrite (the names are reserved by
   // the recorder in its private folder).
   const int fd = ::open(pcm_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -73,7 +154,7 @@ void capture_thread(StreamOpener open, std::filesystem::path pcm_path, std::shar
   }
   report->send(format);
   std::vector<std::byte> pending;
-  pending.reserve(8192 + chunk.size());
+  pending.reserve(8192 + chunk.data.size());
   auto write_pending = [&] {
     (void)write_all(fd, pending.data(), pending.size());  // a lost packet does not end the capture
     pending.clear();
@@ -145,19 +226,22 @@ void capture_thread(StreamOpener open, std::filesystem::path pcm_path, std::shar
   };
   while (!control->stop.load()) {
     if (!have_chunk) {
-      if (auto err = (*stream)->read(chunk)) {
-        spdlog::warn("[录屏音频] 采集中断: {}", *err);
+      auto got = reader.next(control->stop);
+      if (!got) {
+        spdlog::warn("[录屏音频] 采集中断: {}", got.error());
         break;
       }
+      if (!*got) break;  // stopped while the device delivered nothing
+      chunk = std::move(**got);
     }
     have_chunk = false;
-    const auto now = clock();
+    const auto now = chunk.at;
     const auto earliest = now - span_of(position + chunk_frames);
     if (!origin || earliest < *origin) origin = earliest;
     else *origin += (now - last_read) / 2000;
     last_read = now;
     see_switches();
-    held.push_back({position, chunk});
+    held.push_back({position, std::move(chunk.data)});
     position += chunk_frames;
     while (!held.empty() && *origin + span_of(held.front().position) + hold < now) {
       commit(held.front());

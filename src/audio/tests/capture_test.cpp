@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <functional>
+#include <future>
 #include <map>
 #include <thread>
 #include <vector>
@@ -204,6 +205,47 @@ TEST(Capture, AnExistingFileIsNeverOverwritten) {
   auto cap = start_capture(opener_of(std::make_shared<Device>()), pcm);
   ASSERT_FALSE(cap);
   EXPECT_EQ(read_all(pcm), "mine");
+}
+
+// A device that stops delivering after a few chunks (a suspended output, a stalled sound
+// server): its read returns only when the test lets it.
+class StallingStream : public platform::AudioStream {
+ public:
+  struct Shared {
+    std::atomic<int> reads{0};
+    std::atomic<bool> released{false};
+  };
+  explicit StallingStream(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
+  platform::PcmFormat format() const override { return kFormat; }
+  Status read(std::span<std::byte> buf) override {
+    if (shared_->reads.load() >= 3) {
+      while (!shared_->released.load()) std::this_thread::sleep_for(1ms);
+    }
+    std::fill(buf.begin(), buf.end(), std::byte{9});
+    ++shared_->reads;
+    return kOk;
+  }
+
+ private:
+  std::shared_ptr<Shared> shared_;
+};
+
+TEST(Capture, AStopEndsTheCaptureWhileTheDeviceDeliversNothing) {
+  TempHome home;
+  auto shared = std::make_shared<StallingStream::Shared>();
+  auto cap = start_capture([shared]() -> Result<std::unique_ptr<platform::AudioStream>> {
+    return std::unique_ptr<platform::AudioStream>(std::make_unique<StallingStream>(shared));
+  }, home.root() / "spk.pcm");
+  ASSERT_TRUE(cap) << cap.error();
+  wait_reads(shared->reads, 3);
+  // The stop returns though the device's read never does; a deadline far beyond any machine's
+  // delay tells a stop that waits for the device.
+  auto stopping = std::async(std::launch::async, [c = std::move(*cap)]() mutable { return stop_capture(std::move(c)); });
+  const bool ended = stopping.wait_for(20s) == std::future_status::ready;
+  shared->released = true;  // the reader's read returns, and it ends
+  ASSERT_TRUE(ended);
+  // The sound read before the stall is in the file.
+  EXPECT_EQ(read_all(stopping.get().pcm_path), std::string(3 * kChunk, '\x09'));
 }
 
 }  // namespace
