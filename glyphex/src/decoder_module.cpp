@@ -7,6 +7,7 @@
 #include <exception>
 #include <string>
 
+#include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
 #include "decoder_abi.h"
@@ -20,6 +21,11 @@ glyphex_decode_picture(const unsigned char *bytes, size_t size,
     const cv::Mat raw(1, static_cast<int>(size), CV_8UC1,
                       const_cast<unsigned char *>(bytes));
     *out = cv::imdecode(raw, cv::IMREAD_COLOR);
+    return nullptr;
+  } catch (const cv::Exception &) {
+    // A codec that refuses what it read (a header with a side of zero) throws where others
+    // answer no picture; either way the bytes do not decode.
+    *out = cv::Mat();
     return nullptr;
   } catch (const std::exception &e) {
     message = e.what();

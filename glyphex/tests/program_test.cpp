@@ -296,7 +296,12 @@ TEST_F(GlyphexProgram, FilesThatAreNoPictureGiveAnEmptyReport) {
   std::ofstream(text) << "hello";
   const std::string empty = (tmp_.root() / "empty.png").string();
   std::ofstream{empty};
-  for (const std::string& picture : {text, empty}) {
+  // Headers of a side of zero, which the codecs refuse by throwing rather than by no picture.
+  const std::string flat = (tmp_.root() / "flat.pfm").string();
+  std::ofstream(flat) << "PF\n200 0\n-1.0\n";
+  const std::string thin = (tmp_.root() / "thin.pam").string();
+  std::ofstream(thin) << "P7\nWIDTH 0\nHEIGHT 4\nDEPTH 3\nMAXVAL 255\nTUPLTYPE RGB\nENDHDR\n";
+  for (const std::string& picture : {text, empty, flat, thin}) {
     const nlohmann::json report =
         parse_report(run({picture, "--json", "--models", bundle_models_}));
     EXPECT_EQ(report["count"], 0) << picture;
