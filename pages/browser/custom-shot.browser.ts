@@ -1,28 +1,21 @@
 // The custom-shot page in Chromium at its window's size: both lists open inside the window,
 // so the last choice and the size list's save button can be reached and clicked. Screenshots go
 // to VANTRIX_SCREENSHOT_DIR (or a temporary folder).
-import { mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
 import type { Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 
-import { Harness } from './harness';
+import { screenshotDir, sharedHarness } from './harness';
 
-const shots = process.env.VANTRIX_SCREENSHOT_DIR ?? mkdtempSync(join(tmpdir(), 'vantrix-custom-shot-'));
+const shots = screenshotDir('custom-shot');
 const WINDOW = { width: 468, height: 344 };
 
 type Box = { top: number; bottom: number; left: number; right: number };
 
 describe('custom-shot page in Chromium', () => {
-  const h = new Harness();
-  beforeAll(async () => {
-    mkdirSync(shots, { recursive: true });
-    await h.start();
-  }, 180_000);
-  afterAll(() => h.stop());
-  afterEach(() => expect(h.errors).toEqual([]));
+  const h = sharedHarness(shots);
 
   async function open(): Promise<Page> {
     h.native.calls.length = 0;

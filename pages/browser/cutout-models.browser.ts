@@ -1,14 +1,13 @@
 // The AI pane's cut-out model chooser in Chromium: switching, and a download with its
 // progress events, answered by this test.
-import { mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 
-import { Harness } from './harness';
+import { screenshotDir, sharedHarness } from './harness';
 
-const shots = process.env.VANTRIX_SCREENSHOT_DIR ?? mkdtempSync(join(tmpdir(), 'vantrix-cutout-'));
+const shots = screenshotDir('cutout');
 
 const LIST = [
   { id: 'u2netp', label: 'U2Net · 极速', size_text: '内置 · 4.6MB', bundled: true, downloaded: true },
@@ -18,13 +17,7 @@ const LIST = [
 ];
 
 describe('cut-out model chooser in Chromium', () => {
-  const h = new Harness();
-  beforeAll(async () => {
-    mkdirSync(shots, { recursive: true });
-    await h.start();
-  }, 180_000);
-  afterAll(() => h.stop());
-  afterEach(() => expect(h.errors).toEqual([]));
+  const h = sharedHarness(shots);
   const calls = (cmd: string) => h.native.calls.filter((c) => c.cmd === cmd).map((c) => c.args);
 
   it('shows the not-available note while the native side has no cut-out', async () => {

@@ -3,13 +3,14 @@
 // native side here: settings live in one record, and an event one page emits reaches every
 // open page, as in the program.
 import { createServer, type Server } from 'node:http';
-import { mkdirSync, readFileSync } from 'node:fs';
-import { extname, resolve } from 'node:path';
+import { mkdirSync, mkdtempSync, readFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { extname, join, resolve } from 'node:path';
 import type { AddressInfo } from 'node:net';
 import { inflateSync } from 'node:zlib';
 
 import { chromium, type Browser, type Page } from 'playwright-core';
-import { inject } from 'vitest';
+import { afterAll, afterEach, beforeAll, expect, inject } from 'vitest';
 
 import { CHROMIUM } from './chromium';
 
@@ -213,4 +214,21 @@ export async function openAnnotateHarness(h: Harness, shots: string, region = '1
   const page = await h.open(`annotate-harness.html?region=${region}&ratio=2`, { viewport: { width: 800, height: 600 } });
   await page.waitForSelector('#stage-host[data-ready=true]');
   return page;
+}
+
+// Where a test file leaves its screenshots: VANTRIX_SCREENSHOT_DIR, or a temporary folder.
+export const screenshotDir = (name: string): string =>
+  process.env.VANTRIX_SCREENSHOT_DIR ?? mkdtempSync(join(tmpdir(), `vantrix-${name}-`));
+
+// One harness for the tests of a describe block: started before them, with the screenshot
+// folder made, and stopped after them; no test may leave a page error behind.
+export function sharedHarness(shots: string): Harness {
+  const h = new Harness();
+  beforeAll(async () => {
+    mkdirSync(shots, { recursive: true });
+    await h.start();
+  }, 180_000);
+  afterAll(() => h.stop());
+  afterEach(() => expect(h.errors).toEqual([]));
+  return h;
 }

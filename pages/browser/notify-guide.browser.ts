@@ -1,24 +1,17 @@
 // The notify-guide card at its window's size: its text keeps three whole lines, in a
 // language whose glyphs stand higher as well. Screenshots go to VANTRIX_SCREENSHOT_DIR (or a
 // temporary folder).
-import { mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 
-import { Harness } from './harness';
+import { screenshotDir, sharedHarness } from './harness';
 
-const shots = process.env.VANTRIX_SCREENSHOT_DIR ?? mkdtempSync(join(tmpdir(), 'vantrix-notify-guide-'));
+const shots = screenshotDir('notify-guide');
 
 describe('notify-guide card in Chromium', () => {
-  const h = new Harness();
-  beforeAll(async () => {
-    mkdirSync(shots, { recursive: true });
-    await h.start();
-  }, 180_000);
-  afterAll(() => h.stop());
-  afterEach(() => expect(h.errors).toEqual([]));
+  const h = sharedHarness(shots);
 
   it.each(['en', 'ja', 'de'])('shows three whole lines of its text in %s', async (language) => {
     h.native.language = language;

@@ -2,27 +2,20 @@
 // flips its control back with the native error shown, a switch the desktop lacks reads off
 // with a hint, and the hot key's "demo-changed" moves the pane. Screenshots go to
 // VANTRIX_SCREENSHOT_DIR (or a temporary folder).
-import { mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
 import type { Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 
-import { Harness } from './harness';
+import { screenshotDir, sharedHarness } from './harness';
 
-const shots = process.env.VANTRIX_SCREENSHOT_DIR ?? mkdtempSync(join(tmpdir(), 'vantrix-presentation-'));
+const shots = screenshotDir('presentation');
 
 const SUPPORTS = { icons_hidden: true, theme: true, wallpaper: true, taskbar_autohide: false, new_virtual_desktop: true };
 
 describe('presentation pane in Chromium', () => {
-  const h = new Harness();
-  beforeAll(async () => {
-    mkdirSync(shots, { recursive: true });
-    await h.start();
-  }, 180_000);
-  afterAll(() => h.stop());
-  afterEach(() => expect(h.errors).toEqual([]));
+  const h = sharedHarness(shots);
   const presets = () => h.native.calls.filter((c) => c.cmd === 'desktop_set_preset').map((c) => c.args.preset);
   const isOn = (page: Page, id: string) =>
     page.locator(`[data-testid=${id}]`).evaluate((e) => e.classList.contains('n-switch--active'));
