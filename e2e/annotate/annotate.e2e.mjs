@@ -120,6 +120,27 @@ try {
     writeFileSync(join(outDir, 'cutout.png'), await session.screenshot());
   });
 
+  // A colour emoji reaches past the box of its text: in this web view the placed stamp's
+  // bitmap must still hold the whole glyph, as an uncached drawing shows it.
+  await check('a placed emoji stamp keeps its whole glyph', async () => {
+    for (const glyph of ['😀', '🚀']) {
+      await session.run(API(`a.engine.store.curEmoji = '${glyph}'; a.engine.store.scales.emoji = 1; return null;`));
+      if (await session.run(API('return a.engine.store.currentTool;')) !== 'emoji') await keys(KEY.alt, '8');
+      await pointer([{ type: 'pointerMove', x: 160, y: 200, origin: 'viewport', duration: 0 }, { type: 'pointerDown', button: 0 },
+        { type: 'pointerUp', button: 0 }]);
+      const [cached, whole] = await session.run(API(`const all = a.engine.layers.annotation.getChildren(), n = all[all.length - 1];
+        if (!n || !n.getAttr('_isStamp') || !n.isCached()) return [null, null];
+        const r = n.getClientRect(); const area = { x: r.x - 30, y: r.y - 30, width: r.width + 60, height: r.height + 60, pixelRatio: 2 };
+        const inked = (c) => { const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data; let top = c.height, bottom = -1, sum = 0;
+          for (let y = 0; y < c.height; y++) for (let x = 0; x < c.width; x++) { const al = d[(y * c.width + x) * 4 + 3]; if (al > 0) { top = Math.min(top, y); bottom = y; sum += al; } }
+          return [top, bottom, sum]; };
+        const cached = inked(n.toCanvas(area)); n.clearCache(); return [cached, inked(n.toCanvas(area))];`));
+      assert.ok(cached, `${glyph}: no cached stamp was placed`);
+      assert.ok(cached[0] <= whole[0] + 1 && cached[1] >= whole[1] - 1 && cached[2] > whole[2] * 0.98,
+        `${glyph}: cached ${cached} against whole ${whole}`);
+    }
+  });
+
   await session.run(`() => window.__vantrixBridge.op('test.quit')`).catch(() => {});
 } finally {
   await session.end();

@@ -51,10 +51,20 @@ export function centreOnPoint(node: Konva.Node, p: Point): void {
   node.position({ x: node.x() + p.x - (box.x + box.width / 2), y: node.y() + p.y - (box.y + box.height / 2) });
 }
 
+// A colour emoji's glyph stands out of its text's box (by about a sixth of the font size at
+// the top), so a text stamp's bitmap reaches a quarter of its font size beyond the box. The
+// margin is a whole number of the bitmap's pixels: at a fractional one the stamp would be
+// drawn between pixels, and look otherwise at every zoom.
+function cacheMargin(node: Konva.Node, pixelRatio: number): number {
+  const margin = node instanceof Konva.Text ? Math.max(CACHE_MARGIN, Math.ceil(node.fontSize() * 0.25)) : CACHE_MARGIN;
+  return Math.ceil(margin * pixelRatio) / pixelRatio;
+}
+
 export function cacheStamp(eng: AnnotationEngine, node: Konva.Node): void {
   if (!isStamp(node)) return;
   node.clearCache();
-  node.cache({ pixelRatio: eng.pixelRatio * Math.max(1, Math.abs(node.scaleX())), offset: CACHE_MARGIN });
+  const pixelRatio = eng.pixelRatio * Math.max(1, Math.abs(node.scaleX()));
+  node.cache({ pixelRatio, offset: cacheMargin(node, pixelRatio) });
   node.getLayer()?.batchDraw();
 }
 
