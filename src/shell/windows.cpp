@@ -327,13 +327,12 @@ Result<bool> window_visible(const std::string& label) {
 }
 
 Status center_window(const std::string& label) {
-  return with_window(label, [](Entry& e) {
-    GdkDisplay* display = gdk_display_get_default();
-    GdkMonitor* m = display ? gdk_display_get_primary_monitor(display) : nullptr;
-    if (!m && display && gdk_display_get_n_monitors(display) > 0) m = gdk_display_get_monitor(display, 0);
-    if (!m) return;
-    GdkRectangle area{};
-    gdk_monitor_get_geometry(m, &area);
+  // The primary monitor of the same list every other placement reads (physical pixels), in
+  // the window's own units.
+  const auto monitor = primary_monitor_rect();
+  return with_window(label, [&](Entry& e) {
+    if (!monitor) return;
+    const geometry::Rect area = geometry::unscale(*monitor, std::max(gtk_widget_get_scale_factor(GTK_WIDGET(e.window)), 1));
     int w = 0;
     int h = 0;
     gtk_window_get_size(e.window, &w, &h);
