@@ -36,6 +36,9 @@ struct Entry {
 // process, and for good once it happens twice; a page may ask for any size, no page needs more.
 constexpr int kMaxSide = 16384;
 
+// Physical pixels per GTK unit of the window.
+int scale_of(const Entry& e) { return std::max(gtk_widget_get_scale_factor(GTK_WIDGET(e.window)), 1); }
+
 void resize(Entry& e, int width, int height) {
   width = std::min(width, kMaxSide);
   height = std::min(height, kMaxSide);
@@ -332,7 +335,7 @@ Status center_window(const std::string& label) {
   const auto monitor = primary_monitor_rect();
   return with_window(label, [&](Entry& e) {
     if (!monitor) return;
-    const geometry::Rect area = geometry::unscale(*monitor, std::max(gtk_widget_get_scale_factor(GTK_WIDGET(e.window)), 1));
+    const geometry::Rect area = geometry::unscale(*monitor, scale_of(e));
     int w = 0;
     int h = 0;
     gtk_window_get_size(e.window, &w, &h);
@@ -367,10 +370,8 @@ Status reload_window_page(const std::string& label) {
 
 Result<int> window_scale_factor(const std::string& label) {
   int scale = 1;
-  if (auto st = with_window(label, [&](Entry& e) { scale = gtk_widget_get_scale_factor(GTK_WIDGET(e.window)); })) {
-    return Error{*st};
-  }
-  return std::max(scale, 1);
+  if (auto st = with_window(label, [&](Entry& e) { scale = scale_of(e); })) return Error{*st};
+  return scale;
 }
 
 namespace {
@@ -445,7 +446,7 @@ Result<geometry::Size> window_inner_size(const std::string& label) {
 
 Status set_window_physical_position(const std::string& label, int x, int y) {
   return with_window(label, [&](Entry& e) {
-    const int scale = std::max(gtk_widget_get_scale_factor(GTK_WIDGET(e.window)), 1);
+    const int scale = scale_of(e);
     gtk_window_move(e.window, x / scale, y / scale);
   });
 }
@@ -453,7 +454,7 @@ Status set_window_physical_position(const std::string& label, int x, int y) {
 Status set_window_physical_size(const std::string& label, int width, int height) {
   if (width <= 0 || height <= 0) return fmt::format("非法窗口尺寸 {}×{}", width, height);
   return with_window(label, [&](Entry& e) {
-    const int scale = std::max(gtk_widget_get_scale_factor(GTK_WIDGET(e.window)), 1);
+    const int scale = scale_of(e);
     resize(e, std::max(width / scale, 1), std::max(height / scale, 1));
   });
 }
