@@ -214,6 +214,8 @@ try {
 } finally {
   await session.end().catch(() => {});
   driver.kill();
-  signal.kill();
+  // The player keeps nothing worth a clean end, and under load its sound thread can sit in the
+  // sound server past SIGTERM, which kept this script (and the run) waiting after every check.
+  signal.kill('SIGKILL');
 }
 report();
