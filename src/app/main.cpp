@@ -19,11 +19,13 @@
 #include "logging/logging.h"
 #include "logging/panic.h"
 #include "platform/graphics_environment.h"
+#include "platform/process_signals.h"
 #include "shell/shell.h"
 #include "updater/self_installer.h"
 
 int main(int argc, char** argv) {
   using logging::bootstrap_log;
+  platform::ignore_broken_pipes();
   const std::vector<std::string> args(argv, argv + argc);
 
   if (startup::is_self_installer(args)) return updater::run_self_installer(args);

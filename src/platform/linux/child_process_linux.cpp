@@ -60,10 +60,15 @@ Result<pid_t> spawn(const std::filesystem::path& program, const std::vector<std:
                     posix_spawn_file_actions_t& actions, Apart apart) {
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
+  // We ignore a broken pipe for ourselves; the programs we start expect the default.
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
   if (apart == Apart::session) {
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF);
   } else {
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
     posix_spawnattr_setpgroup(&attr, 0);
   }
   Argv argv(program, args);
@@ -243,6 +248,7 @@ Result<pid_t> spawn_tied(const std::filesystem::path& program, const std::vector
     dup2(in_fd, 0);
     dup2(null, 1);
     dup2(err_fd >= 0 ? err_fd : null, 2);
+    signal(SIGPIPE, SIG_DFL);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);

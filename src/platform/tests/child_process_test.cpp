@@ -157,3 +157,40 @@ TEST(LongChild, IsInterruptedWhenTheProgramDiesWithoutStoppingIt) {
   EXPECT_TRUE(interrupted) << "the child of a killed program was left running";
   if (!interrupted) kill(-std::stoi(file_text(mark.string() + ".pid")), SIGKILL);
 }
+
+// The program ignores a broken pipe for itself; a program it starts, by each of the three
+// roads, gets the default back (a `producer | head` of its own would otherwise run on).
+TEST(ChildProcesses, StartWithTheDefaultHandlingOfABrokenPipe) {
+  TempHome home;
+  const auto before = signal(SIGPIPE, SIG_IGN);
+  const std::string report = "grep '^SigIgn' /proc/self/status > \"$0\"";
+  const auto ignores_broken_pipe = [](const std::filesystem::path& file) {
+    const std::string text = file_text(file);  // "SigIgn:\t<hex mask>\n"
+    const auto tab = text.find('\t');
+    if (tab == std::string::npos) return std::optional<bool>();
+    return std::optional<bool>((std::stoull(text.substr(tab + 1), nullptr, 16) >> (SIGPIPE - 1)) & 1);
+  };
+
+  const auto by_run = home.root() / "run";
+  ASSERT_TRUE(platform::run_child({"/bin/sh", {"-c", report, by_run.string()}, "", 10s}));
+
+  const auto by_long = home.root() / "long";
+  auto long_child = platform::LongChild::start({"/bin/sh", {"-c", report, by_long.string()}, {}});
+  ASSERT_TRUE(long_child) << long_child.error();
+  EXPECT_EQ(long_child->wait_for(10s), 0);
+
+  const auto by_detached = home.root() / "detached";
+  auto detached = platform::start_detached("/bin/sh", {"-c", report, by_detached.string()});
+  ASSERT_TRUE(detached) << detached.error();
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (std::chrono::steady_clock::now() < deadline) {
+    auto ended = platform::child_ended(*detached);
+    if (!ended || *ended) break;
+    std::this_thread::sleep_for(20ms);
+  }
+  signal(SIGPIPE, before);
+
+  for (const auto& file : {by_run, by_long, by_detached}) {
+    EXPECT_EQ(ignores_broken_pipe(file), std::optional<bool>(false)) << file.filename() << ": " << file_text(file);
+  }
+}
