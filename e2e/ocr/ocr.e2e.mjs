@@ -63,7 +63,7 @@ try {
     for (const line of ['Hello Vantrix OCR', '文字提取测试', 'Second line 123']) assert.ok(!text.includes(line), line);
   });
 
-  const codes = ['https://example.com/a?b=1&c=2', 'Hello QR 你好', 'WIFI:S:vantrix;T:WPA;P:pa ss;;'];
+  const codes = ['https://example.com/a?b=1&c=2', 'Hello QR 你好', 'line one\nline two\tpa ss\x1b[0m'];
   for (let i = 0; i < 3; i++) {
     await check(`QR: three codes read, code ${i + 1} copied exactly`, async () => {
       await captureRegion(app, { x: 110, y: 430, w: 780, h: 320 }, 'qrcode');

@@ -14,7 +14,8 @@ font=/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc
 # Text on white at the top left, three codes on white below it.
 qrencode -s 6 -m 2 -o "$work/qr1.png" 'https://example.com/a?b=1&c=2'
 qrencode -s 6 -m 2 -o "$work/qr2.png" 'Hello QR 你好'
-qrencode -s 6 -m 2 -o "$work/qr3.png" 'WIFI:S:vantrix;T:WPA;P:pa ss;;'
+# Control characters make the reader take a code for binary data: they must still come back as sent.
+qrencode -s 6 -m 2 -o "$work/qr3.png" "$(printf 'line one\nline two\tpa ss\033[0m')"
 convert -size 1280x800 xc:'#808080' \
   -fill white -draw 'rectangle 100,60 899,379' \
   -font "$font" -pointsize 40 -fill black \

@@ -18,8 +18,12 @@ export const decodeQrCodes: QrDecoder = async (pixels) => {
     prepareZXingModule({ overrides: { locateFile: (path: string, prefix: string) => (path.endsWith('.wasm') ? wasmUrl : prefix + path) } });
     prepared = true;
   }
-  // Normal and inverted colours are both tried.
-  const found = await readBarcodes(pixels, { formats: ['QRCode'], maxNumberOfSymbols: MAX_CODES, tryInvert: true, tryHarder: true });
+  // Normal and inverted colours are both tried. The text is the code's data as it stands: the
+  // reader's default names control characters ("<ESC>") in any code it takes for binary data,
+  // tabs and line breaks too.
+  const found = await readBarcodes(pixels, {
+    formats: ['QRCode'], maxNumberOfSymbols: MAX_CODES, tryInvert: true, tryHarder: true, textMode: 'Plain',
+  });
   return found
     .filter((r) => r.isValid)
     .slice(0, MAX_CODES)
