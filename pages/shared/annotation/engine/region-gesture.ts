@@ -1,6 +1,6 @@
 // Moving and resizing the region with no tool chosen: a press inside moves it, a press on
 // or outside its edge resizes it (a far press makes the sides jump to the pointer first).
-import { moveRegion, regionResizeRule, regionZone, physical } from '../geometry/region-rules';
+import { moveRegion, regionResizeRule, regionZone, physical, sameRegion } from '../geometry/region-rules';
 import type { Direction, Point, Rect } from '../types';
 import { redrawRegion, setRegion, showSizeHint, stageBounds } from './region-frame';
 import type { AnnotationEngine } from './engine';
@@ -69,7 +69,7 @@ export function endRegionGesture(eng: AnnotationEngine): void {
   if (line) eng.log(line);
   if (!eng.prefs.autoOcr) return;
   const r = eng.region;
-  const changed = !!r && (r.x !== g.region.x || r.y !== g.region.y || r.w !== g.region.w || r.h !== g.region.h);
+  const changed = !!r && !sameRegion(r, g.region);
   if (!eng.store.ocr.lite) return eng.log('[OCR] 跳过自动提取文字：非精简版态', 'debug');
   if (changed && r) {
     eng.log(`[OCR] 自动提取文字：触发=选区变化重跑 尺寸=${physical(r.w, eng.pixelRatio)}x${physical(r.h, eng.pixelRatio)}`, 'debug');

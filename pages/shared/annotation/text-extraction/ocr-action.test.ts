@@ -159,4 +159,23 @@ describe('text extraction', () => {
     expect([t.store.ocr.lite, t.store.ocr.showPanel]).toEqual(view);
     expect(t.store.ocr.processing).toBe(false);
   });
+
+  // Before the first automatic answer there is no light result, so a move asks for nothing:
+  // the answer itself must notice that the region it was read for has been left.
+  it.each([
+    ['alone', false, [true, false]],
+    ['and the extract button', true, [false, true]],
+  ])('a region moved during the first automatic run is read again, %s', async (_name, button, view) => {
+    const t = deferred();
+    const first = t.ocr.run(true);
+    await t.flush();
+    t.move(300);
+    if (button) await t.ocr.run(false);
+    await t.answerAll();
+    await first;
+    expect(t.native.commands('ocr_extract_text').map((c) => c.pngBase64)).toEqual(['AT_10', 'AT_300']);
+    expect(t.store.ocr.lines.map((l) => l.text)).toEqual(['AT_300']);
+    expect(t.store.ocr.sel.x).toBe(300);
+    expect([t.store.ocr.lite, t.store.ocr.showPanel]).toEqual(view);
+  });
 });

@@ -4,6 +4,7 @@
 import { errorText, type CommandCall } from '../../command';
 import type { AnnotatorStore } from '../../store/annotator-store';
 import { initialOcr } from '../../store/annotator-store';
+import { sameRegion } from '../geometry/region-rules';
 import type { Rect } from '../types';
 import { classifyOcrFailure, errorForLog, joinForCopy, readOcrAnswer, toPageLines } from './ocr-rules';
 
@@ -119,6 +120,9 @@ export class TextExtraction {
     const ratio = h.pixelRatio();
     this.runningLite = lite;
     this.regionMoved = false;
+    // A move before the first automatic answer asks for nothing (there is no light result to
+    // renew yet), so the answer itself checks that its region is still the one shown.
+    const moved = () => this.regionMoved || (lite && !sameRegion(h.region(), region));
     try {
       const png = h.exportPng(region);
       h.log(`[OCR] 选区已导出 base64，长度=${png.length}，开始 invoke ocr_extract_text`, 'debug');
@@ -127,7 +131,7 @@ export class TextExtraction {
         h.log('[OCR] 识别结果属于已结束的截图，丢弃', 'debug');
         return true;
       }
-      if (this.regionMoved) return false;
+      if (moved()) return false;
       const answer = readOcrAnswer(raw);
       if (!answer) throw '识别结果格式不符';
       const full = !lite || this.fullWanted;
@@ -143,7 +147,7 @@ export class TextExtraction {
       if (full) h.hideAidsForResults();
     } catch (e) {
       if (stale()) return true;
-      if (this.regionMoved) return false;
+      if (moved()) return false;
       const full = !lite || this.fullWanted;
       const error = errorText(e);
       h.log(`[OCR] 识别失败: ${errorForLog(error)}`, 'warn');
