@@ -1,6 +1,7 @@
 #include "hotkeys/handler.h"
 
 #include <array>
+#include <mutex>
 
 #include <spdlog/spdlog.h>
 
@@ -67,8 +68,13 @@ void hotkey_capture_copy_task(const AppActions& a, Instant t0) {
 }
 
 void hotkey_toggle_demo_task(const AppActions& a) {
-  const bool on = settings::load_settings().demo_on;
-  if (auto err = a.toggle_demo(!on)) spdlog::warn("[演示模式] 快捷键切换失败: {}", *err);
+  if (auto err = flip_demo(a)) spdlog::warn("[演示模式] 快捷键切换失败: {}", *err);
+}
+
+Status flip_demo(const AppActions& a) {
+  static std::mutex one_switch_at_a_time;
+  std::lock_guard lock(one_switch_at_a_time);
+  return a.toggle_demo(!settings::load_settings().demo_on);
 }
 
 }  // namespace hotkeys

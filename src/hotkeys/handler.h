@@ -16,4 +16,10 @@ void hotkey_capture_task(const actions::AppActions& a, actions::Instant t0);
 void hotkey_capture_copy_task(const actions::AppActions& a, actions::Instant t0);
 void hotkey_toggle_demo_task(const actions::AppActions& a);
 
+// Switches presentation mode to the opposite of what the settings hold when the switch
+// begins, for the hot key and the tray alike. A press that comes while the last switch is
+// still at work waits for it: read before that switch is saved, the old state would ask for
+// the same direction again, and a quick double press would leave the mode on.
+Status flip_demo(const actions::AppActions& a);
+
 }  // namespace hotkeys

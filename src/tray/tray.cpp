@@ -5,6 +5,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "hotkeys/handler.h"
 #include "hotkeys/status.h"
 #include "i18n/language.h"
 #include "i18n/tray_hooks.h"
@@ -210,8 +211,7 @@ void tray_menu_capture_copy_task(Instant t0) { (void)hotkeys::actions::current()
 void tray_open_settings_task() { (void)hotkeys::actions::current().show_settings_window(); }
 
 void tray_toggle_demo_task() {
-  const bool on = settings::load_settings().demo_on;
-  if (auto err = hotkeys::actions::current().toggle_demo(!on)) spdlog::warn("[演示模式] 切换失败: {}", *err);
+  if (auto err = hotkeys::flip_demo(hotkeys::actions::current())) spdlog::warn("[演示模式] 切换失败: {}", *err);
 }
 
 }  // namespace tray

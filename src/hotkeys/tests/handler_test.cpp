@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "hotkeys/parse.h"
@@ -117,6 +120,40 @@ TEST_F(Handler, PresentationKeyFlipsTheStoredStateEachTime) {
   press("Pause");
   press("Pause");
   EXPECT_EQ(ran, (std::vector<std::string>{"demo:on", "demo:off"}));
+}
+
+// Tasks run on threads of their own here, and the first switch is slow: it lasts until the
+// second press's switch has begun too, or a second has passed (the second press must wait for
+// the first switch, so it never begins before that).
+TEST_F(Handler, APressDuringTheLastSwitchFlipsWhatThatSwitchSaves) {
+  state[Slot::demo].store(hk("Pause"));
+  std::mutex mu;
+  std::condition_variable changed;
+  int started = 0, switching = 0;
+  std::vector<std::thread> tasks;
+  std::vector<std::string> asked;
+  actions::AppActions a;
+  a.spawn = [&](std::function<void()> task) {
+    tasks.emplace_back(std::move(task));
+    std::lock_guard lock(mu);
+    ++started;
+    changed.notify_all();
+  };
+  a.toggle_demo = [&](bool on) {
+    std::unique_lock lock(mu);
+    ++switching;
+    changed.notify_all();
+    changed.wait_for(lock, std::chrono::seconds(1), [&] { return started == 2 && switching == 2; });
+    asked.push_back(on ? "demo:on" : "demo:off");
+    (void)settings::update_settings([on](settings::Settings& s) { s.demo_on = on; });
+    return Status(kOk);
+  };
+  actions::install(std::move(a));
+  press("Pause");
+  press("Pause");
+  for (auto& t : tasks) t.join();
+  EXPECT_EQ(asked, (std::vector<std::string>{"demo:on", "demo:off"}));
+  EXPECT_FALSE(settings::load_settings().demo_on);
 }
 
 TEST_F(Handler, UnbuiltActionsAnswerNotAvailable) {
