@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "logging/safe_text.h"
 #include "platform/fs.h"
 
 namespace fs = std::filesystem;
@@ -105,6 +106,10 @@ void LogWriter::run() {
       if (queue_.empty() && stop_) return;
       batch.swap(queue_);
     }
+    // A crash record takes its time from an offset it cannot ask the system for in the middle
+    // of a crash. A tray program runs for days, across the change to and from summer time, so
+    // the offset is renewed here, as lines come, on a thread that may ask.
+    refresh_local_offset();
     for (const auto& line : batch) {
       if (file_) {
         file_->write(line);  // a failed write loses the line

@@ -3,8 +3,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
 
 #include "logging/log_file.h"
+#include "logging/safe_text.h"
 #include "support/file_text.h"
 #include "support/temp_home.h"
 
@@ -63,6 +66,34 @@ TEST(LogWriter, FlushWaitsUntilEveryQueuedLineIsWritten) {
   EXPECT_TRUE(writer.flush(std::chrono::seconds(10)));
   EXPECT_EQ(file_text(path), expected);
   EXPECT_GE(writer.current_fd(), 0);
+}
+
+// Summer time beginning, as a change of zone: once a line is written, the crash-safe clock
+// reads the zone's offset of now, not the one of the program's start.
+TEST(LogWriter, KeepsTheCrashSafeClockInStepWithTheZone) {
+  const char* before = getenv("TZ");
+  const std::optional<std::string> saved = before ? std::optional<std::string>(before) : std::nullopt;
+  setenv("TZ", "UTC0", 1);
+  tzset();
+  logging::refresh_local_offset();
+  setenv("TZ", "XST-5", 1);
+  tzset();
+
+  TempHome home;
+  logging::LogWriter writer(RotatingLogFile::create(home.root(), "vantrix_z"));
+  EXPECT_TRUE(writer.push("line\n"));
+  EXPECT_TRUE(writer.flush(std::chrono::seconds(10)));
+  const time_t now = time(nullptr);
+  tm local{};
+  localtime_r(&now, &local);
+  const logging::LocalTime ours = logging::local_now_signal_safe();
+
+  if (saved) setenv("TZ", saved->c_str(), 1); else unsetenv("TZ");
+  tzset();
+  logging::refresh_local_offset();
+  // The same minute (or the next, at a minute's boundary).
+  const int gap = (ours.hour * 60 + ours.minute) - (local.tm_hour * 60 + local.tm_min);
+  EXPECT_TRUE(gap == 0 || gap == 1) << ours.hour << ":" << ours.minute << " against " << local.tm_hour << ":" << local.tm_min;
 }
 
 TEST(LogWriter, AFullQueueDropsInsteadOfWaiting) {
