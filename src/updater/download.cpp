@@ -151,7 +151,11 @@ struct Attempt {
 
 Attempt one_attempt(const net::http::Request& base, const UpdateInfo& info, const fs::path& part,
                     const Token& cancel) {
-  const uint64_t partial = file_length(part);
+  uint64_t partial = file_length(part);
+  // More bytes than the release has cannot be its start (a server sent too much once). Kept,
+  // they would ask for a range past the end on every attempt, and that version could never
+  // come; the next answer writes the file from its first byte.
+  if (info.asset_size != 0 && partial > info.asset_size) partial = 0;
   net::http::Request request = base;
   request.url = info.asset_url;
   request.range_start = partial;

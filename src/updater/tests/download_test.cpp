@@ -141,6 +141,19 @@ TEST_F(Download, ACompletePartialFileAnsweredWith416GoesStraightToTheCheck) {
   EXPECT_EQ(file_text(package()), body);
 }
 
+// Left by a server that once sent more than the release's size: a range from its end would
+// be refused for good.
+TEST_F(Download, APartialFileLongerThanTheReleaseIsFetchedAgainFromTheStart) {
+  const std::string body = payload(5000);
+  server_.serve(kAssetPath, body);
+  fs::create_directories(package().parent_path());
+  std::ofstream(package().string() + ".part", std::ios::binary) << body << payload(300);
+  const UpdateState s = run_to_end(info_for(body));
+  ASSERT_EQ(s.phase, "ready") << s.error;
+  EXPECT_EQ(file_text(package()), body);
+  EXPECT_FALSE(fs::exists(package().string() + ".part"));
+}
+
 TEST_F(Download, AWrongDigestRemovesThePartialFile) {
   const std::string body = payload(20000);
   server_.serve(kAssetPath, body);
