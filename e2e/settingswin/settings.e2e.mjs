@@ -137,6 +137,16 @@ try {
     });
   }
 
+  // The pane was shown above, before any check: a check made elsewhere must not leave it at
+  // "Never checked".
+  await check('a check made outside the update pane shows its time there', async () => {
+    await goTo('general');
+    await settingsCall('check_update', {});
+    await waitUntil(() => (readSettings().update_last_check ?? 0) !== 0, 'the check stamped in settings.json');
+    await goTo('update');
+    await waitUntil(async () => /^Last checked: /.test(await inSettings(`() => document.querySelector('[data-testid="pane-update"] .desc')?.innerText ?? ''`)), 'the check\'s time');
+  });
+
   await check('the update pane checks, shows why a check failed, and stores its preferences', async () => {
     await goTo('update');
     const text = (sel) => inSettings(`(s) => document.querySelector(s)?.innerText ?? ''`, sel);

@@ -103,6 +103,13 @@ export async function loadUpdate(s: UpdatePaneState, call: CommandCall): Promise
   if (kind.status === 'fulfilled' && typeof kind.value === 'string') s.kind = kind.value;
 }
 
+// The preferences again, with the last check's time: checks made elsewhere (at start, on the
+// timer, from another page) stamp it too, and the pane stays mounted for the window's life.
+export async function reloadConfig(s: UpdatePaneState, call: CommandCall): Promise<void> {
+  const cfg = await call<UpdateConfig>('get_update_config').catch(() => null);
+  if (cfg) s.config = cfg;
+}
+
 export function updateActions(s: UpdatePaneState, call: CommandCall) {
   const run = async (work: () => Promise<unknown>): Promise<boolean> => {
     s.actionError = '';
@@ -118,8 +125,7 @@ export function updateActions(s: UpdatePaneState, call: CommandCall) {
     // A check stamps its time whether it succeeded or not.
     check: async () => {
       const ok = await run(() => call<UpdateInfo>('check_update', {}));
-      const cfg = await call<UpdateConfig>('get_update_config').catch(() => null);
-      if (cfg) s.config = cfg;
+      await reloadConfig(s, call);
       return ok;
     },
     download: () => run(() => call('start_update_download')),
