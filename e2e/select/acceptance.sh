@@ -8,7 +8,8 @@
 # 3. each arrow key moves the real pointer one pixel; C copies the loupe's colour, Shift
 #    switches its format;
 # 4. hovering a test window highlights its frame rectangle exactly;
-# 5. drawn from the BMP strips, the loupe reads the same colours.
+# 5. drawn from the BMP strips, the loupe reads the same colours;
+# 6. a capture ended with the button still down leaves the next one its first click.
 set -uo pipefail
 build="$1"
 keep="${2:-}"
@@ -127,6 +128,19 @@ check "on its bottom edge" blue "$work/hover.png" $((fx + 20)) $((fy + fh - 1))
 check "and not 3 px outside it" not_blue "$work/hover.png" $((fx - 3)) $((fy + fh / 2))
 check "nor 3 px inside it" not_blue "$work/hover.png" $((fx + 3)) $((fy + fh / 2))
 xdotool key Escape
+
+# 6. A capture ended while the button is still down: its release goes to what lies beneath,
+#    and the next capture must still take its first click.
+xdotool mousemove 300 300
+check "capture 6 shown" capture 6
+ended=$(grep -c "原生先隐藏=true" "$out")
+xdotool mousedown 1 mousemove 350 350 mousemove 400 400 key Escape
+check "Esc with the button down ends the capture" wait_for "原生先隐藏=true" $((ended + 1))
+xdotool mouseup 1
+check "capture 7 shown" capture 7
+copied=$(grep -c "write_image_rgba" "$out")
+xdotool mousemove 600 400 click 1
+check "its first click copies what lies under it" wait_for "write_image_rgba" $((copied + 1))
 
 # 5. From the BMP strips instead of the shared buffer, the loupe reads the same colour.
 kill "$app" 2>/dev/null; wait "$app" 2>/dev/null

@@ -1,6 +1,7 @@
 #include "shell/overlay_window.h"
 
 #include <optional>
+#include <utility>
 
 #include <spdlog/spdlog.h>
 
@@ -31,6 +32,10 @@ struct InputState {
   int dialogs = 0;            // modal dialogs of the page now open over the window
   bool remembered = false;  // focus_before is the focus from before the last take
   std::optional<uint64_t> focus_before;
+  // Buttons held when the window was put away. Their release went to whatever lay beneath,
+  // so the page's view still takes them for held, and would take the next capture's first
+  // press for a mere move: the next take ends them first.
+  GdkModifierType held_at_put_away = GdkModifierType(0);
 };
 
 InputState& input() {
@@ -46,6 +51,40 @@ bool try_grab(GtkWindow* window) {
   GdkGrabStatus st = gdk_seat_grab(seat(), g, GDK_SEAT_CAPABILITY_ALL, TRUE, nullptr, nullptr, nullptr, nullptr);
   input().grabbed = st == GDK_GRAB_SUCCESS;
   return input().grabbed;
+}
+
+constexpr guint kButtons = 3;
+
+GdkModifierType held_buttons() {
+  GdkDevice* pointer = gdk_seat_get_pointer(seat());
+  GdkWindow* root = gdk_get_default_root_window();
+  GdkModifierType mask = GdkModifierType(0);
+  if (pointer && root) gdk_window_get_device_position(root, pointer, nullptr, nullptr, &mask);
+  return GdkModifierType(mask & (GDK_BUTTON1_MASK | GDK_BUTTON2_MASK | GDK_BUTTON3_MASK));
+}
+
+// The releases the page never got, where the pointer stands now.
+void end_presses(GtkWidget* page, GdkModifierType held) {
+  GdkWindow* w = gtk_widget_get_window(page);
+  GdkDevice* pointer = gdk_seat_get_pointer(seat());
+  if (!w || !pointer) return;
+  for (guint button = 1; button <= kButtons; ++button) {
+    const auto bit = GdkModifierType(GDK_BUTTON1_MASK << (button - 1));
+    if (!(held & bit)) continue;
+    GdkEvent* ev = gdk_event_new(GDK_BUTTON_RELEASE);
+    ev->button.window = GDK_WINDOW(g_object_ref(w));
+    ev->button.send_event = TRUE;
+    ev->button.time = GDK_CURRENT_TIME;
+    ev->button.button = button;
+    ev->button.state = held;
+    gdk_window_get_device_position_double(w, pointer, &ev->button.x, &ev->button.y, nullptr);
+    gdk_window_get_device_position_double(gdk_get_default_root_window(), pointer, &ev->button.x_root,
+                                          &ev->button.y_root, nullptr);
+    gdk_event_set_device(ev, pointer);
+    gtk_widget_event(page, ev);
+    gdk_event_free(ev);
+    held = GdkModifierType(held & ~bit);
+  }
 }
 
 // Stops the grab and any retry of it.
@@ -312,6 +351,7 @@ void take_input(GtkWindow* window, GtkWidget* page) {
   }
   s.page = page;
   gtk_widget_grab_focus(page);
+  if (s.held_at_put_away) end_presses(page, std::exchange(s.held_at_put_away, GdkModifierType(0)));
   if (s.grabbed || try_grab(window)) return;
   g_timeout_add_full(G_PRIORITY_DEFAULT, kGrabRetryMs, retry_grab, new Retry{window, s.round, 0},
                      [](gpointer p) { delete static_cast<Retry*>(p); });
@@ -330,6 +370,7 @@ void reclaim_input(GtkWindow* window) {
 
 void put_away(GtkWindow* window) {
   InputState& s = input();
+  s.held_at_put_away = held_buttons();
   release(s);
   park(window);
   gdk_display_flush(gdk_display_get_default());
