@@ -128,6 +128,23 @@ describe('selection phase: windows', () => {
     expect(s.logs.filter((l) => l.startsWith('[选区拖曳探针] 手势=initial')).at(-1)).toMatch(/事件=2 重绘=2/);
   });
 
+  // Escape's question took the release: after Cancel the bare pointer only hovers.
+  it('a drag abandoned half-way leaves no rubber band and ignores the release that follows', () => {
+    const s = setup();
+    s.phase.firstFrame({ x: 600, y: 600 });
+    s.phase.press({ x: 600, y: 600 });
+    s.phase.move({ x: 700, y: 700 });
+    expect(s.phase.selection).toEqual(R(600, 600, 100, 100));
+    s.phase.abandonDrag();
+    expect(s.phase.selection).toBeNull();
+    s.hover(900, 800);
+    expect(s.phase.selection).toBeNull();
+    expect(s.store.selRect).toEqual(R(800, 0, 800, 900));
+    s.phase.release({ x: 900, y: 800 });
+    expect(s.handed).toEqual([]);
+    expect(s.store.phase).toBe('select');
+  });
+
   it('a drag whose moves were all set aside (the capture still being presented) still selects what was dragged', () => {
     const s = setup();
     s.phase.firstFrame({ x: 600, y: 600 });

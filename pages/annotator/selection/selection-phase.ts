@@ -515,16 +515,7 @@ export class SelectionPhase {
     if (line) this.d.log(line);
     if (this.dragMoved) {
       const sel = this.selection;
-      if (!sel || !dragAccepted(sel)) {
-        this.selection = null;
-        this.d.drawing.clear(true);
-        this.store.selRect = null;
-        this.store.sizeHint.show = false;
-        // The phase goes on: the highlight under the pointer comes back.
-        this.motion.forget();
-        this.applyLevel(true);
-        return;
-      }
+      if (!sel || !dragAccepted(sel)) return this.dropDragged();
       this.d.hideLoupe();
       return this.d.handOver(sel);
     }
@@ -537,6 +528,26 @@ export class SelectionPhase {
     this.draw(target);
     this.d.hideLoupe();
     this.d.handOver(this.selection);
+  }
+
+  // Escape's question during a drag: its dialog takes the button's release, which the stage
+  // then never sees, and the rubber band would follow the bare pointer after Cancel. The drag
+  // ends as one too small to keep.
+  abandonDrag(): void {
+    if (!this.dragging) return;
+    this.dragging = false;
+    this.dragProbe = null;
+    if (this.dragMoved) this.dropDragged();
+  }
+
+  private dropDragged(): void {
+    this.selection = null;
+    this.d.drawing.clear(true);
+    this.store.selRect = null;
+    this.store.sizeHint.show = false;
+    // The phase goes on: the highlight under the pointer comes back.
+    this.motion.forget();
+    this.applyLevel(true);
   }
 
   // One wheel step through the levels; answers whether the phase took the event.

@@ -584,6 +584,7 @@ export class Overlay implements Surface {
   }
 
   escapePressed(): void {
+    this.selection.abandonDrag();
     this.end.escapePressed();
   }
 
