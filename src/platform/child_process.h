@@ -2,6 +2,7 @@
 // Running a helper program to its end and collecting what it printed. The program gets an
 // argument vector (never a shell), an empty standard input, the inherited environment, and
 // a time limit after which it is killed.
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -18,11 +19,15 @@ struct ChildRun {
   std::vector<std::string> args;       // after the program's own name
   std::filesystem::path working_dir;   // empty: the caller's
   std::chrono::milliseconds limit{60000};
+  // Another thread may end the run early by setting this (the program's exit): the child is
+  // then ended as at the limit. Looked at every few milliseconds.
+  const std::atomic<bool>* stop = nullptr;
 };
 
 struct ChildOutcome {
   int exit_code = 0;
   bool timed_out = false;  // killed at the limit; exit_code is then -1
+  bool stopped = false;    // killed because `stop` was set; exit_code is then -1
   std::string out;         // standard output, as bytes
   std::string err;         // standard error, as bytes
 };

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -81,6 +82,9 @@ Result<pid_t> spawn(const std::filesystem::path& program, const std::vector<std:
   return pid;
 }
 
+// How long one wait for the child may last before a stop request is looked at again.
+long long slice(const std::atomic<bool>* stop) { return stop ? 20 : 1000; }
+
 int wait_for(pid_t pid) {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
@@ -89,10 +93,11 @@ int wait_for(pid_t pid) {
   return status;
 }
 
-// Waits for the child to end, at most until `deadline`: a program may close its outputs and
-// go on running. True once it has ended and `status` holds how, or once the wait failed:
-// `status` is then -1 and errno tells why.
-bool ended_by(pid_t pid, std::chrono::steady_clock::time_point deadline, int& status) {
+// Waits for the child to end, at most until `deadline` or until `stop` is set: a program may
+// close its outputs and go on running. True once it has ended and `status` holds how, or once
+// the wait failed: `status` is then -1 and errno tells why.
+bool ended_by(pid_t pid, std::chrono::steady_clock::time_point deadline, int& status,
+              const std::atomic<bool>* stop = nullptr) {
   const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
   int failure = 0;
   bool ended = false;
@@ -104,10 +109,10 @@ bool ended_by(pid_t pid, std::chrono::steady_clock::time_point deadline, int& st
     }
     ended = got == pid || failure != 0;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (ended || left.count() <= 0) break;
+    if (ended || left.count() <= 0 || (stop && stop->load())) break;
     // Without a pidfd (an older kernel) the end is looked for every few milliseconds.
     pollfd end{pidfd, POLLIN, 0};
-    if (pidfd >= 0) (void)::poll(&end, 1, static_cast<int>(std::min<long long>(left.count(), 1000)));
+    if (pidfd >= 0) (void)::poll(&end, 1, static_cast<int>(std::min<long long>(left.count(), slice(stop))));
     else ::usleep(5000);
   }
   if (pidfd >= 0) ::close(pidfd);
@@ -150,7 +155,11 @@ Result<ChildOutcome> run_child(const ChildRun& run) {
       result.timed_out = true;
       break;
     }
-    const int n = poll(polls, 2, static_cast<int>(std::min<long long>(left.count(), 1000)));
+    if (run.stop && run.stop->load()) {
+      result.stopped = true;
+      break;
+    }
+    const int n = poll(polls, 2, static_cast<int>(std::min<long long>(left.count(), slice(run.stop))));
     if (n < 0 && errno != EINTR) break;
     for (int i = 0; i < 2 && n > 0; ++i) {
       if (polls[i].fd < 0 || polls[i].revents == 0) continue;
@@ -164,14 +173,17 @@ Result<ChildOutcome> run_child(const ChildRun& run) {
     }
   }
   int status = 0;
-  if (!result.timed_out && !ended_by(pid, deadline, status)) result.timed_out = true;
-  if (result.timed_out) {
+  if (!result.timed_out && !result.stopped && !ended_by(pid, deadline, status, run.stop)) {
+    if (run.stop && run.stop->load()) result.stopped = true;
+    else result.timed_out = true;
+  }
+  if (result.timed_out || result.stopped) {
     ::kill(-pid, SIGKILL);
     ::kill(pid, SIGKILL);
     status = wait_for(pid);
   }
   if (status < 0) return Error{errno_text(errno)};
-  if (result.timed_out) {
+  if (result.timed_out || result.stopped) {
     result.exit_code = -1;
   } else if (WIFEXITED(status)) {
     result.exit_code = WEXITSTATUS(status);

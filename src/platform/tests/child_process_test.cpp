@@ -5,7 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <thread>
@@ -52,6 +54,29 @@ TEST(ChildProcess, TimeLimitKillsTheChild) {
     auto r = platform::run_child({"/bin/sh", {"-c", script}, "", 300ms});
     ASSERT_TRUE(r) << r.error();
     EXPECT_TRUE(r->timed_out) << script;
+    EXPECT_EQ(r->exit_code, -1) << script;
+  }
+}
+
+// Another thread ends a run early (the program exits during a long conversion): the child's
+// group is killed as at the limit, whether its outputs are still open or not.
+TEST(ChildProcess, AStopFromAnotherThreadKillsTheChild) {
+  TempHome home;
+  const std::filesystem::path mark = home.root() / "started";
+  for (const char* script : {": > \"$0\"; exec sleep 60", ": > \"$0\"; exec >&- 2>&-; exec sleep 60"}) {
+    std::filesystem::remove(mark);
+    std::atomic<bool> stop{false};
+    std::thread stopper([&] {
+      while (!std::filesystem::exists(mark)) std::this_thread::sleep_for(10ms);
+      stop = true;
+    });
+    platform::ChildRun run{"/bin/sh", {"-c", script, mark.string()}, "", 50s};
+    run.stop = &stop;
+    auto r = platform::run_child(run);
+    stopper.join();
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_TRUE(r->stopped) << script;
+    EXPECT_FALSE(r->timed_out) << script;
     EXPECT_EQ(r->exit_code, -1) << script;
   }
 }
