@@ -4,10 +4,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <ctime>
+#include <list>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -39,6 +42,9 @@ using namespace std::chrono_literals;
 constexpr auto kFirstFrameWait = 10s;
 constexpr auto kFinishWait = 60s;
 constexpr auto kInterruptWait = 10s;
+// Once the program's exit has stopped the making of a file, how long it waits for the making
+// to give up and clear its partial file.
+constexpr auto kExitStopWait = 2s;
 
 struct Stretch {
   fs::path video;
@@ -66,9 +72,20 @@ struct ActiveRecording {
   std::optional<uint64_t> transcode_ms;
 };
 
+// A stopped recording whose file is still being made (the encoder's end, joining, GIF pass,
+// mux): the files that may hold it, named at the exit when the making is cut short, and the
+// making's own output, partial until it is given the final name.
+struct Finishing {
+  std::vector<fs::path> files;
+  fs::path partial;
+};
+
 struct Recorder {
   std::mutex mu;
   std::optional<ActiveRecording> active;
+  std::list<Finishing> finishing;
+  std::condition_variable finishing_ended;
+  std::atomic<bool> stop_finishing{false};  // set by the exit: the passes under way are ended
 };
 
 Recorder& recorder() {
@@ -116,6 +133,15 @@ Result<std::string> reserve_stem(const fs::path& dir, const std::string& final_e
     if (errno != EEXIST) return Error{platform::errno_text(errno)};
   }
   return Error{"临时文件名已用尽"};
+}
+
+// The end's own files: the stretches joined into one, and the output of the last pass, which
+// gets the final name only once it is whole.
+fs::path joined_name(const ActiveRecording& r) {
+  return r.dir / fmt::format("Vantrix-rec-{}-joined.{}", r.stem, r.plan.container);
+}
+fs::path partial_name(const ActiveRecording& r) {
+  return r.dir / fmt::format("Vantrix-rec-{}-out.{}", r.stem, r.plan.final_ext);
 }
 
 Stretch stretch_names(const ActiveRecording& r, size_t k) {
@@ -228,10 +254,13 @@ Result<bool> run_step(const fs::path& ffmpeg, std::vector<std::string> args, std
   run.program = ffmpeg;
   run.args = std::move(args);
   run.limit = limit;
+  run.stop = &recorder().stop_finishing;
   auto r = platform::run_child(run);
   if (!r) return Error{r.error()};
-  err_lines = r->timed_out ? fmt::format("超过 {} 秒未完成", limit.count() / 1000) : last_lines(r->err, 4);
-  return r->exit_code == 0 && !r->timed_out;
+  err_lines = r->stopped     ? std::string("程序退出，已停止")
+              : r->timed_out ? fmt::format("超过 {} 秒未完成", limit.count() / 1000)
+                             : last_lines(r->err, 4);
+  return r->exit_code == 0 && !r->timed_out && !r->stopped;
 }
 
 std::string kept_text(const std::vector<fs::path>& files) {
@@ -242,6 +271,15 @@ std::string kept_text(const std::vector<fs::path>& files) {
     out += f.string();
   }
   return out.empty() ? "" : "；录制内容保留在: " + out;
+}
+
+// Gives a pass's whole output the final name, which until then holds nothing: a pass cut
+// short (the program's exit) never leaves a file there that cannot be played.
+Status publish(const fs::path& made, const fs::path& final_path) {
+  std::error_code ec;
+  fs::rename(made, final_path, ec);
+  if (ec) return "录制保存失败: " + ec.message();
+  return kOk;
 }
 
 Result<std::string> finish(ActiveRecording& r, std::chrono::seconds duration) {
@@ -273,7 +311,7 @@ Result<std::string> finish(ActiveRecording& r, std::chrono::seconds duration) {
     std::vector<fs::path> parts;
     for (const auto& s : r.stretches) parts.push_back(s.video);
     const fs::path list = r.dir / fmt::format("Vantrix-rec-{}-parts.txt", r.stem);
-    const fs::path joined = r.dir / fmt::format("Vantrix-rec-{}-joined.{}", r.stem, r.plan.container);
+    const fs::path joined = joined_name(r);
     std::string lines;
     Result<bool> ok = Error{""};
     if (auto err = platform::write_file_atomic(list, concat_list(parts))) ok = Error{*err};
@@ -294,13 +332,15 @@ Result<std::string> finish(ActiveRecording& r, std::chrono::seconds duration) {
     for (const auto& p : pcm_files) remove_quietly(p);
     std::string lines;
     const auto pass_start = Clock::now();
-    auto ok = run_step(r.ffmpeg, gif_args(video, r.plan.gif_fps, r.out_path), step_limit, lines);
+    const fs::path made = partial_name(r);
+    auto ok = run_step(r.ffmpeg, gif_args(video, r.plan.gif_fps, made), step_limit, lines);
     if (!ok || !*ok) {
-      remove_quietly(r.out_path);
+      remove_quietly(made);
       r.fail_stage = "gif_transcode";
       return Error{"GIF 转码失败: " + (ok ? lines : ok.error()) + kept_text({video})};
     }
     r.transcode_ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - pass_start).count();
+    if (auto err = publish(made, r.out_path)) return Error{*err + kept_text({made, video})};
     remove_quietly(video);
   } else if (tracks.empty()) {
     std::error_code ec;
@@ -309,17 +349,20 @@ Result<std::string> finish(ActiveRecording& r, std::chrono::seconds duration) {
     for (const auto& p : pcm_files) remove_quietly(p);
   } else {
     std::string lines;
-    auto ok = run_step(r.ffmpeg, mux_args(video, tracks, mp4, r.out_path), step_limit, lines);
-    if (!ok) {
+    const fs::path made = partial_name(r);
+    auto ok = run_step(r.ffmpeg, mux_args(video, tracks, mp4, made), step_limit, lines);
+    if (!ok || (!*ok && recorder().stop_finishing.load())) {
+      // Not started, or stopped by the exit: the picture and the sound stay as recorded.
+      remove_quietly(made);
       std::vector<fs::path> kept = {video};
       kept.insert(kept.end(), pcm_files.begin(), pcm_files.end());
       r.fail_stage = "mux";
-      return Error{"合成失败: " + ok.error() + kept_text(kept)};
+      return Error{"合成失败: " + (ok ? lines : ok.error()) + kept_text(kept)};
     }
     if (!*ok) {
       // The picture is kept as a silent video; the captured sound stays beside it.
       spdlog::warn("[录屏] 音视频合成失败，降级保存无声视频。ffmpeg: {} 音频保留在: {}", lines, kept_text(pcm_files));
-      remove_quietly(r.out_path);
+      remove_quietly(made);
       std::error_code ec;
       fs::rename(video, r.out_path, ec);
       if (ec) {
@@ -329,6 +372,11 @@ Result<std::string> finish(ActiveRecording& r, std::chrono::seconds duration) {
         return Error{"录制保存失败: " + ec.message() + "（音频合成亦失败）" + kept_text(kept)};
       }
     } else {
+      if (auto err = publish(made, r.out_path)) {
+        std::vector<fs::path> kept = {made, video};
+        kept.insert(kept.end(), pcm_files.begin(), pcm_files.end());
+        return Error{*err + kept_text(kept)};
+      }
       remove_quietly(video);
       for (const auto& p : pcm_files) remove_quietly(p);
     }
@@ -337,6 +385,66 @@ Result<std::string> finish(ActiveRecording& r, std::chrono::seconds duration) {
     return Error{"录制文件无法播放: " + *err + kept_text({r.out_path})};
   }
   return r.out_path.string();
+}
+
+// The files that may hold a recording while its end runs, and where its end writes.
+Finishing finishing_of(const ActiveRecording& r) {
+  Finishing f;
+  for (const auto& s : r.stretches) f.files.push_back(s.video);
+  f.files.push_back(joined_name(r));
+  for (const auto* cap : {&r.mic, &r.speaker}) {
+    if (*cap) f.files.push_back((*cap)->pcm_path);
+  }
+  f.files.push_back(r.out_path);
+  f.partial = partial_name(r);
+  return f;
+}
+
+// Holds a stopped recording's place among those whose file is being made, for as long as
+// the stop runs, so that the exit knows to wait for it.
+struct FinishingMark {
+  std::list<Finishing>::iterator at;
+  bool held = false;
+  ~FinishingMark() {
+    if (!held) return;
+    Recorder& rec = recorder();
+    {
+      std::lock_guard lock(rec.mu);
+      rec.finishing.erase(at);
+    }
+    rec.finishing_ended.notify_all();
+  }
+};
+
+// The exit's part for stopped recordings whose file is still being made: it waits for them
+// at most `wait`, then ends their passes; either way the log names where each recording
+// now is, since no page is left to take the finished file away.
+void end_finishing_at_exit(std::chrono::milliseconds wait) {
+  Recorder& rec = recorder();
+  std::unique_lock lock(rec.mu);
+  if (rec.finishing.empty()) return;
+  std::vector<fs::path> files, partial;
+  for (const auto& f : rec.finishing) {
+    files.insert(files.end(), f.files.begin(), f.files.end());
+    partial.push_back(f.partial);
+  }
+  spdlog::info("[录屏] 程序退出时录像仍在生成，等待其完成（最多 {} 毫秒）", wait.count());
+  const auto none_left = [&] { return rec.finishing.empty(); };
+  if (rec.finishing_ended.wait_for(lock, wait, none_left)) {
+    lock.unlock();
+    spdlog::warn("[录屏] 程序退出时录像仍在生成，已等到生成结束{}", kept_text(files));
+    return;
+  }
+  rec.stop_finishing = true;
+  const bool stopped = rec.finishing_ended.wait_for(lock, kExitStopWait, none_left);
+  // With nothing left finishing, whatever runs after makes its files again.
+  if (stopped) rec.stop_finishing = false;
+  lock.unlock();
+  // A pass that never came back still may not leave its partial output behind.
+  if (!stopped) {
+    for (const auto& p : partial) remove_quietly(p);
+  }
+  spdlog::warn("[录屏] 程序退出时录像仍在生成，已停止生成{}", kept_text(files));
 }
 
 }  // namespace
@@ -398,11 +506,18 @@ Result<std::string> start_record(const StartRequest& request) {
 
 Result<std::string> stop_record(bool discard) {
   std::optional<ActiveRecording> taken;
+  FinishingMark mark;
   {
     Recorder& rec = recorder();
     std::lock_guard lock(rec.mu);
     taken = std::move(rec.active);
     rec.active.reset();
+    // Taken and marked under one lock: the exit sees the recording either running or being
+    // finished, never neither.
+    if (taken && !discard) {
+      mark.at = rec.finishing.insert(rec.finishing.end(), finishing_of(*taken));
+      mark.held = true;
+    }
   }
   if (!taken) return Error{"当前没有进行中的录制"};
   ActiveRecording& r = *taken;
@@ -469,7 +584,7 @@ Status set_record_audio(std::optional<bool> mic, std::optional<bool> spk) {
   return kOk;
 }
 
-void end_at_exit() {
+void end_at_exit(std::chrono::milliseconds finish_wait) {
   std::optional<ActiveRecording> taken;
   {
     Recorder& rec = recorder();
@@ -477,7 +592,7 @@ void end_at_exit() {
     taken = std::move(rec.active);
     rec.active.reset();
   }
-  if (!taken) return;
+  if (!taken) return end_finishing_at_exit(finish_wait);
   end_stretch(*taken, 5s);
   std::vector<fs::path> kept;
   for (const auto& s : taken->stretches) kept.push_back(s.video);
@@ -485,6 +600,7 @@ void end_at_exit() {
     if (*cap) kept.push_back(audio::stop_capture(std::move(**cap)).pcm_path);
   }
   spdlog::warn("[录屏] 程序退出时录制仍在进行，已结束编码器{}", kept_text(kept));
+  end_finishing_at_exit(finish_wait);
 }
 
 bool is_recording() {

@@ -2,6 +2,7 @@
 // The one running recording: its encoder (one process per recorded stretch, so that a pause
 // leaves nothing of itself in the file), its sound captures and its files, from
 // "start_record" to "stop_record".
+#include <chrono>
 #include <string>
 
 #include "common/result.h"
@@ -31,7 +32,9 @@ Status set_record_audio(std::optional<bool> mic, std::optional<bool> spk);
 
 // At the program's exit: a recording still running has its encoder ended (briefly waited
 // for) and its captures stopped, so nothing of it runs on; its files are kept and logged.
-void end_at_exit();
+// A stopped one whose file is still being made is waited for at most `finish_wait`, then
+// its pass is ended and its partial output removed; where the recording is, is logged.
+void end_at_exit(std::chrono::milliseconds finish_wait = std::chrono::seconds(5));
 
 // Whether a recording is running (other areas' test of whether the program is busy).
 bool is_recording();

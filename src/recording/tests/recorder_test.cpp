@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
+#include "support/log_capture.h"
 #include "support/telemetry_probe.h"
 #include "support/temp_home.h"
 #include "telemetry/analytics.h"
@@ -16,12 +19,26 @@ namespace recording {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Polls `ready` until it holds, at most `limit`.
+template <class Ready>
+bool eventually(Ready ready, std::chrono::milliseconds limit = 30s) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!ready()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
+}
 
 // Stand-ins for the encoder programs, first on the search path: the screen grab writes a
 // frame (unless VX_FAKE_FRAME is 0), names its output and ends on "q", the first stretch's
-// grab then with the words VX_FAKE_LAST_WORDS and the code VX_FAKE_EXIT (0 unless told); every
-// other run of the encoder (probes, joining, GIF pass, mux) fails, the joining after writing
-// part of its file, and the checker cannot read any file.
+// grab then with the words VX_FAKE_LAST_WORDS and the code VX_FAKE_EXIT (0 unless told); with
+// VX_FAKE_GIF_RELEASE set, the GIF pass writes half of its file, makes "<that path>.started"
+// and writes the rest only once the file of that path exists; every other run of the encoder
+// (probes, joining, GIF pass, mux) fails, the joining after writing part of its file, and the
+// checker can read only a whole GIF.
 class FakeEncoder : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -31,6 +48,11 @@ class FakeEncoder : public ::testing::Test {
                   "#!/bin/sh\n"
                   "for a; do out=\"$a\"; done\n"
                   "case \" $* \" in *\" x11grab \"*) ;; *\" concat \"*) printf part > \"$out\" ;; esac\n"
+                  "case \" $* \" in *palettegen*) if [ -n \"$VX_FAKE_GIF_RELEASE\" ]; then\n"
+                  "  printf GIF-half > \"$out\"; : > \"$VX_FAKE_GIF_RELEASE.started\"\n"
+                  "  while [ ! -e \"$VX_FAKE_GIF_RELEASE\" ]; do sleep 0.02; done\n"
+                  "  printf GIF-whole > \"$out\"; exit 0\n"
+                  "fi ;; esac\n"
                   "case \" $* \" in *\" x11grab \"*) ;; *) echo 'no such pass' >&2; exit 1 ;; esac\n"
                   "[ \"$VX_FAKE_FRAME\" = 0 ] || printf frame > \"$out\"\n"
                   "echo \"Output #0, to '$out':\" >&2\n"
@@ -38,7 +60,11 @@ class FakeEncoder : public ::testing::Test {
                   "case \"$out\" in *-part*) exit 0 ;; esac\n"
                   "[ -z \"$VX_FAKE_LAST_WORDS\" ] || echo \"$VX_FAKE_LAST_WORDS\" >&2\n"
                   "exit \"${VX_FAKE_EXIT:-0}\"\n");
-    write_program(bin / "ffprobe", "#!/bin/sh\nexit 1\n");
+    write_program(bin / "ffprobe",
+                  "#!/bin/sh\n"
+                  "for a; do f=\"$a\"; done\n"
+                  "[ \"$(cat \"$f\" 2>/dev/null)\" = GIF-whole ] || exit 1\n"
+                  "echo '{\"streams\": [{\"width\": 2, \"height\": 2}]}'\n");
     const char* path = getenv("PATH");
     saved_path_ = path ? path : "";
     setenv("PATH", (bin.string() + ":" + saved_path_).c_str(), 1);
@@ -48,6 +74,7 @@ class FakeEncoder : public ::testing::Test {
     unsetenv("VX_FAKE_FRAME");
     unsetenv("VX_FAKE_LAST_WORDS");
     unsetenv("VX_FAKE_EXIT");
+    unsetenv("VX_FAKE_GIF_RELEASE");
   }
 
   // The files of a recording in the private folder, from the final path start_record answers.
@@ -165,6 +192,93 @@ TEST_F(FakeEncoder, AFailedJoinKeepsTheStretchesAndLeavesNoPartOfTheJoinedFile) 
   }
   EXPECT_FALSE(fs::exists(stretch_video(*out, "-joined.mp4")));
   EXPECT_FALSE(fs::exists(*out));
+}
+
+// The program exits while a stopped GIF recording is still being converted: the exit waits for
+// the conversion, and stops it when it does not end in time. Either way the final name never
+// holds a partial file, and the log names where the recording is, as no page is left to take it.
+TEST_F(FakeEncoder, AnExitDuringTheGifPassNeverLeavesAPartialFileUnderTheFinalName) {
+  struct Case {
+    const char* what;
+    bool pass_ends;  // the pass ends while the exit waits for it
+    std::chrono::milliseconds wait;
+  } cases[] = {
+      {"the pass ends while the exit waits", true, 60s},
+      {"the pass outlasts the exit's wait", false, 200ms},
+  };
+  for (const auto& c : cases) {
+    TelemetryProbe probe(true);
+    LogCapture log;
+    const fs::path release = home_.root() / "release";
+    const fs::path started = home_.root() / "release.started";
+    fs::remove(release);
+    fs::remove(started);
+    setenv("VX_FAKE_GIF_RELEASE", release.c_str(), 1);
+    StartRequest request;
+    request.spk = false;
+    request.gif = true;
+    auto out = start_record(request);
+    ASSERT_TRUE(out) << c.what << ": " << out.error();
+    const fs::path final_path(*out);
+    const fs::path source = stretch_video(*out, ".mp4");
+
+    std::atomic<bool> ending{true};
+    std::vector<std::string> seen;  // what the final name held while the end ran, but the whole file
+    std::thread watcher([&] {
+      while (ending) {
+        std::error_code ec;
+        if (fs::exists(final_path, ec) && body(final_path) != "GIF-whole") seen.push_back(body(final_path));
+        std::this_thread::sleep_for(1ms);
+      }
+    });
+    Result<std::string> done = Error{""};
+    std::thread stopper([&] {
+      done = stop_record(false);
+      ending = false;
+    });
+    EXPECT_TRUE(eventually([&] { return fs::exists(started); })) << c.what << ": the GIF pass did not start";
+    std::thread releaser;
+    if (c.pass_ends) {
+      releaser = std::thread([&] {
+        EXPECT_TRUE(eventually([&] { return log.count_containing("等待其完成") > 0; })) << c.what;
+        std::ofstream(release) << "go";
+      });
+    }
+    end_at_exit(c.wait);
+    if (releaser.joinable()) releaser.join();
+    std::ofstream(release) << "go";  // a pass nobody stopped ends now, so that the test does
+    stopper.join();
+    watcher.join();
+
+    EXPECT_TRUE(seen.empty()) << c.what << ": the final name held \"" << (seen.empty() ? "" : seen.front()) << "\"";
+    // The exit's own line names the file; the stop's error, which no page receives now, does not count.
+    const auto named = [&](const fs::path& p) {
+      size_t n = 0;
+      for (const auto& l : log.lines()) {
+        n += l.find("程序退出时录像仍在生成") != std::string::npos &&
+             l.find("录制内容保留在: " + p.string()) != std::string::npos;
+      }
+      return n;
+    };
+    if (c.pass_ends) {
+      ASSERT_TRUE(done) << c.what << ": " << done.error();
+      EXPECT_EQ(*done, *out) << c.what;
+      EXPECT_EQ(body(final_path), "GIF-whole") << c.what;
+      EXPECT_FALSE(fs::exists(source)) << c.what;
+      EXPECT_EQ(named(final_path), 1u) << c.what;
+    } else {
+      ASSERT_FALSE(done) << c.what << ": answered " << *done;
+      EXPECT_EQ(done.error().rfind("GIF 转码失败: ", 0), 0u) << c.what << ": " << done.error();
+      EXPECT_FALSE(fs::exists(final_path)) << c.what;
+      EXPECT_EQ(body(source), "frame") << c.what;
+      EXPECT_EQ(named(source), 1u) << c.what;
+      for (const auto& e : fs::directory_iterator(final_path.parent_path())) {
+        EXPECT_NE(body(e.path()), "GIF-half") << c.what << ": " << e.path();
+      }
+    }
+    std::error_code ec;
+    fs::remove(final_path, ec);
+  }
 }
 
 }  // namespace
