@@ -220,6 +220,38 @@ describe('AI tools in Chromium', () => {
     });
   });
 
+  // A stand-in model that changes nothing it is not asked to: its answer is the picture it
+  // was sent. A rectangle drawn before the action is an annotation still, above the picture:
+  // sent with the picture, it came back inside it and stayed after its undo.
+  it.each([
+    { action: 'cutout', command: 'ai_remove_bg', field: 'pngBase64', done: 'Cutout complete' },
+    { action: 'erase', command: 'ai_erase', field: 'imgBase64', done: 'Erase complete' },
+  ])('$action sends the picture without the annotations, which stay above it', async ({ action, command, field, done }) => {
+    h.native.answers.set(command, (args) => args[field]);
+    h.native.answers.set('track_event_cmd', () => null);
+    await page.keyboard.press('Alt+1');
+    expect(await inPage('return a.engine.store.currentTool;')).toBe('shape');
+    await drag([[120, 120], [140, 135], [160, 150]]);
+    // The rectangle's left side runs down page x 120: background x 240, exported x 40.
+    const under = await cap(240, 270);
+    expect(await inPage('return a.exportedPixel(40, 70);')).not.toEqual(under);
+    if (action === 'cutout') {
+      await page.click('[data-action=cutout]');
+    } else {
+      await page.click('[data-action=aiErase]');
+      await page.click('[data-ai-erase=rect]');
+      // Over the rectangle's left side, which the stand-in gives back as it was sent.
+      await drag([[108, 125], [120, 135], [132, 145]]);
+    }
+    await until(async () => (await toasts()).includes(done));
+    expect((await readPng(calls(command)[0][field] as string, [[40, 70]])).values).toEqual([under[0]]);
+    expect(await bg(240, 270)).toEqual(under);
+    if (action === 'erase') await page.keyboard.press('Escape');
+    await page.keyboard.press('Control+z');
+    expect(await inPage('return a.engine.layers.annotation.getChildren().length;')).toBe(0);
+    expect(await inPage('return a.exportedPixel(40, 70);')).toEqual(under);
+  });
+
   // The selection can move while the answer is on its way (the arrow keys nudge it): the
   // answer belongs to the part of the picture that was sent.
   it.each([

@@ -8,7 +8,7 @@ import {
   transparencyBackdrop,
 } from './ai-common';
 import { leaveAiErase } from './ai-erase';
-import { exportRegion } from './export';
+import { backgroundPart } from './background';
 import type { AnnotationEngine } from './engine';
 
 export async function aiCutout(eng: AnnotationEngine): Promise<void> {
@@ -19,7 +19,7 @@ export async function aiCutout(eng: AnnotationEngine): Promise<void> {
   const place = answerPlace(eng, sel);
   let pngBase64: string;
   try {
-    pngBase64 = base64Of(exportRegion(eng).toDataURL('image/png'));
+    pngBase64 = base64Of(backgroundPart(eng, place).toDataURL('image/png'));
   } catch (err) {
     return aiToast(eng, 'toast.cutoutFail', { msg: errorText(err) });
   }

@@ -10,9 +10,9 @@ import {
 } from '../geometry/erase-mask';
 import type { Point, Rect } from '../types';
 import { aiToast, answerPlace, avx2Gate, BACKEND_GATE_NAMES, drawAnswerBack, showAiUnsupported, startBusyOutline, stopBusyOutline } from './ai-common';
+import { backgroundPart } from './background';
 import { placeBarsSoon, updateSubbarVisibility } from './bars';
 import { setCursor, strokeCursorOff } from './cursor';
-import { exportRegion } from './export';
 import { hideOutline } from './outlines';
 import { dropSelection } from './selection';
 import type { AnnotationEngine } from './engine';
@@ -184,20 +184,17 @@ async function finishStroke(eng: AnnotationEngine, stroke: EraseStroke, preview:
     layer.batchDraw();
   };
   if (!strokeCounts(stroke) || !avx2Gate(eng, 'AI 擦图')) return drop();
+  const place = answerPlace(eng, sel);
   let imgBase64: string;
   let maskBase64: string;
   try {
-    preview.visible(false);
-    const picture = exportRegion(eng, sel);
-    preview.visible(true);
-    imgBase64 = base64Of(picture.toDataURL('image/png'));
+    imgBase64 = base64Of(backgroundPart(eng, place).toDataURL('image/png'));
     maskBase64 = base64Of(buildMask(stroke, sel, eng.pixelRatio, s.widths.eraser).toDataURL('image/png'));
   } catch (err) {
     drop();
     return aiToast(eng, 'toast.eraseFail', { msg: errorText(err) });
   }
   drop();
-  const place = answerPlace(eng, sel);
   const epoch = eng.epoch;
   s.aiErase.processing = true;
   startBusyOutline(eng);

@@ -9,6 +9,7 @@
 // 1 × 1 meanwhile instead of holding a second desktop-sized bitmap.
 import Konva from 'konva';
 
+import type { Rect } from '../types';
 import type { AnnotationEngine } from './engine';
 import { compactLayer, restoreLayer } from './layers';
 
@@ -155,6 +156,21 @@ export function backgroundCanvas(eng: AnnotationEngine): CanvasImageSource {
   ctx.imageSmoothingEnabled = false;
   for (const s of bg.strips) ctx.drawImage(s.image, 0, s.y);
   bg.picture = canvas;
+  return canvas;
+}
+
+// The background's own pixels in `place` (background pixels, as answerPlace gives them), one
+// for one: the picture an AI action changes, without the annotations drawn over it, which
+// stay where they are above whatever comes back.
+export function backgroundPart(eng: AnnotationEngine, place: Rect): HTMLCanvasElement {
+  const source = backgroundCanvas(eng);
+  const canvas = document.createElement('canvas');
+  canvas.width = place.w;
+  canvas.height = place.h;
+  const ctx = canvas.getContext('2d');
+  if (!ctx) throw new Error('创建画布失败');
+  const { width, height } = eng.background.size;
+  ctx.drawImage(source, -place.x, -place.y, width, height);
   return canvas;
 }
 
