@@ -252,6 +252,29 @@ describe('AI tools in Chromium', () => {
     expect(await inPage('return a.exportedPixel(40, 70);')).toEqual(under);
   });
 
+  // The native side answers an erase fully opaque; after a cut-out only the painted pixels
+  // may take that answer, or the removed background turned black all over the selection.
+  it('an erase after a cut-out changes only what the stroke covers', async () => {
+    const cut = await pngOf(400, 300, 'ctx.fillStyle = "#ff0000"; ctx.fillRect(0, 0, 200, 300);');
+    const repaired = await pngOf(400, 300, 'ctx.fillStyle = "#00ff00"; ctx.fillRect(0, 0, 400, 300);');
+    h.native.answers.set('ai_remove_bg', () => cut);
+    h.native.answers.set('ai_erase', () => repaired);
+    h.native.answers.set('track_event_cmd', () => null);
+    await page.click('[data-action=cutout]');
+    await until(async () => (await toasts()).includes('Cutout complete'));
+    await page.click('[data-action=aiErase]');
+    await page.click('[data-ai-erase=rect]');
+    // Across the kept half's right side: page 180..240 × 150..200, background 360..480 × 300..400.
+    await drag([[180, 150], [210, 175], [240, 200]]);
+    await until(async () => (await toasts()).includes('Erase complete'));
+    const green = [0, 255, 0, 255];
+    expect([await bg(370, 350), await bg(470, 350)]).toEqual([green, green]);
+    expect(await bg(250, 350)).toEqual([255, 0, 0, 255]);
+    expect([(await bg(500, 350))[3], (await bg(450, 250))[3], (await bg(450, 450))[3]]).toEqual([0, 0, 0]);
+    // The copy of the region has the same pixels: transparent beside the stroke.
+    expect((await inPage<number[]>('return a.exportedPixel(350, 150);'))[3]).toBe(0);
+  });
+
   // The selection can move while the answer is on its way (the arrow keys nudge it): the
   // answer belongs to the part of the picture that was sent.
   it.each([
@@ -269,7 +292,8 @@ describe('AI tools in Chromium', () => {
     } else {
       await page.click('[data-action=aiErase]');
       await page.click('[data-ai-erase=rect]');
-      await drag([[150, 150], [180, 180], [200, 200]]);
+      // The whole width of the selection: only the pixels a stroke covers change.
+      await drag([[101, 150], [200, 180], [310, 200]]);
     }
     await until(() => calls(command).length === 1);
     if (action === 'erase') await page.keyboard.press('Escape');

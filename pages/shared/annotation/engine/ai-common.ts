@@ -4,7 +4,7 @@ import { errorText, type CommandCall } from '../../command';
 import { translate } from '../../i18n/catalog';
 import type { AnnotatorStore } from '../../store/annotator-store';
 import { busyHueStep, type AiAction } from '../ai-answers';
-import { answerTarget } from '../geometry/erase-mask';
+import { answerTarget, keepMaskedOnly } from '../geometry/erase-mask';
 import type { Point, Rect } from '../types';
 import { backgroundCanvas, replaceBackground } from './background';
 import type { Log } from './log';
@@ -111,10 +111,28 @@ export function answerPlace(eng: AnnotationEngine, sel: Rect): Rect {
   return answerTarget(sel, pos, eng.pixelRatio);
 }
 
+// The answer at the mask's size, transparent wherever the mask did not ask for a change.
+function maskedAnswer(img: HTMLImageElement, mask: HTMLCanvasElement): HTMLCanvasElement {
+  const { width, height } = mask;
+  const out = document.createElement('canvas');
+  out.width = width;
+  out.height = height;
+  const ctx = out.getContext('2d');
+  const maskCtx = mask.getContext('2d');
+  if (!ctx || !maskCtx) throw new Error('创建画布失败');
+  ctx.drawImage(img, 0, 0, width, height);
+  const pixels = ctx.getImageData(0, 0, width, height);
+  keepMaskedOnly(pixels.data, maskCtx.getImageData(0, 0, width, height).data);
+  ctx.putImageData(pixels, 0, 0);
+  return out;
+}
+
 // Draws a picture answer back into the background at `place` (from answerPlace). `clear`
-// empties the place first, so that the answer's transparent pixels stay transparent.
+// empties the place first, so that the answer's transparent pixels stay transparent. With
+// `mask` (the erase mask sent with the request) only the pixels the mask asked to repaint
+// change; the rest of the place keeps the background's own.
 export async function drawAnswerBack(
-  eng: AnnotationEngine, b64: string, place: Rect, opts: { clear: boolean; decodeFailure: string },
+  eng: AnnotationEngine, b64: string, place: Rect, opts: { clear: boolean; decodeFailure: string; mask?: HTMLCanvasElement },
 ): Promise<void> {
   const img = await decodePng(b64, opts.decodeFailure);
   const { width, height } = eng.background.size;
@@ -125,7 +143,7 @@ export async function drawAnswerBack(
   if (!ctx) throw new Error('创建画布失败');
   ctx.drawImage(backgroundCanvas(eng), 0, 0, width, height);
   if (opts.clear) ctx.clearRect(place.x, place.y, place.w, place.h);
-  ctx.drawImage(img, place.x, place.y, place.w, place.h);
+  ctx.drawImage(opts.mask ? maskedAnswer(img, opts.mask) : img, place.x, place.y, place.w, place.h);
   replaceBackground(eng, canvas);
 }
 

@@ -186,10 +186,12 @@ async function finishStroke(eng: AnnotationEngine, stroke: EraseStroke, preview:
   if (!strokeCounts(stroke) || !avx2Gate(eng, 'AI 擦图')) return drop();
   const place = answerPlace(eng, sel);
   let imgBase64: string;
+  let mask: HTMLCanvasElement;
   let maskBase64: string;
   try {
     imgBase64 = base64Of(backgroundPart(eng, place).toDataURL('image/png'));
-    maskBase64 = base64Of(buildMask(stroke, sel, eng.pixelRatio, s.widths.eraser).toDataURL('image/png'));
+    mask = buildMask(stroke, sel, eng.pixelRatio, s.widths.eraser);
+    maskBase64 = base64Of(mask.toDataURL('image/png'));
   } catch (err) {
     drop();
     return aiToast(eng, 'toast.eraseFail', { msg: errorText(err) });
@@ -201,7 +203,7 @@ async function finishStroke(eng: AnnotationEngine, stroke: EraseStroke, preview:
   try {
     const answer = await eng.call<string>('ai_erase', { imgBase64, maskBase64 });
     if (eng.epoch !== epoch) return eng.log('[AI] 擦图结果到达时截图已结束，丢弃', 'warn');
-    await drawAnswerBack(eng, String(answer ?? ''), place, { clear: false, decodeFailure: '融合图解码失败' });
+    await drawAnswerBack(eng, String(answer ?? ''), place, { clear: false, decodeFailure: '融合图解码失败', mask });
     stopBusyOutline(eng);
     aiToast(eng, 'toast.eraseDone', undefined, 'success');
     eng.bump('feature.ai_erase');

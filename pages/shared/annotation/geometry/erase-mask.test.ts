@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 
 import {
-  answerTarget, clampToRect, extendStroke, maskSize, maskSteps, paintMask, startStroke, strokeCounts,
+  answerTarget, clampToRect, extendStroke, keepMaskedOnly, maskSize, maskSteps, paintMask, startStroke, strokeCounts,
   type EraseStroke, type MaskContext,
 } from './erase-mask';
 
@@ -106,5 +106,15 @@ describe('mask painting', () => {
 describe('answer target', () => {
   it('places the selection relative to the displayed picture at the ratio', () => {
     expect(answerTarget({ x: 10.2, y: 20, w: 30, h: 0.1 }, { x: 0, y: 5 }, 2)).toEqual({ x: 20, y: 30, w: 60, h: 1 });
+  });
+});
+
+describe('answer kept within the mask', () => {
+  // Four pixels of an opaque answer over masks of black, dark grey, light grey and white.
+  it('keeps the answer where the mask is at least half white and makes it transparent elsewhere', () => {
+    const answer = new Uint8ClampedArray([10, 20, 30, 255, 40, 50, 60, 255, 70, 80, 90, 255, 1, 2, 3, 255]);
+    const mask = new Uint8ClampedArray([0, 0, 0, 255, 127, 127, 127, 255, 128, 128, 128, 255, 255, 255, 255, 255]);
+    keepMaskedOnly(answer, mask);
+    expect([...answer]).toEqual([10, 20, 30, 0, 40, 50, 60, 0, 70, 80, 90, 255, 1, 2, 3, 255]);
   });
 });

@@ -113,3 +113,14 @@ export function answerTarget(sel: Rect, imagePos: Point, ratio: number): Rect {
     h: Math.max(1, Math.round(sel.h * ratio)),
   };
 }
+
+// The model repaints where the mask is at least half white (the native side's own cut), and
+// answers every pixel opaque. Outside those pixels the answer is made fully transparent, so
+// that drawn over the background it leaves the background's colour and alpha as they were:
+// a cut-out's transparent parts stay transparent except where the user painted. `answer` and
+// `mask` are RGBA rows of one size.
+export function keepMaskedOnly(answer: Uint8ClampedArray, mask: Uint8ClampedArray): void {
+  for (let i = 0; i < answer.length; i += 4) {
+    if (mask[i] < 128) answer[i + 3] = 0;
+  }
+}
