@@ -11,7 +11,7 @@ import { chromium, type Browser, type Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, inject, it } from 'vitest';
 
 import { CHROMIUM } from './chromium';
-import { CSP } from './harness';
+import { CSP, screenPixel } from './harness';
 
 const MIME: Record<string, string> = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css', '.svg': 'image/svg+xml', '.png': 'image/png', '.json': 'application/json', '.wasm': 'application/wasm' };
 
@@ -24,6 +24,8 @@ function fakeNative(): void {
     get_language: 'system', get_system_locale: 'en-US', get_ai_capability: { avx2: true },
     get_settings: { ui_theme: 'light', ui_font_family: 'sans-serif', ui_font_size: 14 },
   };
+  // A test's own answers go in here.
+  w.__answers = answers;
   const base64 = (b: Uint8Array) => {
     let s = '';
     for (let i = 0; i < b.length; i += 0x8000) s += String.fromCharCode(...b.subarray(i, i + 0x8000));
@@ -84,6 +86,11 @@ function fakeNative(): void {
     ctx.drawImage(bmp, 0, 0);
     saved.set(name, ctx.getImageData(0, 0, bmp.width, bmp.height));
     return [bmp.width, bmp.height];
+  };
+  // RGBA of one pixel of a picture kept by __keepSaved.
+  w.__savedPixel = (name: string, x: number, y: number) => {
+    const p = saved.get(name)!;
+    return [...p.data.subarray(4 * (y * p.width + x), 4 * (y * p.width + x) + 4)];
   };
   // How many pixels of the box (picture pixels; a circle inscribed in it when `round`) differ
   // by more than `tolerance` in a colour channel between two pictures ('original' is the
@@ -304,5 +311,43 @@ describe('the image editor in Chromium', () => {
       return n.points().map((v, i) => ((i % 2 ? n.y() : n.x()) + v - (i % 2 ? l.offY : l.offX)) * l.ratio);`);
     expect(points).toHaveLength(6);
     points.forEach((v, i) => expect(v, `value ${i}`).toBeCloseTo([200, 200, 600, 500, 250, 250][i], 0));
+  });
+
+  // The checkerboard lies under the picture, tiled from its top-left corner (grey squares at
+  // the top-left and bottom-right of each 16 px tile), and follows it to another zoom; the
+  // saved picture keeps its transparency.
+  it('shows a checkerboard through the part a cut-out made transparent', async () => {
+    await openPage();
+    const path = '/pics/cutout.png';
+    await open(path, 1600, 1200);
+    // The answer keeps the picture's left half, in red, and removes the right half.
+    await page.evaluate(() => {
+      const c = Object.assign(document.createElement('canvas'), { width: 1600, height: 1200 });
+      const ctx = c.getContext('2d')!;
+      ctx.fillStyle = '#ff0000';
+      ctx.fillRect(0, 0, 800, 1200);
+      (window as any).__answers.ai_remove_bg = c.toDataURL('image/png').split(',')[1];
+    });
+    await page.click('[data-action=cutout]');
+    await page.waitForFunction(() => (window as any).__editor.engine.transparency);
+    const grey = [200, 204, 212], white = [255, 255, 255];
+    for (const zoom of [0, 30]) {
+      if (zoom) await zoomTo(zoom);
+      // Squares of the tile in the removed half, by their offset from the picture's corner in
+      // screen pixels, and a point of the kept half.
+      const ratio = await editor<number>('return e.image.layout().ratio;');
+      const x0 = 16 * Math.ceil(1200 / ratio / 16), y0 = 16 * Math.ceil(800 / ratio / 16);
+      const seen = [];
+      for (const [dx, dy] of [[4, 4], [12, 4], [4, 12], [12, 12]]) {
+        const [x, y] = await at((x0 + dx) * ratio, (y0 + dy) * ratio);
+        seen.push(await screenPixel(page, Math.floor(x), Math.floor(y)));
+      }
+      expect(seen, `zoom ${zoom}`).toEqual([grey, white, white, grey]);
+      const [kx, ky] = await at(400, 800);
+      expect(await screenPixel(page, Math.floor(kx), Math.floor(ky))).toEqual([255, 0, 0]);
+    }
+    await save(path, 'cut');
+    expect(await page.evaluate(() => (window as any).__savedPixel('cut', 1200, 600))).toEqual([0, 0, 0, 0]);
+    expect(await page.evaluate(() => (window as any).__savedPixel('cut', 400, 600))).toEqual([255, 0, 0, 255]);
   });
 });

@@ -6,7 +6,7 @@ import type Konva from 'konva';
 import type { OpCall } from '../shared/shell-ops';
 import { base64ToBytes, encodeImage } from '../shared/outputs/encode';
 import { SAVE_FILTERS } from '../shared/outputs/formats';
-import { transparencyBackdrop } from '../shared/annotation/engine/ai-common';
+import { fitTransparencyBackdrop, transparencyBackdrop } from '../shared/annotation/engine/ai-common';
 import { leaveAiErase } from '../shared/annotation/engine/ai-erase';
 import { setBackgroundPicture } from '../shared/annotation/engine/background';
 import { placeBarsSoon } from '../shared/annotation/engine/bars';
@@ -149,6 +149,7 @@ export class EditorImage {
     const shown = this.drawn(lay);
     eng.background.node?.setAttrs({ x: lay.offX, y: lay.offY, width: shown.dispW, height: shown.dispH });
     eng.layers.background.batchDraw();
+    fitTransparencyBackdrop(eng);
     eng.setRegion({ x: lay.offX, y: lay.offY, w: shown.dispW, h: shown.dispH });
     eng.pixelRatio = this.picture!.width / lay.dispW;
     this.current = lay;

@@ -1,6 +1,6 @@
 // Paints the pin's picture on its canvas as the view says: zoomed, turned about its centre,
 // mirrored and faded, over a checkerboard where the picture has transparent pixels.
-import { checkerPattern } from './picture';
+import { checkerPattern } from '../shared/checker';
 import { displaySize, type PinState } from './state';
 
 export function drawPin(c: HTMLCanvasElement, s: PinState, dpr: number): void {

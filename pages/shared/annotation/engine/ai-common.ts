@@ -1,5 +1,8 @@
 // What the AI actions share: the processor gate with its dialog, the busy outline, drawing a
 // picture answer back into the background, and the transparency backdrop.
+import Konva from 'konva';
+
+import { checkerTile } from '../../checker';
 import { errorText, type CommandCall } from '../../command';
 import { translate } from '../../i18n/catalog';
 import type { AnnotatorStore } from '../../store/annotator-store';
@@ -160,8 +163,9 @@ const CHECKER = '#cfd3da';
 
 export function transparencyBackdrop(eng: AnnotationEngine, on: boolean): void {
   eng.transparency = on;
+  if (eng.mode === 'editor') return fitTransparencyBackdrop(eng);
   const el = eng.container;
-  if (!el || eng.mode !== 'screenshot') return;
+  if (!el) return;
   const st = el.style;
   if (!on) {
     st.removeProperty('background-color');
@@ -179,4 +183,35 @@ export function transparencyBackdrop(eng: AnnotationEngine, on: boolean): void {
   ].join(', ');
   st.backgroundSize = '16px 16px';
   st.backgroundPosition = '0 0, 0 8px, 8px -8px, -8px 0';
+}
+
+// The editor's backdrop: a checkered rectangle on a layer under the picture, where the
+// picture is shown now. The editor's stage is larger than the picture when the picture is
+// smaller than the window, so a backdrop of the whole stage would checker the margin too.
+// Called again by every new layout, which moves and sizes the picture.
+export function fitTransparencyBackdrop(eng: AnnotationEngine): void {
+  const st = eng.stage;
+  if (eng.mode !== 'editor' || !st) return;
+  const picture = eng.background.node;
+  const show = eng.transparency && !!picture;
+  let layer = eng.layers.checker;
+  if (!layer) {
+    if (!show) return;
+    layer = new Konva.Layer({ listening: false });
+    st.add(layer);
+    layer.moveToBottom();
+    eng.layers.checker = layer;
+  }
+  let rect = layer.findOne<Konva.Rect>('Rect');
+  if (!rect) {
+    if (!show) return;
+    const tile = checkerTile();
+    if (!tile) return;
+    rect = new Konva.Rect({ listening: false, perfectDrawEnabled: false, fillPatternRepeat: 'repeat' });
+    rect.fillPatternImage(tile);
+    layer.add(rect);
+  }
+  if (picture) rect.setAttrs({ x: picture.x(), y: picture.y(), width: picture.width(), height: picture.height() });
+  rect.visible(show);
+  layer.batchDraw();
 }

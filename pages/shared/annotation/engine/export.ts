@@ -1,6 +1,6 @@
 // A region of the stage rendered at the pixel ratio, so that the picture has the
 // background's resolution. Display aids (region frame, handles, transformer, outlines,
-// text caret and selection, the shade) are hidden for the render and come back after it;
+// text caret and selection, the shade, the transparency backdrop) are hidden for the render and come back after it;
 // the selection is emptied.
 import type Konva from 'konva';
 
@@ -23,6 +23,8 @@ function hideAids(eng: AnnotationEngine): () => void {
   const frame = eng.text.editor.frame;
   if (frame) aids.push(frame.rect, ...frame.corners, frame.rotate);
   if (l.regionFrame) aids.push(l.regionFrame);
+  // The backdrop only shows where the picture is transparent; the picture stays so.
+  if (l.checker) aids.push(l.checker);
   // The shade is a display aid too: with rounded region corners it would carry its dark
   // corners into the picture.
   if (l.shade) aids.push(l.shade);

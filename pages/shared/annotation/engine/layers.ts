@@ -6,6 +6,8 @@ import Konva from 'konva';
 import type { EngineMode } from '../types';
 
 export interface Layers {
+  // The editor's transparency backdrop, under everything; made the first time it is shown.
+  checker: Konva.Layer | null;
   background: Konva.Layer;
   annotation: Konva.Layer;
   textSelection: Konva.Layer;
@@ -25,6 +27,7 @@ export function createLayers(stage: Konva.Stage, mode: EngineMode): Layers {
   };
   const screenshot = mode === 'screenshot';
   return {
+    checker: null,
     background: layer(false),
     annotation: layer(true),
     textSelection: layer(false),
@@ -38,7 +41,7 @@ export function createLayers(stage: Konva.Stage, mode: EngineMode): Layers {
 }
 
 export const allLayers = (l: Layers): Konva.Layer[] =>
-  [l.background, l.annotation, l.textSelection, l.caret, l.shade, l.regionFrame, l.transformer, l.preview, l.cursor]
+  [l.checker, l.background, l.annotation, l.textSelection, l.caret, l.shade, l.regionFrame, l.transformer, l.preview, l.cursor]
     .filter((x): x is Konva.Layer => !!x);
 
 // White handles show on any background when their layer is blended by "difference".
