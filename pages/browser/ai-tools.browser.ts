@@ -25,6 +25,13 @@ describe('AI tools in Chromium', () => {
     for (const p of points.slice(1)) await page.mouse.move(...p, { steps: 2 });
     await page.mouse.up();
   };
+  // The cut-out, or an erase with a rectangle stroke along `stroke`.
+  const startAction = async (action: string, stroke: Array<[number, number]>) => {
+    if (action === 'cutout') return page.click('[data-action=cutout]');
+    await page.click('[data-action=aiErase]');
+    await page.click('[data-ai-erase=rect]');
+    await drag(stroke);
+  };
   const calls = (cmd: string) => h.native.calls.filter((c) => c.cmd === cmd).map((c) => c.args);
   const until = async (what: () => Promise<boolean> | boolean, ms = 10_000) => {
     const end = Date.now() + ms;
@@ -235,14 +242,8 @@ describe('AI tools in Chromium', () => {
     // The rectangle's left side runs down page x 120: background x 240, exported x 40.
     const under = await cap(240, 270);
     expect(await inPage('return a.exportedPixel(40, 70);')).not.toEqual(under);
-    if (action === 'cutout') {
-      await page.click('[data-action=cutout]');
-    } else {
-      await page.click('[data-action=aiErase]');
-      await page.click('[data-ai-erase=rect]');
-      // Over the rectangle's left side, which the stand-in gives back as it was sent.
-      await drag([[108, 125], [120, 135], [132, 145]]);
-    }
+    // An erase over the rectangle's left side, which the stand-in gives back as it was sent.
+    await startAction(action, [[108, 125], [120, 135], [132, 145]]);
     await until(async () => (await toasts()).includes(done));
     expect((await readPng(calls(command)[0][field] as string, [[40, 70]])).values).toEqual([under[0]]);
     expect(await bg(240, 270)).toEqual(under);
@@ -287,14 +288,8 @@ describe('AI tools in Chromium', () => {
     const gate = new Promise<void>((go) => { release = go; });
     h.native.answers.set(command, async () => { await gate; return answer; });
     h.native.answers.set('track_event_cmd', () => null);
-    if (action === 'cutout') {
-      await page.click('[data-action=cutout]');
-    } else {
-      await page.click('[data-action=aiErase]');
-      await page.click('[data-ai-erase=rect]');
-      // The whole width of the selection: only the pixels a stroke covers change.
-      await drag([[101, 150], [200, 180], [310, 200]]);
-    }
+    // An erase across the whole width of the selection: only the pixels a stroke covers change.
+    await startAction(action, [[101, 150], [200, 180], [310, 200]]);
     await until(() => calls(command).length === 1);
     if (action === 'erase') await page.keyboard.press('Escape');
     await page.mouse.move(700, 550);
