@@ -216,11 +216,20 @@ describe('a pin coming up', () => {
     expect(named(call)).toEqual([args]);
   });
 
-  it.each([['native.pasteContent'], ['pictures.load']])('a pasted pin closes its window when %s fails', async (failing) => {
+  // A window left hidden would hold its content's place among the live pins, and every later
+  // paste of that content would find it and show nothing. A text too tall for the picture
+  // encoder fails to load as a picture too.
+  it.each([
+    ['native.pasteContent', 'image'],
+    ['pictures.load', 'image'],
+    ['pictures.load', 'text'],
+    ['native.place', 'text'],
+  ] as const)('a pasted pin closes its window when %s fails (%s)', async (failing, kind) => {
     vi.spyOn(console, 'error').mockImplementation(() => undefined);
-    const { named } = await start({ search: '?paste=pin-3', fail: [failing] });
+    const paste = kind === 'text' ? { kind, text: 'hello' } as const : undefined;
+    const { named } = await start({ search: '?paste=pin-3', fail: [failing], paste });
     expect(named('win.close')).toEqual([[]]);
-    expect(named('native.place')).toEqual([]);
+    if (failing !== 'native.place') expect(named('native.place')).toEqual([]);
   });
 
   it('opening or folding the colour card remembers it natively and fits the window to the card', async () => {

@@ -107,6 +107,9 @@ export function pinStart(ctx: PinContext): PinStart {
         else await startSelectionPin();
       } catch (e) {
         console.error('贴图启动失败', e);
+        // A paste pin that never comes up must not stay as a hidden window: it would keep its
+        // content's place among the live pins, and every later paste of it would show nothing.
+        if (s.params.paste) await closeWindow();
       }
       phaseTimer = setTimeout(() => (s.phase = 'static'), ENTRANCE_MS);
     },
