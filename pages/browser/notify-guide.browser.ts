@@ -1,5 +1,6 @@
 // The notify-guide card at its window's size: its text keeps three whole lines, in a
-// language whose glyphs stand higher as well. Screenshots go to VANTRIX_SCREENSHOT_DIR (or a
+// language whose glyphs stand higher as well, and its button's label is whole in languages
+// whose label is long. Screenshots go to VANTRIX_SCREENSHOT_DIR (or a
 // temporary folder).
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -13,7 +14,7 @@ const shots = screenshotDir('notify-guide');
 describe('notify-guide card in Chromium', () => {
   const h = sharedHarness(shots);
 
-  it.each(['en', 'ja', 'de'])('shows three whole lines of its text in %s', async (language) => {
+  it.each(['en', 'ja', 'de', 'fr'])('shows three whole lines of its text and its whole button in %s', async (language) => {
     h.native.language = language;
     const page = await h.open('notify-guide.html', { viewport: { width: 396, height: 168 } });
     await page.waitForSelector('.body');
@@ -25,6 +26,14 @@ describe('notify-guide card in Chromium', () => {
     const card = await page.locator('.card').evaluate((e) => e.getBoundingClientRect().bottom);
     const button = await page.locator('.open').evaluate((e) => e.getBoundingClientRect().bottom);
     expect(button).toBeLessThanOrEqual(card);
+    // The button's label stands on one line, whole.
+    const label = await page.locator('.open').evaluate((e) => {
+      const range = document.createRange();
+      range.selectNodeContents(e);
+      const lines = new Set([...range.getClientRects()].map((r) => Math.round(r.top))).size;
+      return { lines, fits: e.scrollWidth <= e.clientWidth };
+    });
+    expect(label).toEqual({ lines: 1, fits: true });
     writeFileSync(join(shots, `notify-guide-${language}.png`), await page.screenshot());
     await page.context().close();
     h.pages.length = 0;
