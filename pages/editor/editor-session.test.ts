@@ -82,4 +82,23 @@ describe('saving', () => {
     await session.saveAs();
     expect(state).toMatchObject({ currentFile: '/b/out.jpg', fileName: 'out.jpg' });
   });
+
+  // A big picture takes seconds to encode: the next Ctrl+S must not write the picture now
+  // shown over the file the first save wrote.
+  it.each([
+    ['another picture opened', '/pics/small.png', 'small.png'],
+    ['the canvas cleared', '', ''],
+  ])('a save that ends after %s names the file now shown', async (_name, file, name) => {
+    let finish!: () => void;
+    const { state, session } = setup({
+      saveTo: (path) => new Promise((done) => { finish = () => done({ path, beside: false }); }),
+    });
+    await session.openPath('/pics/big.webp');
+    const saving = session.save();
+    if (file) await session.openPath(file);
+    else session.cleared();
+    finish();
+    await saving;
+    expect(state).toMatchObject({ currentFile: file, fileName: name });
+  });
 });

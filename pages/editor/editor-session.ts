@@ -35,9 +35,14 @@ export const LOAD_FAIL_TOAST_MS = 2600;
 const message = (e: unknown) => (e instanceof Error ? e.message : String(e));
 
 export class EditorSession {
+  // Counts the pictures shown: a save that ends after another was opened (or the canvas was
+  // cleared) wrote the one shown before, and must not name its file for the one shown now.
+  private shown = 0;
+
   constructor(readonly state: FileState, private readonly host: SessionHost) {}
 
   private opened(path: string, size: { width: number; height: number }): void {
+    this.shown++;
     Object.assign(this.state, {
       currentFile: path, fileName: fileNameOf(path), imgW: size.width, imgH: size.height, zoom: this.host.image.currentZoom() / 100,
     });
@@ -77,11 +82,14 @@ export class EditorSession {
 
   private async saved(run: () => Promise<SavedFile | null>): Promise<void> {
     const h = this.host;
+    const shown = this.shown;
     try {
       const r = await run();
       if (!r) return;
-      this.state.currentFile = r.path;
-      this.state.fileName = fileNameOf(r.path);
+      if (shown === this.shown) {
+        this.state.currentFile = r.path;
+        this.state.fileName = fileNameOf(r.path);
+      }
       h.log(`[编辑器] 已保存：${JSON.stringify(r.path)}`, 'info');
       if (r.beside) h.toast(h.t('toast.editorSavedAsPng', { name: fileNameOf(r.path) }), 'success', LOAD_FAIL_TOAST_MS);
     } catch (e) {
@@ -102,6 +110,7 @@ export class EditorSession {
   }
 
   cleared(): void {
+    this.shown++;
     Object.assign(this.state, emptyFileState());
   }
 }
