@@ -433,7 +433,9 @@ std::vector<Command> build_table() {
       {"start_record", Async, {{"mic", OptFlag}, {"spk", OptFlag}, {"micId", OptText}, {"spkId", OptText}, {"region", OptI32List}, {"quality", OptText}, {"format", OptText}, {"gif", OptFlag}, {"fps", OptU32}}, start_record},
       {"stop_record", Async, {{"discard", OptFlag}}, [](const Invocation& in) { return blocking_answer("录制任务异常: ", [d = in.args.opt_flag("discard").value_or(false)] { return recording::stop_record(d); }); }},
       {"set_record_paused", Async, {{"paused", Flag}}, [](const Invocation& in) { return blocking_status("录制任务异常: ", [p = in.args.flag("paused")] { return recording::set_record_paused(p); }); }},
-      {"set_record_audio", Sync, {{"mic", OptFlag}, {"spk", OptFlag}}, [](const Invocation& in) { return done(recording::set_record_audio(in.args.opt_flag("mic"), in.args.opt_flag("spk"))); }},
+      // Off the main thread: the recorder is held while an encoder starts or a pause ends one,
+      // and a mute pressed meanwhile would freeze every window until then.
+      {"set_record_audio", Async, {{"mic", OptFlag}, {"spk", OptFlag}}, [](const Invocation& in) { return blocking_status("录制任务异常: ", [m = in.args.opt_flag("mic"), s = in.args.opt_flag("spk")] { return recording::set_record_audio(m, s); }); }},
       {"enter_record_overlay", Sync, {{"x", I32}, {"y", I32}, {"w", U32}, {"h", U32}, {"frame", OptI32List}, {"shown", OptI32List}}, enter_record_overlay},
       {"leave_record_overlay", Sync, {}, [](const Invocation&) { return recording::leave_record_overlay(), Reply(Json(nullptr)); }},
       {"pause_overlay_hit", Sync, {}, [](const Invocation&) { return recording::pause_overlay_hit(), Reply(Json(nullptr)); }},

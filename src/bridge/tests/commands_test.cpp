@@ -44,7 +44,9 @@ TEST(CommandTable, HoldsEveryNameOnceWithItsMode) {
     if (c.mode == Mode::Async) ++async;
     EXPECT_EQ(find_command(c.name), &c);
   }
-  EXPECT_EQ(async, 47u);  // apply_update digests the package off the event loop
+  // apply_update digests the package off the event loop; set_record_audio waits for the
+  // recorder, which an encoder's start or a pause holds.
+  EXPECT_EQ(async, 48u);
   // Commands no page calls are served all the same.
   for (const char* n : {"desktop_apply_theme", "get_admin_autostart", "trigger_feedback_prompt_for_test", "paste_pin",
                         "open_settings_window", "start_capture_copy", "set_telemetry", "resume_update_download"}) {
