@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 
-import { chosenExtension, encodedExtension, formatOf, isCustomizedName, joinPath, nameForFormat } from './formats';
+import { chosenExtension, encodedExtension, formatOf, isCustomizedName, joinPath, nameForFormat, templateSave } from './formats';
 import { encodeBmp } from './bmp';
 import { encoderQuality } from './encode';
 import { physicalRect } from './pin-rect';
@@ -35,6 +35,17 @@ describe('file names and formats', () => {
     ['a.7z', 'a.png'],
   ])('writes %s as %s when the bytes are PNG', (name, want) => {
     expect(nameForFormat(name, 'png')).toBe(want);
+  });
+
+  // Files go into the save folders under a picture's name only.
+  it.each([
+    ['shot', 'shot.png', 'png'],
+    ['Shot_$yyyy.MM.dd$', 'Shot_2025.01.15.png', 'png'],
+    ['v1.2_$HHmmss$', 'v1.2_103045.png', 'png'],
+    ['up.JPG', 'up.JPG', 'jpg'],
+    ['a.gif', 'a.png', 'png'],
+  ])('a folder save under the template %s writes %s', (template, name, ext) => {
+    expect(templateSave(template, new Date(2025, 0, 15, 10, 30, 45))).toEqual({ name, ext });
   });
 
   it('tells default names from the user\'s', () => {

@@ -68,10 +68,15 @@ export function nameForFormat(name: string, ext: string): string {
 }
 
 // What a save into a folder writes under the template: the name expanded at `now` and the
-// format of its bytes, whose extension the name carries.
+// format of its bytes, whose extension the name carries. A name without a picture's extension
+// ("shot", "Shot_2025.01.15") gets the format's: the program writes into the save folders only
+// under a picture's name, and every such save would be refused.
 export function templateSave(template: string | null | undefined, now: Date = new Date()): { name: string; ext: string } {
   const ext = encodedExtension(templateExtension(template));
-  return { name: nameForFormat(formatFileName(template, now), ext), ext };
+  const name = nameForFormat(formatFileName(template, now), ext);
+  const dot = name.lastIndexOf('.');
+  const named = dot > 0 && isKnownExtension(name.slice(dot + 1).toLowerCase());
+  return { name: named ? name : `${name}.${ext}`, ext };
 }
 
 // Whether the user named the file themselves: false only for "Vantrix_<anything>.<ext>".
