@@ -155,15 +155,19 @@ namespace {
 // system takes can be written.
 constexpr size_t kTempSuffixSize = 6;
 constexpr size_t kNameMax = 255;
+
+// Cuts `name` to at most `room` bytes, between two characters.
+void cut_to(std::string& name, size_t room) {
+  if (name.size() <= room) return;
+  size_t cut = room;
+  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+  name.resize(cut);
+}
+
 std::string temp_prefix(const fs::path& path) {
   static constexpr std::string_view kMark = ".tmp-";
   std::string name = path.filename().string();
-  const size_t room = kNameMax - 1 - kMark.size() - kTempSuffixSize;
-  if (name.size() > room) {
-    size_t cut = room;
-    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
-    name.resize(cut);
-  }
+  cut_to(name, kNameMax - 1 - kMark.size() - kTempSuffixSize);
   return std::string(1, '.').append(name).append(kMark);
 }
 
@@ -215,10 +219,16 @@ Status write_all(int fd, std::string_view bytes) {
 // list it cannot be flushed, and is left to the file system.
 void sync_folder(const Fd& folder) { fsync(folder.value); }
 
+// The name itself, then "name_1.ext", "name_2.ext", ...: a counter that would make the name
+// longer than the system takes cuts the stem instead, so a name that could be written once
+// can be written again beside itself.
 std::string numbered(const fs::path& path, int n) {
   if (n == 0) return path.filename().string();
   std::string name = path.stem().string();
-  return name.append(1, '_').append(std::to_string(n)).append(path.extension().string());
+  const std::string ext = path.extension().string();
+  const std::string counter = "_" + std::to_string(n);
+  if (counter.size() + ext.size() < kNameMax) cut_to(name, kNameMax - counter.size() - ext.size());
+  return name.append(counter).append(ext);
 }
 
 // Gives the finished temporary file its name unless that name is taken: errno EEXIST then.

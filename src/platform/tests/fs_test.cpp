@@ -88,6 +88,13 @@ TEST(Fs, NamesUpToTheSystemsLimitCanBeWritten) {
     ASSERT_TRUE(fresh) << fresh.error();
     EXPECT_EQ(*fresh, home.root() / "new" / name);
     EXPECT_EQ(*platform::read_file(*fresh), "fresh");
+    // Beside the first: the counter takes its room from the stem, never from the extension.
+    auto second = platform::write_new_file(home.root() / "new" / name, "second");
+    ASSERT_TRUE(second) << second.error();
+    EXPECT_NE(*second, *fresh);
+    EXPECT_LE(second->filename().string().size(), 255u);
+    EXPECT_EQ(second->extension(), ".png");
+    EXPECT_EQ(*platform::read_file(*second), "second");
     for (const auto& dir : {home.root(), home.root() / "new"}) {
       for (auto& e : fs::directory_iterator(dir)) EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos);
     }
