@@ -26,6 +26,26 @@ const logText = () => {
 
 const app = await start({}, binary);
 try {
+  // A failed automatic save says so once the overlay has gone: its message must not hold the
+  // whole program modal, or the next capture comes up deaf over the screen.
+  await check('a message shown while no capture is up leaves the next capture its keys', async () => {
+    const overlay = await overlayOf(app);
+    await app.session.switchTo(overlay);
+    const before = visible();
+    await app.session.run(`() => { window.__vantrixBridge.op('dialog.message', { message: 'Save failed', kind: 'error' }).catch(() => {}); return true; }`);
+    const message = await waitUntil(() => visible().find((w) => !before.includes(w)), 'the message', 30000);
+    await app.session.switchTo(app.main);
+    await app.call('start_capture');
+    await app.session.switchTo(overlay);
+    await app.session.waitFor(O("return o.presenter && !o.presenter.presenting && s.phase === 'select';"), 'the capture to be shown', 60000);
+    execFileSync('xdotool', ['key', 'Escape']);
+    await app.session.waitFor(O('return s.escConfirm.show || o.presenter.presenting;'), 'the overlay to take Escape', 30000);
+    if (await app.session.run(O('return s.escConfirm.show;'))) execFileSync('xdotool', ['key', 'Return']);
+    await app.session.waitFor(O('return o.presenter.presenting;'), 'the capture to end', 30000);
+    execFileSync('xdotool', ['windowactivate', '--sync', message, 'key', 'Return']);
+    await waitUntil(() => !visible().includes(message), 'the message to close', 30000);
+  });
+
   await check('a dialog outliving its overlay closes by Escape and touches nothing of the window that went', async () => {
     const overlay = await overlayOf(app);
     await app.call('start_capture');

@@ -385,6 +385,9 @@ void show_dialog(GtkWindow* window, GtkWindow* dialog) {
   InputState& s = input();
   gtk_window_set_position(dialog, GTK_WIN_POS_CENTER);
   if (!s.in_view) {
+    // Nothing to be modal to, and modal to the whole program it would leave the next capture
+    // deaf to every key and click, with the message hidden beneath it.
+    gtk_window_set_modal(dialog, FALSE);
     gtk_widget_show(GTK_WIDGET(dialog));
     return;
   }
