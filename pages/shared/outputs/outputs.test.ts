@@ -243,6 +243,16 @@ describe('pin', () => {
     expect(rec.events[0]).toBe('leaveAiErase');
   });
 
+  it('a second press while the first pin is on its way makes no second pin', async () => {
+    const { rec, outputs } = setup('screenshot');
+    await Promise.all([outputs.pinSelection(), outputs.pinSelection()]);
+    expect(args(rec, 'pin_image').length).toBe(1);
+    expect(rec.events.filter((e) => e === 'finish').length).toBe(1);
+    // Once it is over, the next pin goes.
+    await outputs.pinSelection();
+    expect(args(rec, 'pin_image').length).toBe(2);
+  });
+
   it('keeps the capture open when the pin fails', async () => {
     const { rec, outputs } = setup('screenshot', { pinFails: '创建 Pin 窗口失败: x' });
     await outputs.pinSelection();
