@@ -116,6 +116,17 @@ try {
     assert.deepEqual(await p.session.run(PAGE_CALL, 'guide_needed'), { ok: false });
   });
 
+  // The window manager's close (openbox's Alt+F4) ends it as the tour's own close button does.
+  await check('closing the tour through the window manager ends it for good too', async () => {
+    writeFileSync(settingsFile, JSON.stringify({ ...readSettings(), guide_shown: false }), { mode: 0o600 });
+    assert.deepEqual(await p.session.run(PAGE_CALL, 'open_guide'), { ok: null });
+    const tour = await waitUntil(() => run('xdotool', ['search', '--onlyvisible', '--name', '.']).trim().split('\n')
+      .find((id) => /Geometry: 840x630/.test(run('xdotool', ['getwindowgeometry', id]))), 'the tour on the screen');
+    run('xdotool', ['windowactivate', '--sync', tour, 'key', 'alt+F4']);
+    await waitUntil(async () => !(await otherWindows(p)).includes('guide'), 'the tour window to close');
+    await waitUntil(() => readSettings().guide_shown === true, 'guide_shown');
+  });
+
   await check('the notice in Chinese and English', async () => {
     await p.session.switchTo(p.main);
     await p.session.run(PAGE_OP, 'window.setSize', { width: 560, height: 420 });
