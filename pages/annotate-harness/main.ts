@@ -13,6 +13,8 @@ import { leaveAiErase, toggleAiErase } from '../shared/annotation/engine/ai-eras
 import { backgroundCanvas, clearBackground, hideShownCanvas, showBackgroundCanvas } from '../shared/annotation/engine/background';
 import { exportRegion } from '../shared/annotation/engine/export';
 import { redrawRegion } from '../shared/annotation/engine/region-frame';
+import { TranslationOverlay } from '../shared/annotation/engine/translate-overlay';
+import { translate } from '../shared/i18n/catalog';
 import { startPage } from '../shared/page-start';
 import { syntheticCapture } from './capture';
 import './harness.css';
@@ -35,12 +37,25 @@ const engine = markRaw(annotationEngine({
     pinSelection: record('pinSelection'),
     aiCutout: () => void aiCutout(engine),
     toggleAiErase: () => toggleAiErase(engine),
+    translateRegion: () => void translation.translateRegion(),
     showToast: (text) => {
       toasts.push(text);
       toast.value = text;
     },
   },
 }));
+const translation: TranslationOverlay = new TranslationOverlay({
+  engine,
+  call: engine.call,
+  t: translate,
+  showToast: (text) => {
+    toasts.push(text);
+    toast.value = text;
+  },
+  log: () => undefined,
+  exportBase64: (r) => exportRegion(engine, r).toDataURL('image/png').replace(/^data:image\/png;base64,/, ''),
+  leaveAiErase: () => leaveAiErase(engine),
+});
 const capture = syntheticCapture(Math.round(window.innerWidth * ratio), Math.round(window.innerHeight * ratio));
 const ready = ref(false);
 let host: HTMLElement | null = null;
@@ -49,6 +64,7 @@ const region = () => ({ x: rx, y: ry, w: rw, h: rh });
 // A new capture on the same stage, after the overlay's reset of the capture's tool state.
 async function restart(): Promise<void> {
   leaveAiErase(engine);
+  translation.clear();
   transparencyBackdrop(engine, false);
   toast.value = '';
   Object.assign(engine.store, { currentTool: null, aiEraseActive: false, showToolbar: false, showSubbar: false });

@@ -276,6 +276,22 @@ describe('AI tools in Chromium', () => {
     expect((await inPage<number[]>('return a.exportedPixel(350, 150);'))[3]).toBe(0);
   });
 
+  // A service that answers with the translated picture itself: it becomes the background, and
+  // what is drawn afterwards lies above it, on screen and in every export.
+  it('a translated picture from the service goes under the annotations drawn after it', async () => {
+    const red = [255, 0, 0, 255];
+    const fused = await pngOf(400, 300, 'ctx.fillStyle = "#ff0000"; ctx.fillRect(0, 0, 400, 300);');
+    h.native.answers.set('online_translate_image', () => ({ img_w: 400, img_h: 300, regions: [], fused_image_base64: fused }));
+    h.native.answers.set('track_event_cmd', () => null);
+    await page.click('[data-action=translate]');
+    await until(async () => (await toasts()).includes('Translation complete'));
+    expect(await bg(250, 350)).toEqual(red);
+    await page.keyboard.press('Alt+1');
+    await drag([[120, 120], [140, 135], [160, 150]]);
+    expect(await inPage('return a.exportedPixel(40, 70);')).not.toEqual(red);
+    expect(await inPage('return a.exportedPixel(100, 120);')).toEqual(red);
+  });
+
   // The selection can move while the answer is on its way (the arrow keys nudge it): the
   // answer belongs to the part of the picture that was sent.
   it.each([

@@ -8,7 +8,7 @@ import Konva from 'konva';
 
 import { errorText, type CommandCall } from '../../command';
 import type { Rect } from '../types';
-import { startBusyOutline } from './ai-common';
+import { answerPlace, drawAnswerBack, startBusyOutline } from './ai-common';
 import type { AnnotationEngine } from './engine';
 
 export interface TranslatedRegion {
@@ -94,16 +94,6 @@ export interface TranslationDeps {
   exportBase64(region: Rect): string;
   leaveAiErase(): void;
   debugBoxes?: () => boolean;
-  loadImage?: (src: string) => Promise<HTMLImageElement>;
-}
-
-function loadImageElement(src: string): Promise<HTMLImageElement> {
-  return new Promise((resolve, reject) => {
-    const img = new Image();
-    img.onload = () => resolve(img);
-    img.onerror = () => reject(new Error('图片解码失败'));
-    img.src = src;
-  });
 }
 
 export class TranslationOverlay {
@@ -178,13 +168,11 @@ export class TranslationOverlay {
     if (!stage) return;
     const fused = answer.fused_image_base64 ?? '';
     if (fused) {
-      const img = await (this.deps.loadImage ?? loadImageElement)(`data:image/png;base64,${fused}`);
+      // The service's own picture becomes the background, as an erase does: on a layer of its
+      // own above the rest it hid every annotation drawn after it, on screen and in exports.
       if (epoch !== this.epoch) return;
       this.removeLayers();
-      this.overlay = new Konva.Layer({ listening: false });
-      this.overlay.add(new Konva.Image({ image: img, x: sel.x, y: sel.y, width: sel.w, height: sel.h, listening: false }));
-      stage.add(this.overlay);
-      this.overlay.batchDraw();
+      await drawAnswerBack(eng, fused, answerPlace(eng, sel), { clear: false, decodeFailure: '融合图解码失败' });
     } else {
       this.buildRegions(answer, sel);
     }
