@@ -226,7 +226,8 @@ std::string numbered(const fs::path& path, int n) {
   if (n == 0) return path.filename().string();
   std::string name = path.stem().string();
   const std::string ext = path.extension().string();
-  const std::string counter = "_" + std::to_string(n);
+  std::string counter(1, '_');
+  counter += std::to_string(n);
   if (counter.size() + ext.size() < kNameMax) cut_to(name, kNameMax - counter.size() - ext.size());
   return name.append(counter).append(ext);
 }
