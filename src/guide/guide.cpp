@@ -29,6 +29,11 @@ Status open() {
     return kOk;
   }
   if (auto err = h.create_window(kGuide)) return fmt::format("创建引导窗口失败: {}", *err);
+  // Closed by the window manager, the tour has ended as by its own close button: it must not
+  // come back at every start.
+  if (auto err = h.set_close_handler(kGuide, [] { (void)finish_guide(); })) {
+    spdlog::warn("[引导] 设置引导窗口关闭处理失败: {}", *err);
+  }
   (void)h.focus_window(kGuide);
   return kOk;
 }

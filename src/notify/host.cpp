@@ -19,6 +19,7 @@ Host defaults() {
   h.show_window = h.create_window;
   h.focus_window = h.create_window;
   h.close_window = h.create_window;
+  h.set_close_handler = [missing](const std::string&, std::function<void()>) { return Status(missing()); };
   h.move_window = [missing](const std::string&, int, int) { return Status(missing()); };
   h.scale_factor = [missing](const std::string&) -> Result<int> { return Error{missing()}; };
   h.pointer_work_area = [] { return std::optional<geometry::Rect>(); };
@@ -53,6 +54,7 @@ void install_host(Host h) {
   keep(cur.show_window, h.show_window);
   keep(cur.focus_window, h.focus_window);
   keep(cur.close_window, h.close_window);
+  keep(cur.set_close_handler, h.set_close_handler);
   keep(cur.move_window, h.move_window);
   keep(cur.scale_factor, h.scale_factor);
   keep(cur.pointer_work_area, h.pointer_work_area);

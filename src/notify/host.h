@@ -20,6 +20,8 @@ struct Host {
   std::function<Status(const std::string& label)> show_window;
   std::function<Status(const std::string& label)> focus_window;
   std::function<Status(const std::string& label)> close_window;
+  // What a close by the window manager does instead of destroying the window.
+  std::function<Status(const std::string& label, std::function<void()> on_close)> set_close_handler;
   std::function<Status(const std::string& label, int x, int y)> move_window;  // physical pixels
   std::function<Result<int>(const std::string& label)> scale_factor;
   // The work area of the monitor under the pointer, in physical pixels.

@@ -42,18 +42,13 @@ void install_notices() {
     auto exists = tasks::call_on_main<bool>("查询窗口", kLimit, [label]() -> Result<bool> { return window_exists(label); });
     return exists && *exists;
   };
-  h.create_window = [](const std::string& label) {
-    return on_main("创建窗口", [label]() -> Status {
-      if (auto err = open_window(label)) return err;
-      // Closed by the window manager, the tour has ended as by its own close button: it must
-      // not come back at every start.
-      if (label == "guide") return set_window_close_handler(label, [] { (void)guide::finish_guide(); });
-      return kOk;
-    });
-  };
+  h.create_window = [](const std::string& label) { return on_main("创建窗口", [label] { return open_window(label); }); };
   h.show_window = [](const std::string& label) { return on_main("显示窗口", [label] { return show_window(label); }); };
   h.focus_window = [](const std::string& label) { return on_main("聚焦窗口", [label] { return focus_window(label); }); };
   h.close_window = [](const std::string& label) { return on_main("关闭窗口", [label] { return close_window(label); }); };
+  h.set_close_handler = [](const std::string& label, std::function<void()> on_close) {
+    return on_main("窗口关闭处理", [label, on_close] { return set_window_close_handler(label, on_close); });
+  };
   h.move_window = [](const std::string& label, int x, int y) {
     return on_main("移动窗口", [=] { return set_window_physical_position(label, x, y); });
   };

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <set>
 
 #include "notify/host.h"
@@ -15,6 +17,7 @@ struct FakeWindows {
   std::set<std::string> open;
   std::vector<std::string> calls;
   Status create_answer = kOk;
+  std::map<std::string, std::function<void()>> on_close;  // what the window manager's close does
 
   void install() {
     notify::Host h;
@@ -29,6 +32,10 @@ struct FakeWindows {
     h.close_window = [this](const std::string& l) {
       calls.push_back("close " + l);
       open.erase(l);
+      return Status(kOk);
+    };
+    h.set_close_handler = [this](const std::string& l, std::function<void()> f) {
+      on_close[l] = std::move(f);
       return Status(kOk);
     };
     notify::install_host(h);
@@ -48,6 +55,18 @@ TEST(Guide, OpensOnceReusesItsWindowAndNamesACreationFailure) {
   auto err = guide::open();
   ASSERT_TRUE(err);
   EXPECT_EQ(*err, "创建引导窗口失败: no display");
+}
+
+// Alt+F4 or the frame's close: the tour has ended as by its own close button.
+TEST(Guide, AWindowManagerCloseEndsTheTourForGood) {
+  TempHome home;
+  FakeWindows w;
+  w.install();
+  EXPECT_FALSE(guide::open());
+  ASSERT_TRUE(w.on_close.count("guide"));
+  w.on_close["guide"]();
+  EXPECT_TRUE(settings::load_settings().guide_shown);
+  EXPECT_FALSE(w.open.count("guide"));
 }
 
 TEST(Guide, FinishingStoresTheFlagThenCloses) {
