@@ -273,8 +273,8 @@ std::string kept_text(const std::vector<fs::path>& files) {
   return out.empty() ? "" : "；录制内容保留在: " + out;
 }
 
-// Gives a pass's whole output the final name, which until then holds nothing: a pass cut
-// short (the program's exit) never leaves a file there that cannot be played.
+// Gives a whole file the final name, which until then holds nothing: a pass cut short (the
+// program's exit) never leaves a file there that cannot be played.
 Status publish(const fs::path& made, const fs::path& final_path) {
   std::error_code ec;
   fs::rename(made, final_path, ec);
@@ -343,40 +343,33 @@ Result<std::string> finish(ActiveRecording& r, std::chrono::seconds duration) {
     if (auto err = publish(made, r.out_path)) return Error{*err + kept_text({made, video})};
     remove_quietly(video);
   } else if (tracks.empty()) {
-    std::error_code ec;
-    fs::rename(video, r.out_path, ec);
-    if (ec) return Error{"录制保存失败: " + ec.message() + kept_text({video})};
+    if (auto err = publish(video, r.out_path)) return Error{*err + kept_text({video})};
     for (const auto& p : pcm_files) remove_quietly(p);
   } else {
+    // The files that hold the recording while it is not whole: these and the sound.
+    const auto and_sound = [&](std::vector<fs::path> files) {
+      files.insert(files.end(), pcm_files.begin(), pcm_files.end());
+      return files;
+    };
     std::string lines;
     const fs::path made = partial_name(r);
     auto ok = run_step(r.ffmpeg, mux_args(video, tracks, mp4, made), step_limit, lines);
     if (!ok || (!*ok && recorder().stop_finishing.load())) {
       // Not started, or stopped by the exit: the picture and the sound stay as recorded.
       remove_quietly(made);
-      std::vector<fs::path> kept = {video};
-      kept.insert(kept.end(), pcm_files.begin(), pcm_files.end());
       r.fail_stage = "mux";
-      return Error{"合成失败: " + (ok ? lines : ok.error()) + kept_text(kept)};
+      return Error{"合成失败: " + (ok ? lines : ok.error()) + kept_text(and_sound({video}))};
     }
     if (!*ok) {
       // The picture is kept as a silent video; the captured sound stays beside it.
       spdlog::warn("[录屏] 音视频合成失败，降级保存无声视频。ffmpeg: {} 音频保留在: {}", lines, kept_text(pcm_files));
       remove_quietly(made);
-      std::error_code ec;
-      fs::rename(video, r.out_path, ec);
-      if (ec) {
-        std::vector<fs::path> kept = {video};
-        kept.insert(kept.end(), pcm_files.begin(), pcm_files.end());
+      if (auto err = publish(video, r.out_path)) {
         r.fail_stage = "mux";
-        return Error{"录制保存失败: " + ec.message() + "（音频合成亦失败）" + kept_text(kept)};
+        return Error{*err + "（音频合成亦失败）" + kept_text(and_sound({video}))};
       }
     } else {
-      if (auto err = publish(made, r.out_path)) {
-        std::vector<fs::path> kept = {made, video};
-        kept.insert(kept.end(), pcm_files.begin(), pcm_files.end());
-        return Error{*err + kept_text(kept)};
-      }
+      if (auto err = publish(made, r.out_path)) return Error{*err + kept_text(and_sound({made, video}))};
       remove_quietly(video);
       for (const auto& p : pcm_files) remove_quietly(p);
     }
