@@ -234,25 +234,28 @@ export function createOutputs(host: OutputHost): Outputs {
     void saveToFolder(canvas, cfg.quick_dir, { notify: cfg.quick_notify, silentErr: true, cfg });
   }
 
+  async function pin(r: Rect): Promise<void> {
+    host.leaveAiErase();
+    try {
+      const url = host.exportDataUrl(r);
+      const pngBase64 = url.slice(url.indexOf(',') + 1);
+      await host.call('pin_image', { pngBase64, ...physicalRect(r, overlay ? host.origin() : { x: 0, y: 0 }, host.pixelRatio()) });
+    } catch (e) {
+      await errorDialog('dlg.pinFail', e);
+      return;
+    }
+    quiet('bump_usage', { key: 'feature.pin' });
+    await host.finishCapture();
+  }
+
   // The capture ends only once the pin is made: a second press meanwhile would pin it again.
   let pinning = false;
   async function pinSelection(region?: Rect | null): Promise<void> {
-    if (pinning) return;
     const r = region && region.w > 0 ? region : host.selection();
-    if (!r) return;
+    if (pinning || !r) return;
     pinning = true;
     try {
-      host.leaveAiErase();
-      try {
-        const url = host.exportDataUrl(r);
-        const pngBase64 = url.slice(url.indexOf(',') + 1);
-        await host.call('pin_image', { pngBase64, ...physicalRect(r, overlay ? host.origin() : { x: 0, y: 0 }, host.pixelRatio()) });
-      } catch (e) {
-        await errorDialog('dlg.pinFail', e);
-        return;
-      }
-      quiet('bump_usage', { key: 'feature.pin' });
-      await host.finishCapture();
+      await pin(r);
     } finally {
       pinning = false;
     }

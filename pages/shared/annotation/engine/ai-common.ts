@@ -10,6 +10,7 @@ import { busyHueStep, type AiAction } from '../ai-answers';
 import { answerTarget, keepMaskedOnly } from '../geometry/erase-mask';
 import type { Point, Rect } from '../types';
 import { backgroundCanvas, replaceBackground } from './background';
+import { newCanvas } from './canvas';
 import type { Log } from './log';
 import type { AnnotationEngine } from './engine';
 
@@ -117,17 +118,14 @@ export function answerPlace(eng: AnnotationEngine, sel: Rect): Rect {
 // The answer at the mask's size, transparent wherever the mask did not ask for a change.
 function maskedAnswer(img: HTMLImageElement, mask: HTMLCanvasElement): HTMLCanvasElement {
   const { width, height } = mask;
-  const out = document.createElement('canvas');
-  out.width = width;
-  out.height = height;
-  const ctx = out.getContext('2d');
+  const { canvas, ctx } = newCanvas(width, height);
   const maskCtx = mask.getContext('2d');
-  if (!ctx || !maskCtx) throw new Error('创建画布失败');
+  if (!maskCtx) throw new Error('创建画布失败');
   ctx.drawImage(img, 0, 0, width, height);
   const pixels = ctx.getImageData(0, 0, width, height);
   keepMaskedOnly(pixels.data, maskCtx.getImageData(0, 0, width, height).data);
   ctx.putImageData(pixels, 0, 0);
-  return out;
+  return canvas;
 }
 
 // Draws a picture answer back into the background at `place` (from answerPlace). `clear`
@@ -139,11 +137,7 @@ export async function drawAnswerBack(
 ): Promise<void> {
   const img = await decodePng(b64, opts.decodeFailure);
   const { width, height } = eng.background.size;
-  const canvas = document.createElement('canvas');
-  canvas.width = width;
-  canvas.height = height;
-  const ctx = canvas.getContext('2d');
-  if (!ctx) throw new Error('创建画布失败');
+  const { canvas, ctx } = newCanvas(width, height);
   ctx.drawImage(backgroundCanvas(eng), 0, 0, width, height);
   if (opts.clear) ctx.clearRect(place.x, place.y, place.w, place.h);
   ctx.drawImage(opts.mask ? maskedAnswer(img, opts.mask) : img, place.x, place.y, place.w, place.h);

@@ -12,6 +12,7 @@ import type { Point, Rect } from '../types';
 import { aiToast, answerPlace, avx2Gate, BACKEND_GATE_NAMES, drawAnswerBack, showAiUnsupported, startBusyOutline, stopBusyOutline } from './ai-common';
 import { backgroundPart } from './background';
 import { placeBarsSoon, updateSubbarVisibility } from './bars';
+import { newCanvas } from './canvas';
 import { setCursor, strokeCursorOff } from './cursor';
 import { hideOutline } from './outlines';
 import { dropSelection } from './selection';
@@ -167,11 +168,7 @@ export function startAiEraseStroke(eng: AnnotationEngine, p0: Point): void {
 
 export function buildMask(stroke: EraseStroke, sel: Rect, ratio: number, brushWidth: number): HTMLCanvasElement {
   const size = maskSize(sel, ratio);
-  const canvas = document.createElement('canvas');
-  canvas.width = size.width;
-  canvas.height = size.height;
-  const ctx = canvas.getContext('2d');
-  if (!ctx) throw new Error('创建蒙版画布失败');
+  const { canvas, ctx } = newCanvas(size.width, size.height, '创建蒙版画布失败');
   paintMask(ctx, size, maskSteps(stroke, sel, ratio, brushWidth));
   return canvas;
 }

@@ -10,6 +10,7 @@
 import Konva from 'konva';
 
 import type { Rect } from '../types';
+import { newCanvas } from './canvas';
 import type { AnnotationEngine } from './engine';
 import { compactLayer, restoreLayer } from './layers';
 
@@ -148,11 +149,7 @@ export function backgroundCanvas(eng: AnnotationEngine): CanvasImageSource {
   const bg = eng.background;
   if (bg.picture) return bg.picture;
   if (!bg.strips.length || !bg.size.width || !bg.size.height) throw new Error('截图背景尚未就绪');
-  const canvas = document.createElement('canvas');
-  canvas.width = bg.size.width;
-  canvas.height = bg.size.height;
-  const ctx = canvas.getContext('2d');
-  if (!ctx) throw new Error('创建截图物化画布失败');
+  const { canvas, ctx } = newCanvas(bg.size.width, bg.size.height, '创建截图物化画布失败');
   ctx.imageSmoothingEnabled = false;
   for (const s of bg.strips) ctx.drawImage(s.image, 0, s.y);
   bg.picture = canvas;
@@ -164,11 +161,7 @@ export function backgroundCanvas(eng: AnnotationEngine): CanvasImageSource {
 // stay where they are above whatever comes back.
 export function backgroundPart(eng: AnnotationEngine, place: Rect): HTMLCanvasElement {
   const source = backgroundCanvas(eng);
-  const canvas = document.createElement('canvas');
-  canvas.width = place.w;
-  canvas.height = place.h;
-  const ctx = canvas.getContext('2d');
-  if (!ctx) throw new Error('创建画布失败');
+  const { canvas, ctx } = newCanvas(place.w, place.h);
   const { width, height } = eng.background.size;
   ctx.drawImage(source, -place.x, -place.y, width, height);
   return canvas;

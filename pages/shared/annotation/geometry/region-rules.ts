@@ -51,10 +51,10 @@ export function regionZone(r: Rect, p: Point): RegionZone {
 
 const clamp = (v: number, lo: number, hi: number) => Math.max(lo, Math.min(hi, v));
 
-// The region at the press moved by the pointer's delta, kept inside the stage with its size.
 export const sameRegion = (a: Rect | null, b: Rect | null): boolean =>
   a === b || (!!a && !!b && a.x === b.x && a.y === b.y && a.w === b.w && a.h === b.h);
 
+// The region at the press moved by the pointer's delta, kept inside the stage with its size.
 export function moveRegion(r: Rect, dx: number, dy: number, stageW: number, stageH: number): Rect {
   return { ...r, x: clamp(r.x + dx, 0, stageW - r.w), y: clamp(r.y + dy, 0, stageH - r.h) };
 }
