@@ -21,8 +21,10 @@ namespace capture {
 inline constexpr std::chrono::milliseconds kSharedPrepareDeadline{250};
 inline constexpr std::chrono::milliseconds kShowHideDeadline{2000};
 // The longest the frozen desktop stands without its overlay: a page that never presents the
-// capture must not leave the screen frozen.
-inline constexpr std::chrono::seconds kFrozenLimit{10};
+// capture must not leave the screen frozen. It is checked once a second, and must be gone
+// before a trigger may take the stuck session over: that trigger's grab would copy it.
+inline constexpr std::chrono::seconds kFrozenLimit{8};
+static_assert(kFrozenLimit + std::chrono::seconds(1) < kStartingTakeOver);
 // How long a presented overlay waits for its page's next frame before it comes out from under
 // the frozen desktop, and then for that paint on the screen before the report.
 inline constexpr std::chrono::milliseconds kUncoverPaintLimit{100};

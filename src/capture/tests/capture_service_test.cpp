@@ -572,6 +572,15 @@ TEST(FrozenDesktop, EveryEndOfACaptureBeforeItsPresentationGivesTheDesktopBack) 
   }
 }
 
+TEST_F(FrozenDesktopTest, APageThatNeverPresentsLeavesNoPictureForTheTriggerThatTakesItsSessionOver) {
+  const auto t0 = Clock::now();
+  ASSERT_EQ(service.trigger_capture("hotkey", t0), kOk);
+  ASSERT_TRUE(screen.frozen());
+  // The watchdog's last tick before a trigger may take over (it ticks once a second).
+  service.watchdog_tick(t0 + kStartingTakeOver - std::chrono::seconds(1));
+  EXPECT_FALSE(screen.frozen()) << "the next capture's grab would copy the old picture";
+}
+
 TEST_F(FrozenDesktopTest, AnOlderCapturesLateFrameLeavesANewerCapturesPictureStanding) {
   ASSERT_EQ(service.trigger_capture("hotkey", Clock::now()), kOk);
   ASSERT_TRUE(service.show_annotator(1).ok());
