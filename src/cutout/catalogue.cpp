@@ -91,11 +91,11 @@ Result<fs::path> models_dir() {
 
 Result<fs::path> model_path(const CatalogueEntry& entry) {
   auto dir = models_dir();
-  if (!dir) return dir;
-  fs::path own = *dir / entry.file;
-  if (path_exists(own)) return own;
+  if (dir && path_exists(*dir / entry.file)) return *dir / entry.file;
+  // A models folder that cannot be made keeps only downloads out, not the copies we carry.
   if (auto res = resource_model_path(entry.file)) return *res;
-  return own;
+  if (!dir) return dir;
+  return *dir / entry.file;
 }
 
 bool is_model_ready(const CatalogueEntry& entry) {

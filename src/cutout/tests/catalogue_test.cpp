@@ -110,4 +110,21 @@ TEST(CutoutCatalogue, ModelsFolderCopyWinsThenResourcesThenTheDownloadPlace) {
   EXPECT_EQ(unknown.error(), "未知模型: nope");
 }
 
+TEST(CutoutCatalogue, AModelsFolderThatCannotBeMadeLeavesTheCarriedModelsInUse) {
+  AiFixture fx;
+  fs::remove_all(fx.home().data() / "models");
+  touch(fx.home().data() / "models");  // a file where the folder belongs
+  touch(fx.resources() / "cutout" / "u2netp.onnx");
+  const auto* u2 = cutout::find_entry("u2netp");
+  ASSERT_TRUE(cutout::model_path(*u2));
+  EXPECT_EQ(*cutout::model_path(*u2), fx.resources() / "cutout" / "u2netp.onnx");
+  EXPECT_TRUE(cutout::is_model_ready(*u2));
+  EXPECT_EQ(cutout::set_model("u2netp"), kOk);
+
+  // Without a copy of ours, the folder's fault is what the user is told.
+  auto isnet = cutout::model_path(*cutout::find_entry("isnet-general-use"));
+  ASSERT_FALSE(isnet);
+  EXPECT_TRUE(isnet.error().starts_with("创建模型目录失败: ")) << isnet.error();
+}
+
 }  // namespace
