@@ -2,7 +2,8 @@
 # The text tool on a real capture, end to end under a private Xvfb with openbox, driven by
 # the real pointer and keys:
 #   e2e/annotate/text.sh <build-dir> [folder for the screenshots]
-# In English and in Arabic: a selection, T, a click, typed text, Escape and Enter. The clipboard
+# In English and in Arabic: a selection, T, a click, typed text, Escape and Enter (in English once
+# more after a pick from the size list). The clipboard
 # PNG has the red glyphs 12 px right of and below the click. Chinese text typed by `xdotool`
 # reaches the hidden field through keys bound to its characters: the second capture, typed
 # with "中文" after the same word, has glyphs reaching further right than the first.
@@ -52,8 +53,18 @@ convert -size 1280x800 gradient:'#f4f6f8'-'#d6dde6' "$work/bg.png"
 display -window root "$work/bg.png" >/dev/null 2>&1 &
 check "the light desktop is shown" until_true bright_at 640 10
 
+# The font size list of the text tool, opened and left with a pick: its menu takes the
+# keyboard and the pointer while it is open, and the overlay must take them back.
+pick_a_size() {
+  xdotool mousemove 395 529 click 1
+  check "the size list is open" until_true bright_at 395 700
+  xdotool key Down Return
+  check "the size list is closed" until_true grey_at 395 700
+}
+
 # One text typed on a selection at (200, 150), 600 × 300, clicked at (260, 200); copied.
-type_and_copy() {  # type_and_copy <id> <text> <png> <screenshot name>
+# A fifth argument is run before the click.
+type_and_copy() {  # type_and_copy <id> <text> <png> <screenshot name> [<command>]
   check "capture $1 shown" capture "$1"
   select_region 200 150 600 300
   # Keys must wait for the release: a busy page takes pointer and key events through separate
@@ -64,6 +75,7 @@ type_and_copy() {  # type_and_copy <id> <text> <png> <screenshot name>
   xdotool key t
   # The text tool brings its option bar under the tool bar.
   check "the option bar of the text tool is shown" until_true bright_at 215 530
+  [ -n "${5:-}" ] && "$5"
   xdotool mousemove 260 200 click 1
   # The editor opens with the click's release: its frame's top-left corner is then at the click,
   # its top edge running right from it. Only then may keys follow: a busy page takes pointer and
@@ -108,6 +120,10 @@ JSON
   read -r w2 h2 x2 y2 <<<"$(red_box "$work/$lang-cjk-mask.png")"
   check "[$lang] the Chinese characters follow the word (${w2} px wide against ${w1})" test "$w2" -ge $((w1 + 36))
   [ -n "$keep" ] && cp "$work/$lang-cjk.png" "$keep/copied-cjk-$lang.png"
+
+  # After a pick from a list of the option bar, the keys still reach the capture: the text is
+  # typed and Enter copies.
+  [ "$lang" = en ] && type_and_copy 3 "Hello" "$work/after-list.png" "text-after-list.png" pick_a_size
 
   [ -n "$keep" ] && cp "$out" "$keep/run-$lang.out"
   kill "$app" 2>/dev/null

@@ -135,6 +135,39 @@ void dialog_gone(GtkWindow* window) {
   if (s.page) take_input(window, s.page);
 }
 
+// A popup of the page (a <select>'s list) holds a grab of its own, which ends the window's:
+// once the popup's grab is gone, the window takes the keyboard and the pointer again, or
+// every key would go to the window focused before the capture.
+constexpr int kPopupGrabTries = 100;
+
+struct AfterPopup {
+  GtkWindow* window;
+  int tries = 0;
+};
+
+gboolean reclaim_after_popup(gpointer data) {
+  auto* wait = static_cast<AfterPopup*>(data);
+  GdkDevice* keyboard = gdk_seat_get_keyboard(seat());
+  if (keyboard && gdk_display_device_is_grabbed(gdk_display_get_default(), keyboard) &&
+      ++wait->tries < kPopupGrabTries)
+    return G_SOURCE_CONTINUE;
+  reclaim_input(wait->window);
+  return G_SOURCE_REMOVE;
+}
+
+void page_grab_notify(GtkWidget*, gboolean unshadowed, gpointer window) {
+  if (!unshadowed) {
+    input().grabbed = false;
+    return;
+  }
+  g_timeout_add_full(G_PRIORITY_DEFAULT, kGrabRetryMs, reclaim_after_popup,
+                     new AfterPopup{GTK_WINDOW(g_object_ref(window))}, [](gpointer p) {
+                       auto* wait = static_cast<AfterPopup*>(p);
+                       g_object_unref(wait->window);
+                       delete wait;
+                     });
+}
+
 struct Retry {
   GtkWindow* window;
   unsigned round;
@@ -350,6 +383,10 @@ void take_input(GtkWindow* window, GtkWidget* page) {
     }
   }
   s.page = page;
+  if (!g_object_get_data(G_OBJECT(page), "vantrix-popups")) {
+    g_signal_connect(page, "grab-notify", G_CALLBACK(page_grab_notify), window);
+    g_object_set_data(G_OBJECT(page), "vantrix-popups", window);
+  }
   gtk_widget_grab_focus(page);
   if (s.held_at_put_away) end_presses(page, std::exchange(s.held_at_put_away, GdkModifierType(0)));
   if (s.grabbed || try_grab(window)) return;
