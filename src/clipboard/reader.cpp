@@ -9,6 +9,7 @@
 #include "clipboard/colour_text.h"
 #include "clipboard/html_text.h"
 #include "common/unicode_space.h"
+#include "common/utf8.h"
 #include "platform/png_encode.h"
 
 namespace clipboard {
@@ -27,12 +28,13 @@ std::optional<PasteContent> from_files(platform::ClipboardReading& clipboard, bo
     auto png = file_to_png(files->front());
     if (png) return image(std::move(*png));
     spdlog::warn("图片文件转 PNG 失败({})，回退为文本路径", png.error());
-    return text(files->front());
+    return text(utf8::lossy(files->front()));
   }
+  // A name that is not UTF-8 is opened as it stands, and only its text is made valid.
   std::string joined;
   for (const auto& f : *files) {
     if (!joined.empty()) joined += "\r\n";
-    joined += f;
+    joined += utf8::lossy(f);
   }
   return text(std::move(joined));
 }

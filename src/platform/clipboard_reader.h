@@ -14,8 +14,8 @@ class ClipboardReading {
  public:
   virtual ~ClipboardReading() = default;
 
-  // Paths of the copied local files, in the order offered; none when the clipboard holds no
-  // file list or it cannot be read.
+  // Paths of the copied local files, in the order offered, as the file system names them
+  // (not necessarily UTF-8); none when the clipboard holds no file list or it cannot be read.
   virtual std::optional<std::vector<std::string>> files() = 0;
   // One picture as an image file's bytes (PNG, BMP, JPEG, ...), the best form offered.
   virtual std::optional<std::string> picture() = 0;

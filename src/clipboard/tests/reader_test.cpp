@@ -109,6 +109,22 @@ TEST(Reader, ACopiedPictureFileBecomesItsPicture) {
   EXPECT_EQ(read_paste_content(c, true), (PasteContent{PasteKind::Text, c.file_list->front() + "\r\n/b c/d.png"}));
 }
 
+TEST(Reader, AFileNameThatIsNotUtf8IsOpenedAsItStandsAndPastedAsValidText) {
+  TempHome home;
+  FakeClipboard c;
+  c.file_list = std::vector<std::string>{write_file(home.root() / "caf\xe9.png", small_png())};
+  auto got = read_paste_content(c, true);
+  EXPECT_EQ(got.kind, PasteKind::Image);
+  EXPECT_TRUE(is_png(got.value));
+
+  const std::string missing = (home.root() / "gon\xe9.png").string();
+  c.file_list = std::vector<std::string>{missing};
+  const std::string shown = (home.root() / "gon\xef\xbf\xbd.png").string();
+  EXPECT_EQ(read_paste_content(c, true), (PasteContent{PasteKind::Text, shown}));
+  c.file_list->push_back("/a/\xe9.txt");
+  EXPECT_EQ(read_paste_content(c, true), (PasteContent{PasteKind::Text, shown + "\r\n/a/\xef\xbf\xbd.txt"}));
+}
+
 TEST(Reader, APictureFileThatIsNotAPictureIsPastedAsItsPath) {
   TempHome home;
   LogCapture log;

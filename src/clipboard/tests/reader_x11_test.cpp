@@ -84,10 +84,11 @@ TEST_F(ReaderX11, LargePicturesArriveWhole) {
 }
 
 TEST_F(ReaderX11, CopiedFilesAreLocalPaths) {
-  offer("text/uri-list", "file:///tmp/a%20b.png\r\n# a comment\r\nfile://localhost/x/y.txt\r\n");
+  offer("text/uri-list", "file:///tmp/a%20b.png\r\n# a comment\r\nfile://localhost/x/y.txt\r\nfile:///caf%E9\r\n");
   auto c = open();
   ASSERT_TRUE(c);
-  EXPECT_EQ(c->files(), (std::vector<std::string>{"/tmp/a b.png", "/x/y.txt"}));
+  // A name that is not UTF-8 is kept as the file system has it, to be opened.
+  EXPECT_EQ(c->files(), (std::vector<std::string>{"/tmp/a b.png", "/x/y.txt", "/caf\xe9"}));
   // A list with a web address is not a file list.
   offer("text/uri-list", "file:///tmp/a\r\nhttps://example.org/\r\n");
   c = open();

@@ -199,7 +199,7 @@ class X11ClipboardReading final : public ClipboardReading {
       gchar* host = nullptr;
       gchar* path = g_filename_from_uri(line.c_str(), &host, nullptr);
       const bool local = path && (!host || g_strcmp0(host, "localhost") == 0 || g_strcmp0(host, g_get_host_name()) == 0);
-      if (local) out.push_back(utf8::lossy(path));
+      if (local) out.push_back(path);
       g_free(path);
       g_free(host);
       if (!local) return std::nullopt;
