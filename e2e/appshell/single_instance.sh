@@ -23,4 +23,23 @@ kill -0 "$first_pid" || fail "the first instance is gone"
 wait_for "$logs/vantrix_*.log" "source=relaunch"
 [ "$(grep -c "source=relaunch" "$logs"/vantrix_*.log | awk -F: '{s+=$2} END {print s}')" -eq 1 ] ||
   fail "expected exactly one relaunch request"
+
+# Second starts still arriving while the instance exits: it ends cleanly, its listener stopped
+# before the data it serves them with is gone.
+burst=()
+for i in $(seq 40); do
+  timeout 10 "$vantrix" --while-exiting >/dev/null 2>&1 &
+  burst+=($!)
+  started+=($!)
+  [ "$i" = 10 ] && kill -TERM "$first_pid"
+  sleep 0.01
+done
+set +e
+wait "$first_pid"
+status=$?
+set -e
+[ "$status" -eq 0 ] || fail "the instance exiting under second starts ended with status $status"
+! grep -qa "AddressSanitizer\|runtime error" "$home/first.out" || { cat "$home/first.out" >&2; fail "the exit under second starts went wrong"; }
+# A start after the exit began may have become the next instance.
+for pid in "${burst[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
 echo "single instance: passed"

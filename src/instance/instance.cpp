@@ -22,9 +22,9 @@ std::function<void(Forward)> g_handler;
 // A forward that came before any handler: the program was still starting. One is enough,
 // since the capture it asks for turns away the others while it starts.
 std::optional<Forward> g_held;
-// Held until `release`, and deliberately not torn down at exit: the system drops the lock
-// with the process, a later start replaces the socket, and nothing has to stop the listener
-// while the rest of the process is being dismantled.
+// Held until `release`, which the shell calls for a restart and as the last step of its exit,
+// once nothing is left that a start in between could race with. Never a static object: the
+// listener serves a forward until it is stopped, and must not meet statics already gone.
 platform::InstanceGuard* g_guard = nullptr;
 
 void put_u32(std::string& out, uint32_t v) {

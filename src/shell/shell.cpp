@@ -85,9 +85,13 @@ int run(int argc, char** argv) {
 
   g_idle_add(on_loop_started, nullptr);
   gtk_main();
+  // A second start from here on is answered and asks for nothing.
+  instance::set_forward_handler(nullptr);
 
   run_exit_steps(session_start);
   tear_down(1500ms);
+  // Its listener must not outlive the data it uses, which goes with the process's statics.
+  instance::release();
   return 0;
 }
 
