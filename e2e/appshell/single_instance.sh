@@ -17,6 +17,10 @@ second_lines="$(awk '/\[boot\] run\(\) 开始$/ {n++} n == 2' "$boot" | sed 's/^
 [ "$(echo "$second_lines" | grep -v '^setup()' | tail -n 1)" = "检测到既有实例，退出" ] ||
   fail "the second start did not end with the forward line"
 ! echo "$second_lines" | grep -q "进入事件循环" || fail "the second start went on to the event loop"
+# The usual lines of a start up to the check come first.
+[ "$(echo "$second_lines" | grep -xE 'admin CLI 前|admin CLI 完成|单实例检查前' | tr '\n' '|')" = "admin CLI 前|admin CLI 完成|单实例检查前|" ] ||
+  fail "the second start's bootstrap lines up to the single-instance check are not all there"
+
 kill -0 "$first_pid" || fail "the first instance is gone"
 # The request is logged when its capture starts, which waits for the overlay's page: on a loaded
 # machine that can take longer than the hand-over itself.

@@ -23,7 +23,12 @@ int main(int argc, char** argv) {
     if (auto handed = instance::hand_over(args)) {
       crash::install_native_capture();
       logging::bootstrap_log("run() 开始");
+      // The same lines as a full start's up to its check: the admin switches were looked at
+      // by `may_hand_over`, and the hand-over was the check.
+      logging::bootstrap_log(startup::kAdminSwitchesBefore);
+      logging::bootstrap_log(startup::kAdminSwitchesDone);
       startup::migrate_and_open_log();
+      logging::bootstrap_log(startup::kInstanceCheckBefore);
       instance::log_hand_over(*handed);
       return startup::end_after_forward(*handed);
     }

@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
   crash::install_native_capture();
   bootstrap_log("run() 开始");
 
-  bootstrap_log("admin CLI 前");
+  bootstrap_log(startup::kAdminSwitchesBefore);
   switch (startup::admin_switch(args)) {
     case startup::AdminSwitch::Register:
       bootstrap_log(admin::kTaskUnavailable);
@@ -53,11 +53,11 @@ int main(int argc, char** argv) {
     case startup::AdminSwitch::None:
       break;
   }
-  bootstrap_log("admin CLI 完成");
+  bootstrap_log(startup::kAdminSwitchesDone);
 
   startup::migrate_and_open_log();
 
-  bootstrap_log("单实例检查前");
+  bootstrap_log(startup::kInstanceCheckBefore);
   if (auto handed = instance::hand_over(args)) {
     instance::log_hand_over(*handed);
     return startup::end_after_forward(*handed);

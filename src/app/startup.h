@@ -34,6 +34,12 @@ inline constexpr const char* kFullProgramName = "vantrix-app";
 // admin-task switch.
 bool may_hand_over(const std::vector<std::string>& args);
 
+// The bootstrap log's steps around the admin switches and before the single-instance check,
+// written by both roads of a start.
+inline constexpr const char* kAdminSwitchesBefore = "admin CLI 前";
+inline constexpr const char* kAdminSwitchesDone = "admin CLI 完成";
+inline constexpr const char* kInstanceCheckBefore = "单实例检查前";
+
 // The legacy data moved over, then the launch log opened; each step in the bootstrap log.
 void migrate_and_open_log();
 
