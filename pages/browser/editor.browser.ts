@@ -313,6 +313,69 @@ describe('the image editor in Chromium', () => {
     points.forEach((v, i) => expect(v, `value ${i}`).toBeCloseTo([200, 200, 600, 500, 250, 250][i], 0));
   });
 
+  // How far the selected node's handles and dashed outline lie from where they belong, in
+  // screen pixels: each endpoint handle on its point, the outline on the node's box.
+  const aidsOffset = () => editor<{ handles: number; outline: number | null; drift: number }>(`
+    const eng = e.engine, n = eng.transformer.nodes()[0], t = n.getAbsoluteTransform();
+    const pts = n.getAttr('points') ?? [];
+    let drift = 0;
+    eng.endpointHandles.forEach((h, i) => {
+      const want = t.point({ x: pts[2 * i], y: pts[2 * i + 1] }), got = h.absolutePosition();
+      drift = Math.max(drift, Math.abs(got.x - want.x), Math.abs(got.y - want.y));
+    });
+    const o = eng.outlines.selection;
+    let outline = null;
+    if (o.visible()) {
+      const b = n.getClientRect({ skipShadow: true, relativeTo: eng.stage });
+      outline = Math.max(Math.abs(o.x() - b.x), Math.abs(o.y() - b.y), Math.abs(o.width() - b.width), Math.abs(o.height() - b.height));
+    }
+    return { handles: eng.endpointHandles.length, outline, drift };`);
+
+  // A new layout moved the nodes but left the selected one's aids where they were: a stale
+  // endpoint handle, dragged, threw the arrow's end to its old place plus the drag.
+  it.each([
+    ['an arrow', 'Alt+2', 'arrow', 2, false],
+    ['a mosaic', 'Alt+5', 'mosaic', 0, true],
+    ['an emoji', 'Alt+8', 'emoji', 0, true],
+  ] as const)('the handles and outline of %s stay on it through a zoom and a window resize', async (_, key, tool, handles, outlined) => {
+    await openPage();
+    await open('/pics/aids.png', 800, 500);
+    await editor("Object.assign(e.engine.store, { mosaicKind: 'mosaic', curEmoji: '😀' }); e.engine.store.scales.emoji = 1; return 0;");
+    await useTool(key, tool);
+    if (tool === 'emoji') await page.mouse.click(...(await at(400, 300)));
+    else await drag(await at(300, 250), await at(500, 350));
+    expect(await editor('return e.engine.transformer.nodes().length;')).toBe(1);
+    const placed = await aidsOffset();
+    expect(placed.handles).toBe(handles);
+    expect(placed.outline !== null).toBe(outlined);
+    // Two notches of Ctrl+wheel over the picture, then a window resize (refitted a moment later).
+    const zoom = await editor<number>('return e.image.currentZoom();');
+    await page.mouse.move(...(await at(400, 250)));
+    await page.keyboard.down('Control');
+    await page.mouse.wheel(0, -100);
+    await page.mouse.wheel(0, -100);
+    await page.keyboard.up('Control');
+    await page.waitForFunction((z) => (window as any).__editor.image.currentZoom() === z + 10, zoom);
+    const zoomed = await aidsOffset();
+    const before = await editor<number>('return e.image.layout().offX;');
+    await page.setViewportSize({ width: 1000, height: 700 });
+    await page.waitForFunction((x) => (window as any).__editor.image.layout().offX !== x, before);
+    const resized = await aidsOffset();
+    for (const [when, seen] of [['zoomed', zoomed], ['resized', resized]] as const) {
+      expect(seen.drift, when).toBeLessThan(0.01);
+      if (outlined) expect(seen.outline, when).toBeLessThan(0.01);
+    }
+    if (tool !== 'arrow') return;
+    // The tip's handle, dragged 10 screen pixels right, takes the tip with it and leaves the
+    // tail (a press that missed the handle dragged the whole arrow instead).
+    const [tx, ty] = await at(500, 350);
+    await drag([tx, ty], [tx + 10, ty]);
+    const ends = await editor<number[]>(`const l = e.image.layout(), n = e.engine.layers.annotation.getChildren()[0], t = n.getAbsoluteTransform(), pts = n.points();
+      return [0, 2].flatMap((i) => { const p = t.point({ x: pts[i], y: pts[i + 1] }); return [(p.x - l.offX) * l.ratio, (p.y - l.offY) * l.ratio]; }).concat(10 * l.ratio);`);
+    [300, 250, 500 + ends[4], 350].forEach((v, i) => expect(ends[i], `value ${i}`).toBeCloseTo(v, 0));
+    expect(await editor('return e.engine.layers.annotation.getChildren().length;')).toBe(1);
+  });
+
   // The checkerboard lies under the picture, tiled from its top-left corner (grey squares at
   // the top-left and bottom-right of each 16 px tile), and follows it to another zoom; the
   // saved picture keeps its transparency.

@@ -14,7 +14,7 @@ import type { AnnotationEngine } from '../shared/annotation/engine/engine';
 import { exportRegion } from '../shared/annotation/engine/export';
 import { fitMagnifierPattern } from '../shared/annotation/engine/magnifier';
 import { recacheMosaic } from '../shared/annotation/engine/mosaic';
-import { dropSelection } from '../shared/annotation/engine/selection';
+import { dropSelection, placeSelectionAids } from '../shared/annotation/engine/selection';
 import { cacheStamp } from '../shared/annotation/engine/stamps';
 import { holdsWholeFile, mimeOf } from './picture-bytes';
 import { clampPercent, fitZoom, layoutAt, maxPercentFor, moveAnnotations, saveTarget, ZOOM_STEP, type Layout, type Size } from './layout';
@@ -191,7 +191,7 @@ export class EditorImage {
       moveAnnotations(layer.getChildren() as unknown as Konva.Node[], from, to);
       layer.batchDraw();
     }
-    this.eng.transformer?.forceUpdate();
+    if (this.eng.transformer) placeSelectionAids(this.eng);
     placeBarsSoon(this.eng);
   }
 

@@ -138,6 +138,18 @@ export function configureTransformer(eng: AnnotationEngine, nodes: Konva.Node[] 
   eng.layers.transformer.batchDraw();
 }
 
+// The selected node moved by other means than its own drag or transform (a new layout): its
+// handles and its dashed outline go back onto it. Configuring the selection again would also
+// apply its kind's rules to the node once more: a stamp that undo left draggable by its body
+// would be held still.
+export function placeSelectionAids(eng: AnnotationEngine): void {
+  const first = selectedNodes(eng)[0];
+  eng.transformer.forceUpdate();
+  if (first && hasEndpoints(first)) placeEndpointHandles(eng, first as Konva.Shape);
+  if (first && eng.outlines.selection.visible()) placeOutline(eng.outlines.selection, first);
+  eng.layers.transformer.batchDraw();
+}
+
 export function dropSelection(eng: AnnotationEngine): void {
   eng.polyline.finish();
   configureTransformer(eng, null);
