@@ -3,6 +3,7 @@
 import Konva from 'konva';
 
 import type { Point } from '../types';
+import { EMOJI_FONT_FAMILY } from '../emoji/font';
 import { stepText } from '../stamps/step-text';
 import { setCursor } from './cursor';
 import { commitNode } from './history-ops';
@@ -42,7 +43,7 @@ function badge(eng: AnnotationEngine, label: string, placed: boolean): Konva.Gro
 
 const emoji = (eng: AnnotationEngine) => {
   const scale = eng.store.scales.emoji;
-  return new Konva.Text({ text: eng.store.curEmoji, fontSize: 40, scaleX: scale, scaleY: scale, _isStamp: true });
+  return new Konva.Text({ text: eng.store.curEmoji, fontSize: 40, fontFamily: EMOJI_FONT_FAMILY, scaleX: scale, scaleY: scale, _isStamp: true });
 };
 
 // Moves the node so that the centre of its box, shadow left out, lies on the point.
