@@ -26,7 +26,9 @@ bool usable_folder(const fs::path& p) {
 }  // namespace
 
 fs::path resolve_save_dir(const std::string& chosen) {
-  if (!unicode_space::is_blank(chosen) && usable_folder(chosen)) return chosen;
+  // A relative folder (a hand-edited "~/shots") would be made in whatever folder the program
+  // was started from, and no page may write through it.
+  if (!unicode_space::is_blank(chosen) && fs::path(chosen).is_absolute() && usable_folder(chosen)) return chosen;
   if (fs::path pictures = platform::user_folder(platform::UserFolder::Pictures); !pictures.empty()) {
     (void)platform::create_dirs(pictures, kFolderMode);
     return pictures;

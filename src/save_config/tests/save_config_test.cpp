@@ -46,13 +46,23 @@ TEST(SaveConfig, AnswersTheStoredValuesWithResolvedFolders) {
 
 TEST(SaveConfig, FoldersFallBackWhenTheChosenOneCannotBeUsed) {
   TempHome home;
-  // Blanks around a usable folder are kept.
-  const std::string padded = " " + (home.root() / "x").string() + " ";
+  // Blanks after a usable folder are kept.
+  const std::string padded = (home.root() / "x").string() + " ";
   EXPECT_EQ(resolve_save_dir(padded), fs::path(padded));
   // A folder under a plain file cannot be made: Pictures instead.
   std::ofstream(home.root() / "file") << "x";
   EXPECT_EQ(resolve_save_dir((home.root() / "file" / "sub").string()), home.root() / "Pictures");
   EXPECT_EQ(resolve_save_dir("   "), home.root() / "Pictures");
+  // A relative folder neither: nothing is made where the program was started.
+  const fs::path started_in = fs::current_path();
+  fs::current_path(home.root());
+  for (const std::string& relative : {std::string("~/Pictures/shots"), std::string("shots"), " " + (home.root() / "y").string()}) {
+    EXPECT_EQ(resolve_save_dir(relative), home.root() / "Pictures") << relative;
+  }
+  EXPECT_FALSE(fs::exists(home.root() / "~"));
+  EXPECT_FALSE(fs::exists(home.root() / "shots"));
+  EXPECT_FALSE(fs::exists(home.root() / " "));
+  fs::current_path(started_in);
 }
 
 TEST(SaveConfig, SetClampsQualityAndIgnoresABlankTemplate) {
