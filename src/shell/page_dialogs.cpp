@@ -32,6 +32,8 @@ GtkMessageType message_type(const std::string& kind) {
 void show_modal(const std::string& label, GtkWidget* dialog) {
   gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
   GtkWindow* parent = gtk_window_of(label);
+  // Modal within its window's group: to that window alone.
+  if (parent) gtk_window_group_add_window(gtk_window_get_group(parent), GTK_WINDOW(dialog));
   if (parent && gtk_window_get_window_type(parent) == GTK_WINDOW_POPUP) {
     overlay_window::show_dialog(parent, GTK_WINDOW(dialog));
     return;

@@ -155,6 +155,11 @@ Status open_window(const std::string& label, const WindowOptions& o) {
   gtk_window_set_skip_taskbar_hint(win, o.skip_taskbar);
   gtk_window_set_skip_pager_hint(win, o.skip_taskbar);
   gtk_window_set_focus_on_map(win, o.focus_on_show);
+  // A group of its own: a modal dialog of one window (the editor's Save As) would otherwise
+  // take the keys and clicks of every other, a capture started over it too.
+  GtkWindowGroup* group = gtk_window_group_new();
+  gtk_window_group_add_window(group, win);
+  g_object_unref(group);
 
   WebKitWebView* view = web::create_view(label, web_view_of(o.shares_process_of));
   // Without a compositor an RGBA window's see-through parts, and the whole of it until the
