@@ -1,5 +1,6 @@
 #include "appearance/commands.h"
 
+#include "appearance/desktop_theme.h"
 #include "appearance/preferences.h"
 #include "i18n/tray_hooks.h"
 #include "settings/settings_file.h"
@@ -12,6 +13,8 @@ Status set_ui_theme(const std::string& theme) {
 }
 
 Result<nlohmann::json> get_ui_theme() { return nlohmann::json(settings::load_settings().ui_theme); }
+
+Result<nlohmann::json> get_system_theme() { return nlohmann::json(desktop_theme_mode()); }
 
 Status set_tray_icon_theme(const std::string& theme) {
   const std::string value = normalize_tray_icon_theme(theme);

@@ -16,6 +16,8 @@ namespace appearance {
 Status set_ui_theme(const std::string& theme);
 // get_ui_theme: the "ui_theme" setting exactly as stored.
 Result<nlohmann::json> get_ui_theme();
+// get_system_theme: "dark" or "light", what the desktop prefers (for a "system" page theme).
+Result<nlohmann::json> get_system_theme();
 
 // set_tray_icon_theme {theme}: stores the normalised theme, then applies the tray icon.
 Status set_tray_icon_theme(const std::string& theme);

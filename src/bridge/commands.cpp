@@ -303,6 +303,7 @@ std::vector<Command> build_table() {
       {"get_system_locale", Sync, {}, [](const Invocation&) { return answer(i18n::get_system_locale()); }},
       {"set_ui_theme", Sync, {{"theme", Text}}, text_setter(appearance::set_ui_theme, "theme")},
       {"get_ui_theme", Sync, {}, [](const Invocation&) { return answer(appearance::get_ui_theme()); }},
+      {"get_system_theme", Async, {}, [](const Invocation&) { return answer(appearance::get_system_theme()); }},
       {"set_tray_icon_theme", Sync, {{"theme", Text}}, text_setter(appearance::set_tray_icon_theme, "theme")},
       {"set_ui_font", Sync, {{"family", Text}, {"size", U32}}, [](const Invocation& in) { return done(appearance::set_ui_font(in.args.text("family"), in.args.u32("size"))); }},
       {"open_url", Sync, {{"url", Text}}, [](const Invocation& in) { return answer(open_url(in.args.text("url"))); }},

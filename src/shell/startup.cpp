@@ -6,6 +6,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "appearance/desktop_theme.h"
 #include "logging/bootstrap.h"
 #include "platform/folders.h"
 #include "settings/autostart.h"
@@ -55,6 +56,13 @@ void apply_menu_theme() {
   }
 }
 
+// The web view never reports a dark desktop to the pages, so "system" pages are told here.
+void follow_desktop_theme() {
+  if (auto err = appearance::follow_desktop_theme()) {
+    spdlog::warn("[主题] 无法监听系统配色，页面只在打开时跟随系统: {}", *err);
+  }
+}
+
 void show_update_success(const std::string& version) {
   spdlog::info("[更新] 检测到升级完成标记 v{}", version);
   updater::show_update_success(version);
@@ -81,6 +89,7 @@ void setup() {
   start_capture_engine();
   start_custom_shot();
   apply_menu_theme();
+  follow_desktop_theme();
   ui_automation::start_worker([] { return platform::open_accessibility_tree(ui_automation::kCallLimit); });
   install_notices();
   consume_reinstall_marker(platform::executable_path().parent_path());

@@ -20,6 +20,7 @@ export interface CommandArgs {
   get_system_locale: Record<string, never>;
   set_ui_theme: { theme: string };
   get_ui_theme: Record<string, never>;
+  get_system_theme: Record<string, never>;
   set_tray_icon_theme: { theme: string };
   set_ui_font: { family: string; size: number };
   open_url: { url: string };
@@ -180,6 +181,7 @@ export const commandNames: readonly CommandName[] = [
   'get_system_locale',
   'set_ui_theme',
   'get_ui_theme',
+  'get_system_theme',
   'set_tray_icon_theme',
   'set_ui_font',
   'open_url',

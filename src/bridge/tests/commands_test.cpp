@@ -35,7 +35,7 @@ std::string error_of(Call call) {
 
 TEST(CommandTable, HoldsEveryNameOnceWithItsMode) {
   const auto& table = command_table();
-  ASSERT_EQ(table.size(), 155u);
+  ASSERT_EQ(table.size(), 156u);
   std::set<std::string> names;
   size_t async = 0;
   for (const auto& c : table) {
@@ -45,8 +45,9 @@ TEST(CommandTable, HoldsEveryNameOnceWithItsMode) {
     EXPECT_EQ(find_command(c.name), &c);
   }
   // apply_update digests the package off the event loop; set_record_audio waits for the
-  // recorder, which an encoder's start or a pause holds.
-  EXPECT_EQ(async, 48u);
+  // recorder, which an encoder's start or a pause holds; get_system_theme may wait for the
+  // desktop portal.
+  EXPECT_EQ(async, 49u);
   // Commands no page calls are served all the same.
   for (const char* n : {"desktop_apply_theme", "get_admin_autostart", "trigger_feedback_prompt_for_test", "paste_pin",
                         "open_settings_window", "start_capture_copy", "set_telemetry", "resume_update_download"}) {

@@ -1,0 +1,19 @@
+#include "appearance/desktop_theme.h"
+
+#include "events/events.h"
+#include "platform/system_theme.h"
+
+namespace appearance {
+
+std::string desktop_theme_mode() { return platform::read_system_light_theme().apps_light == 1 ? "light" : "dark"; }
+
+Status follow_desktop_theme() {
+  return platform::watch_system_theme([last = desktop_theme_mode()]() mutable {
+    std::string mode = desktop_theme_mode();
+    if (mode == last) return;
+    last = mode;
+    events::emit_all(std::string(kSystemThemeChanged), mode);
+  });
+}
+
+}  // namespace appearance
