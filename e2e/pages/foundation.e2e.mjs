@@ -1,9 +1,10 @@
 // The page foundation in the real program: every window kind mounts a page built on it,
-// Arabic turns the pages right-to-left, the dark theme writes its variables, and a
-// language, theme or font change made on one page reaches every other open page without a
-// reload. The page is the foundation's test fixture, dropped into each window as one script.
+// Arabic turns the pages right-to-left, the dark theme writes its variables, a language,
+// theme or font change made on one page reaches every other open page without a reload, and
+// with "system" chosen the desktop's turn to dark does too. The page is the foundation's test
+// fixture, dropped into each window as one script.
 import assert from 'node:assert/strict';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, renameSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
@@ -44,6 +45,17 @@ const STATE = `() => {
     title: document.getElementById('title')?.textContent, marker: window.__fixtureMarker,
   };
 }`;
+
+// The desktop's colour preference where a GNOME desktop keeps it, in the key file that the
+// program's settings backend watches (no portal answers on the run's private bus).
+const desktopKeys = join(process.env.XDG_CONFIG_HOME, 'glib-2.0', 'settings');
+function setDesktopScheme(scheme) {
+  mkdirSync(desktopKeys, { recursive: true });
+  writeFileSync(join(desktopKeys, 'keyfile.new'), `[org/gnome/desktop/interface]\ncolor-scheme='${scheme}'\n`);
+  renameSync(join(desktopKeys, 'keyfile.new'), join(desktopKeys, 'keyfile'));
+}
+setDesktopScheme('default');
+process.env.GSETTINGS_BACKEND = 'keyfile';
 
 const fixture = await buildFixture();
 const { driver, session } = await openConsole(binary);
@@ -127,6 +139,32 @@ __vantrixFixture.start(arguments[0]).then(() => { window.__fixtureMarker = argum
     }
     await session.switchTo(byLabel.guide);
     writeFileSync(join(outDir, 'guide-after-change.png'), await session.screenshot());
+  });
+
+  await check('with "system" chosen, the desktop turning dark reaches every page without a reload', async () => {
+    await session.switchTo(byLabel.settings);
+    assert.deepEqual(await call('set_ui_theme', { theme: 'system' }), { ok: null });
+    await session.run(`async () => {
+      const p = window.__vantrixFixture.settingsPage;
+      await p.loadUiTheme();
+      await p.emit('ui-theme-changed', 'system');
+    }`);
+    for (const label of kinds) {
+      await session.switchTo(byLabel[label]);
+      await session.waitFor(`() => getComputedStyle(document.documentElement).getPropertyValue("--bar-bg").trim() === "#ffffff"`, `light in ${label}`);
+    }
+    setDesktopScheme('prefer-dark');
+    for (const label of kinds) {
+      await session.switchTo(byLabel[label]);
+      await session.waitFor(`() => getComputedStyle(document.documentElement).getPropertyValue("--bar-bg").trim() === "#161D2B"`, `dark in ${label}`);
+      const s = await state();
+      assert.equal(s.scheme, 'dark', label);
+      assert.equal(s.marker, label === 'pin-1' ? 'pin' : label, `${label} was not reloaded`);
+    }
+    // What a page starting now reads.
+    assert.deepEqual(await call('get_system_theme'), { ok: 'dark' });
+    await session.switchTo(byLabel.editor);
+    writeFileSync(join(outDir, 'editor-desktop-dark.png'), await session.screenshot());
   });
 
   await session.switchTo(mainHandle);

@@ -4,6 +4,8 @@ import { emitAll, listen as bridgeListen, op } from './bridge';
 export const LANGUAGE_CHANGED = 'language-changed';
 export const UI_THEME_CHANGED = 'ui-theme-changed';
 export const UI_FONT_CHANGED = 'ui-font-changed';
+// From the native side: the desktop's colour preference turned ("dark" or "light").
+export const SYSTEM_THEME_CHANGED = 'system-theme-changed';
 
 // Returns the function that removes the listener.
 export function listen<T = unknown>(event: string, handler: (payload: T) => void): () => void {

@@ -6,7 +6,7 @@ import { deliver, setTransport } from './bridge';
 import { setLocale, useI18n } from './i18n/catalog';
 import { startPage, type PageKind } from './page-start';
 import { fakeNative, type FakeNative } from './testing/fake-native';
-import { uiThemeSetting } from './theme/theme';
+import { desktopTheme, uiThemeSetting } from './theme/theme';
 
 const Root = defineComponent({
   setup() {
@@ -29,6 +29,7 @@ beforeEach(() => {
   document.body.innerHTML = '<div id="app"></div>';
   setLocale('en');
   uiThemeSetting.value = 'system';
+  desktopTheme.value = null;
   native = fakeNative({
     get_language: () => 'ar',
     get_system_locale: () => 'en-US',
@@ -93,6 +94,27 @@ describe('startPage', () => {
     expect(rootVar('--ui-font-size')).toBe('14px');
     expect(rootVar('--ui-font-family').startsWith('"Microsoft YaHei"')).toBe(true);
   });
+
+  it.each(['pin', 'guide', 'annotator'] as const)(
+    '%s takes a dark desktop at its start and follows its turns while "system" is chosen',
+    async (kind) => {
+      native.answers.get_settings = () => settings({ ui_theme: 'system' });
+      native.answers.get_system_theme = () => 'dark';
+      await start(kind);
+      expect(rootVar('--bar-bg')).toBe('#161D2B');
+      deliver('system-theme-changed', JSON.stringify('light'));
+      expect(rootVar('--bar-bg')).toBe('#ffffff');
+      expect(rootVar('color-scheme')).toBe('light');
+      deliver('system-theme-changed', JSON.stringify('dark'));
+      expect(rootVar('color-scheme')).toBe('dark');
+      // The user's own choice stands over the desktop.
+      native.answers.get_settings = () => settings({ ui_theme: 'light' });
+      deliver('ui-theme-changed', JSON.stringify('light'));
+      await flush();
+      deliver('system-theme-changed', JSON.stringify('dark'));
+      expect(rootVar('color-scheme')).toBe('light');
+    },
+  );
 
   it('the settings page does not follow language events', async () => {
     await start('settings');

@@ -4,11 +4,11 @@
 import { createApp, type App, type Component } from 'vue';
 
 import { nativeCall, type CommandCall } from './command';
-import { LANGUAGE_CHANGED, UI_FONT_CHANGED, UI_THEME_CHANGED, listen } from './events';
+import { LANGUAGE_CHANGED, SYSTEM_THEME_CHANGED, UI_FONT_CHANGED, UI_THEME_CHANGED, listen } from './events';
 import { pageI18n } from './i18n/catalog';
 import { loadLanguage } from './i18n/load-language';
 import { applyUiFont, loadUiFont } from './theme/font';
-import { loadUiTheme } from './theme/theme';
+import { applyDesktopTheme, loadUiTheme } from './theme/theme';
 
 export type PageKind = 'annotator' | 'editor' | 'pin' | 'guide' | 'notify-guide' | 'disclaimer' | 'settings' | 'custom-shot';
 
@@ -39,6 +39,12 @@ function followFont(): void {
   follow<FontPayload | null>(UI_FONT_CHANGED, (p) => applyUiFont((p ?? {}).family, (p ?? {}).size));
 }
 
+function followTheme(call: CommandCall): void {
+  void loadUiTheme(call);
+  follow(UI_THEME_CHANGED, () => void loadUiTheme(call));
+  follow(SYSTEM_THEME_CHANGED, applyDesktopTheme);
+}
+
 // Page log lines of the overlay's start; their own failures are swallowed.
 export function probeLog(msg: string, call: CommandCall = nativeCall): void {
   try {
@@ -63,8 +69,7 @@ function startOverlay(opts: PageStartOptions, call: CommandCall, selector: strin
   follow(LANGUAGE_CHANGED, () => void loadLanguage(call));
   void loadUiFont(call);
   followFont();
-  void loadUiTheme(call);
-  follow(UI_THEME_CHANGED, () => void loadUiTheme(call));
+  followTheme(call);
   try {
     const app = createPage(opts);
     app.mount(selector);
@@ -85,8 +90,7 @@ export async function startPage(opts: PageStartOptions): Promise<App> {
   const app = createPage(opts);
   void loadUiFont(call);
   followFont();
-  void loadUiTheme(call);
-  follow(UI_THEME_CHANGED, () => void loadUiTheme(call));
+  followTheme(call);
   // The settings page changes its own language directly and announces it to the others.
   if (opts.kind !== 'settings') follow(LANGUAGE_CHANGED, () => void loadLanguage(call));
 

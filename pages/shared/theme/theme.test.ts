@@ -3,7 +3,15 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { nextTick } from 'vue';
 
 import { fakeNative } from '../testing/fake-native';
-import { applyThemeVariables, followResolvedTheme, loadUiTheme, osTheme, resolvedTheme, uiThemeSetting } from './theme';
+import {
+  applyThemeVariables,
+  desktopTheme,
+  followResolvedTheme,
+  loadUiTheme,
+  osTheme,
+  resolvedTheme,
+  uiThemeSetting,
+} from './theme';
 import { THEME_VARIABLES } from './variables';
 
 const rootVar = (name: string) => document.documentElement.style.getPropertyValue(name);
@@ -11,6 +19,7 @@ const rootVar = (name: string) => document.documentElement.style.getPropertyValu
 afterEach(() => {
   uiThemeSetting.value = 'system';
   osTheme.value = null;
+  desktopTheme.value = null;
 });
 
 describe('theme variables', () => {
@@ -42,6 +51,23 @@ describe('resolvedTheme', () => {
   });
 });
 
+describe('resolvedTheme with the desktop', () => {
+  it.each([
+    ['system', 'light', 'dark', 'dark'], // the web view never reports a dark desktop
+    ['system', null, 'dark', 'dark'],
+    ['system', 'dark', 'light', 'dark'],
+    ['system', 'light', 'light', 'light'],
+    ['Dark', 'light', 'dark', 'dark'],
+    ['light', 'light', 'dark', 'light'],
+    ['dark', 'light', 'light', 'dark'],
+  ] as const)('setting %s, web view %s, desktop %s → %s', (setting, os, desktop, mode) => {
+    uiThemeSetting.value = setting;
+    osTheme.value = os;
+    desktopTheme.value = desktop;
+    expect(resolvedTheme.value).toBe(mode);
+  });
+});
+
 describe('loadUiTheme', () => {
   it('applies the stored theme', async () => {
     await loadUiTheme(fakeNative({ get_settings: () => ({ ui_theme: 'dark' }) }).call);
@@ -54,6 +80,19 @@ describe('loadUiTheme', () => {
     await loadUiTheme(fakeNative({ get_settings: () => ({ ui_theme: '' }) }).call);
     expect(uiThemeSetting.value).toBe('system');
     expect(rootVar('color-scheme')).toBe('dark');
+  });
+
+  it("asks the desktop's preference with the settings, and does without it when it cannot be read", async () => {
+    osTheme.value = 'light';
+    const warn = vi.spyOn(console, 'warn');
+    await loadUiTheme(fakeNative({ get_settings: () => ({ ui_theme: 'system' }) }).call);
+    expect(desktopTheme.value).toBeNull();
+    expect(rootVar('--bar-bg')).toBe('#ffffff');
+    expect(warn).not.toHaveBeenCalled();
+    warn.mockRestore();
+    await loadUiTheme(fakeNative({ get_settings: () => ({ ui_theme: 'system' }), get_system_theme: () => 'dark' }).call);
+    expect(desktopTheme.value).toBe('dark');
+    expect(rootVar('--bar-bg')).toBe('#161D2B');
   });
 
   it('falls back to light and remembers "system" when the settings cannot be read', async () => {
