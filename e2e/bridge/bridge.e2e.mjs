@@ -264,17 +264,17 @@ try {
     }
   });
 
-  await check('all 155 names are served', async () => {
+  await check('all 156 names are served', async () => {
     await session.switchTo(byLabel.main);
     const answers = await session.run(CALL_ALL, names);
-    assert.equal(Object.keys(answers).length, 155);
+    assert.equal(Object.keys(answers).length, 156);
     const missing = names.filter((n) => answers[n].err === `Command ${n} not found`);
     assert.deepEqual(missing, []);
     const silent = names.filter((n) => /no answer/.test(answers[n].err || ''));
     assert.deepEqual(silent, []);
     const notAvailable = names.filter((n) => (answers[n].err || '').startsWith('NOT_AVAILABLE:'));
     writeFileSync(join(outDir, 'answers.json'), JSON.stringify(answers, null, 2));
-    console.log(`     ${notAvailable.length} of 155 answer NOT_AVAILABLE`);
+    console.log(`     ${notAvailable.length} of 156 answer NOT_AVAILABLE`);
   });
 
   await session.switchTo(byLabel.main);
