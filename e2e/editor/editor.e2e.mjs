@@ -35,7 +35,9 @@ run('convert', ['-size', '900x260', 'xc:white', '-fill', 'black', '-font', 'Deja
 writeFileSync(pic('broken.png'), Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), Buffer.alloc(200, 7)]));
 // Files cut short after good data: WebKit shows their first rows and draws them blank.
 run('convert', ['-size', '400x300', 'plasma:fractal', pic('noisy.png')]);
-const cutShort = { 'cut.png': 'noisy.png', 'cut.jpg': 'photo.jpg', 'cut.webp': 'photo.webp' };
+run('convert', [pic('noisy.png'), '-type', 'TrueColor', 'BMP3:' + pic('noisy.bmp')]);
+run('convert', [pic('noisy.png'), pic('noisy.gif')]);
+const cutShort = { 'cut.png': 'noisy.png', 'cut.jpg': 'photo.jpg', 'cut.webp': 'photo.webp', 'cut.bmp': 'noisy.bmp', 'cut.gif': 'noisy.gif' };
 for (const [name, from] of Object.entries(cutShort)) {
   const whole = readFileSync(pic(from));
   writeFileSync(pic(name), whole.subarray(0, Math.floor(whole.length / 2)));
