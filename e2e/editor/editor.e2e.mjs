@@ -288,6 +288,13 @@ try {
     assert.equal(magic(pic('anim.png'), 4), '89504e47');
     assert.deepEqual(readFileSync(pic('anim.gif')), gif);
     assert.match((await toasts()).join('\n'), /saved as PNG instead: anim\.png/);
+    // The PNG written is the editor's file now: the next save goes over it.
+    const before = mtime(pic('anim.png'));
+    const seen = (await toasts()).length;
+    key('ctrl+s');
+    await waitUntil(() => mtime(pic('anim.png')) !== before, 'anim.png written again');
+    assert.equal((await state()).fileName, 'anim.png');
+    assert.doesNotMatch((await toasts()).slice(seen).join('\n'), /Failed|denied|无权/);
   });
 
   await check('a save into a folder that cannot be written shows the error', async () => {

@@ -70,6 +70,10 @@ std::mutex g_chosen_mu;
 std::vector<fs::path> g_chosen_files;
 std::vector<fs::path> g_chosen_folders;
 
+void add_once(std::vector<fs::path>& list, const fs::path& path) {
+  if (std::find(list.begin(), list.end(), path) == list.end()) list.push_back(path);
+}
+
 }  // namespace
 
 Result<fs::path> page_path(const FileScope& scope, const std::string& path, FileUse use) {
@@ -83,8 +87,13 @@ Result<fs::path> page_path(const FileScope& scope, const std::string& path, File
 void remember_chosen_path(const fs::path& path, bool folder) {
   if (path.empty()) return;
   std::lock_guard lock(g_chosen_mu);
-  auto& list = folder ? g_chosen_folders : g_chosen_files;
-  if (std::find(list.begin(), list.end(), path) == list.end()) list.push_back(path);
+  add_once(folder ? g_chosen_folders : g_chosen_files, path);
+}
+
+void remember_made_beside_chosen(const fs::path& asked, const fs::path& written) {
+  if (written.empty()) return;
+  std::lock_guard lock(g_chosen_mu);
+  if (sibling_of_chosen(asked, g_chosen_files)) add_once(g_chosen_files, written);
 }
 
 FileScope current_file_scope() {

@@ -39,6 +39,13 @@ Result<std::filesystem::path> page_path(const FileScope& scope, const std::strin
 // Remembers what the user chose in a file dialog, for the rest of this run.
 void remember_chosen_path(const std::filesystem::path& path, bool folder);
 
+// A page that asked for the new file `asked` beside a chosen file and got `written` (a
+// numbered name when `asked` was taken) may use `written` as a chosen file for the rest of
+// this run: the editor saves a GIF's picture as a PNG beside it, and saves over that PNG
+// next. Both are paths page_path answered. New pictures in the save folders stay new files
+// only.
+void remember_made_beside_chosen(const std::filesystem::path& asked, const std::filesystem::path& written);
+
 // The scope now: the save folders as the settings name them, what was chosen so far, the
 // program's data and temporary folders, and the credentials key as the one secret.
 FileScope current_file_scope();

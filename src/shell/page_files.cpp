@@ -113,6 +113,7 @@ Reply do_write(const Json& args) {
 Reply write_new_bytes(const PagePath& path, std::string_view bytes) {
   auto written = platform::write_new_file(path.real, bytes, replacing_mode(path.real), Links::Refuse);
   if (!written) return Error{fmt::format("写入文件失败: {}", written.error())};
+  remember_made_beside_chosen(path.real, *written);
   fs::path named(path.named);
   if (!named.has_filename()) named = named.parent_path();
   return Json((named.parent_path() / written->filename()).string());

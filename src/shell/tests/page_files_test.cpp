@@ -74,5 +74,40 @@ TEST(PageFiles, NewFilesAreNamedInTheFolderThePageNamed) {
   EXPECT_EQ(file_text(h / "disk" / "shots" / "a.png"), "taken");
 }
 
+// The editor saves a GIF's picture as a PNG beside it and then saves over that PNG, whether
+// it got the PNG's own name or a numbered one. A new picture in a save folder stays a new
+// file: the page may not replace it later.
+TEST(PageFiles, AFileMadeBesideAChosenOneCanBeSavedOverNext) {
+  TempHome home;
+  const fs::path h = home.root();
+  fs::create_directories(h / "pics");
+  fs::create_directories(h / "shots");
+  ASSERT_EQ(settings::update_settings([&](settings::Settings& s) { s.quick_save_dir = (h / "shots").string(); }), kOk);
+  { std::ofstream(h / "pics" / "anim.gif") << "gif"; }
+  { std::ofstream(h / "pics" / "still.png") << "taken"; }
+  { std::ofstream(h / "pics" / "still.gif") << "gif"; }
+  remember_chosen_path(h / "pics" / "anim.gif", false);
+  remember_chosen_path(h / "pics" / "still.gif", false);
+
+  const struct {
+    fs::path asked;
+    fs::path written;
+    bool saved_over;
+  } cases[] = {
+      {h / "pics" / "anim.png", h / "pics" / "anim.png", true},
+      {h / "pics" / "still.png", h / "pics" / "still_1.png", true},
+      {h / "shots" / "Vantrix_1.png", h / "shots" / "Vantrix_1.png", false},
+  };
+  for (const auto& c : cases) {
+    auto made = call(write_new_file, {{"path", c.asked.string()}, {"base64", base64::encode("first")}});
+    ASSERT_TRUE(made) << c.asked << ": " << made.error();
+    ASSERT_EQ(made->get<std::string>(), c.written.string());
+    auto again = call(write_file, {{"path", c.written.string()}, {"base64", base64::encode("second")}});
+    EXPECT_EQ(static_cast<bool>(again), c.saved_over) << c.written;
+    EXPECT_EQ(file_text(c.written), c.saved_over ? "second" : "first") << c.written;
+  }
+  EXPECT_EQ(file_text(h / "pics" / "still.png"), "taken");
+}
+
 }  // namespace
 }  // namespace shell
