@@ -41,4 +41,16 @@ std::optional<size_t> type_of_name(const std::string& name, const std::vector<st
   return std::nullopt;
 }
 
+std::string any_case_pattern(const std::string& extension) {
+  std::string pattern = "*.";
+  for (const unsigned char c : extension) {
+    if (std::isalpha(c)) {
+      pattern += {'[', static_cast<char>(std::tolower(c)), static_cast<char>(std::toupper(c)), ']'};
+    } else {
+      pattern += static_cast<char>(c);
+    }
+  }
+  return pattern;
+}
+
 }  // namespace shell

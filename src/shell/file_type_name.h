@@ -16,4 +16,8 @@ std::string name_for_type(const std::string& name, const std::vector<std::string
 // The first type whose extensions hold the name's extension (any case).
 std::optional<size_t> type_of_name(const std::string& name, const std::vector<std::vector<std::string>>& types);
 
+// A file dialog's pattern for the names with `extension` in any case ("*.[jJ][pP][gG]"):
+// GTK 3 matches its patterns case by case, and cameras name their pictures DSC_0001.JPG.
+std::string any_case_pattern(const std::string& extension);
+
 }  // namespace shell

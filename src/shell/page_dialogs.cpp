@@ -76,7 +76,7 @@ std::vector<GtkFileFilter*> add_filters(GtkFileChooser* chooser, const Json& arg
       for (const auto& ext : f["extensions"]) {
         if (!ext.is_string()) continue;
         extensions->push_back(ext.get<std::string>());
-        gtk_file_filter_add_pattern(filter, ("*." + ext.get<std::string>()).c_str());
+        gtk_file_filter_add_pattern(filter, any_case_pattern(ext.get<std::string>()).c_str());
       }
     }
     g_object_set_data_full(G_OBJECT(filter), kExtensionsKey, extensions,

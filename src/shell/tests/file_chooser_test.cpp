@@ -1,5 +1,6 @@
 // Runs under a private Xvfb (scripts/with-xvfb.sh): the save dialog's file name and its type
-// list, changed the way the user changes them (the type list's combo box).
+// list, changed the way the user changes them (the type list's combo box); the names the
+// open dialog's filter lists.
 #include <gtk/gtk.h>
 
 #include <gtest/gtest.h>
@@ -108,6 +109,27 @@ TEST_F(SaveChooser, TheTypeListStartsAtTheProposedNamesType) {
     dialog = nullptr;
     drain();
   }
+}
+
+// Cameras and other systems name pictures in capitals: the open dialog lists them too.
+TEST(OpenChooser, ListsPicturesWhateverTheCaseOfTheirExtension) {
+  ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display";
+  const bridge::Json pictures = bridge::Json::array({{{"name", "Pictures"}, {"extensions", {"png", "jpg", "jpeg"}}}});
+  GtkWidget* dialog = new_file_chooser({{"filters", pictures}}, GTK_FILE_CHOOSER_ACTION_OPEN);
+  GSList* filters = gtk_file_chooser_list_filters(GTK_FILE_CHOOSER(dialog));
+  ASSERT_NE(filters, nullptr);
+  auto* filter = GTK_FILE_FILTER(filters->data);
+  const auto listed = [&](const char* name) {
+    GtkFileFilterInfo info{};
+    info.contains = GTK_FILE_FILTER_DISPLAY_NAME;
+    info.display_name = name;
+    return gtk_file_filter_filter(filter, &info) == TRUE;
+  };
+  for (const char* name : {"DSC_0001.JPG", "Shot.Png", "photo.jpeg", "b.JPEG"}) EXPECT_TRUE(listed(name)) << name;
+  for (const char* name : {"notes.txt", "clip.MP4"}) EXPECT_FALSE(listed(name)) << name;
+  g_slist_free(filters);
+  gtk_widget_destroy(dialog);
+  drain();
 }
 
 }  // namespace

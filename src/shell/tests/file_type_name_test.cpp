@@ -1,5 +1,6 @@
 #include "shell/file_type_name.h"
 
+#include <fnmatch.h>
 #include <gtest/gtest.h>
 
 namespace shell {
@@ -33,6 +34,26 @@ TEST(FileTypeName, TypeFollowsTheNamesExtension) {
   EXPECT_EQ(type_of_name("shot.gif", types), std::nullopt);
   EXPECT_EQ(type_of_name("shot", types), std::nullopt);
   EXPECT_EQ(type_of_name(".bmp", types), std::nullopt);
+}
+
+TEST(FileTypeName, PatternsMatchTheExtensionInAnyCase) {
+  const struct {
+    std::string extension;
+    std::string pattern;
+    std::vector<std::string> matched;
+    std::vector<std::string> missed;
+  } cases[] = {
+      {"jpg", "*.[jJ][pP][gG]", {"DSC_0001.JPG", "a.jpg", "Shot.Jpg"}, {"a.jpeg", "a.jpg.txt", "jpg"}},
+      {"PNG", "*.[pP][nN][gG]", {"Shot.Png", "a.png"}, {"a.gif"}},
+      {"mp4", "*.[mM][pP]4", {"CLIP.MP4"}, {"a.mp3"}},
+      {"tar.gz", "*.[tT][aA][rR].[gG][zZ]", {"A.TAR.GZ"}, {"a.tgz"}},
+  };
+  for (const auto& c : cases) {
+    const std::string pattern = any_case_pattern(c.extension);
+    EXPECT_EQ(pattern, c.pattern);
+    for (const auto& name : c.matched) EXPECT_EQ(fnmatch(pattern.c_str(), name.c_str(), 0), 0) << pattern << " " << name;
+    for (const auto& name : c.missed) EXPECT_NE(fnmatch(pattern.c_str(), name.c_str(), 0), 0) << pattern << " " << name;
+  }
 }
 
 }  // namespace
