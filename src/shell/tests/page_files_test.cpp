@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <fstream>
 #include <future>
 
 #include "common/base64.h"
+#include "platform/fs.h"
 #include "settings/settings_file.h"
 #include "shell/file_scope.h"
 #include "support/file_text.h"
@@ -72,6 +76,59 @@ TEST(PageFiles, NewFilesAreNamedInTheFolderThePageNamed) {
   EXPECT_EQ(written->get<std::string>(), (h / "shots" / "a_1.png").string());
   EXPECT_EQ(file_text(h / "disk" / "shots" / "a_1.png"), "png");
   EXPECT_EQ(file_text(h / "disk" / "shots" / "a.png"), "taken");
+}
+
+// File modes do not hold back the super-user: a run as root checks them as nobody, through
+// the effective ids, which every thread of the process takes on. Anyone else stays who they are.
+class NotSuperUser {
+ public:
+  static constexpr uid_t kNobody = 65534;
+  NotSuperUser() {
+    if (geteuid() != 0 || setegid(kNobody) != 0) return;
+    dropped_ = true;
+    if (seteuid(kNobody) != 0) return;  // the test then stops at ok()
+  }
+  // The tests after this one would run with the wrong rights: better none at all.
+  ~NotSuperUser() {
+    if (dropped_ && (seteuid(0) != 0 || setegid(0) != 0)) std::abort();
+  }
+  NotSuperUser(const NotSuperUser&) = delete;
+  NotSuperUser& operator=(const NotSuperUser&) = delete;
+  bool ok() const { return geteuid() != 0; }
+
+ private:
+  bool dropped_ = false;
+};
+
+// A file the user made read-only is refused, as writing into it would be, even though the
+// folder would let a new file be renamed over it; a file that may be written is saved over.
+TEST(PageFiles, AReadOnlyFileIsNotSavedOver) {
+  TempHome home;
+  const fs::path h = home.root();
+  const fs::path pics = h / "pics";
+  fs::create_directories(pics);
+  { std::ofstream(pics / "locked.png") << "old"; }
+  { std::ofstream(pics / "open.png") << "old"; }
+  fs::permissions(pics / "locked.png", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  remember_chosen_path(pics / "locked.png", false);
+  remember_chosen_path(pics / "open.png", false);
+  if (geteuid() == 0) {
+    fs::permissions(h, fs::perms::owner_all | fs::perms::others_exec);
+    for (const fs::path& p : {pics, pics / "locked.png", pics / "open.png"}) {
+      ASSERT_EQ(chown(p.c_str(), NotSuperUser::kNobody, NotSuperUser::kNobody), 0) << p;
+    }
+  }
+
+  NotSuperUser as_user;
+  ASSERT_TRUE(as_user.ok()) << "could not give up the super-user's rights";
+  auto locked = call(write_file, {{"path", (pics / "locked.png").string()}, {"base64", base64::encode("new")}});
+  auto open = call(write_file, {{"path", (pics / "open.png").string()}, {"base64", base64::encode("new")}});
+  ASSERT_FALSE(locked);
+  EXPECT_EQ(locked.error(), "写入文件失败: " + platform::errno_text(EACCES));
+  EXPECT_EQ(file_text(pics / "locked.png"), "old");
+  EXPECT_EQ(mode_of(pics / "locked.png"), 0444u);
+  ASSERT_TRUE(open) << open.error();
+  EXPECT_EQ(file_text(pics / "open.png"), "new");
 }
 
 // The editor saves a GIF's picture as a PNG beside it and then saves over that PNG, whether
