@@ -172,6 +172,25 @@ try {
     await waitUntil(async () => (await preview()) === '07' && readSettings().tray_icon_theme === 'default', 'the default logo again');
   });
 
+  // WebKit joins radios without a name into one group: the arrow keys then walked from the
+  // tray icon's choice into the start-at-log-on row and wrote the autostart entry.
+  await check('the arrow keys move only within the tray icon\'s own choice', async () => {
+    await goTo('general');
+    assert.equal(readSettings().tray_icon_theme, 'default');
+    const focused = () => inSettings(`() => { const e = document.activeElement; return e?.type === 'radio' ? e.closest('[data-testid]')?.dataset.testid ?? '' : ''; }`);
+    assert.ok(await inSettings(`() => { const e = document.querySelector('[data-testid="tray-default"] input'); if (!e) return false; e.focus(); return true; }`));
+    run('xdotool', ['windowactivate', '--sync', xGeometry().id]);
+    const moved = async (keys, want, theme) => {
+      for (const k of keys) run('xdotool', ['key', k]);
+      await waitUntil(async () => (await focused()) === want && readSettings().tray_icon_theme === theme, `${want} focused and chosen`);
+    };
+    await moved(['Right'], 'tray-auto', 'auto');
+    // WebKit does not wrap round at a group's end: the row's last choice keeps the focus.
+    await moved(['Right', 'Right', 'Left'], 'tray-default', 'default');
+    assert.notEqual(readSettings().autostart, true);
+    assert.equal(existsSync(autostartFile), false, 'no autostart entry');
+  });
+
   await check('the about pane opens its web site and e-mail links in the default handler', async () => {
     const opened = () => (existsSync(join(outDir, 'opened')) ? readFileSync(join(outDir, 'opened'), 'utf8') : '');
     await goTo('about');

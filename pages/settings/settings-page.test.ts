@@ -1,0 +1,62 @@
+// @vitest-environment happy-dom
+// The whole settings page mounted, every pane built at once as in the window: what one pane
+// leaves behind must not act on another.
+import { NDialogProvider, NMessageProvider } from 'naive-ui';
+import { afterEach, describe, expect, it } from 'vitest';
+import { createApp, h, nextTick, type App } from 'vue';
+
+import { setLocale } from '../shared/i18n/catalog';
+import { fakeNative } from '../shared/testing/fake-native';
+import Inner from './Inner.vue';
+
+const flush = () => new Promise((r) => setTimeout(r, 0));
+
+// Every command answers null except the few the first load reads; all are recorded.
+function mountPage(): { app: App; calls: Array<{ cmd: string; args: Record<string, unknown> }> } {
+  const calls: Array<{ cmd: string; args: Record<string, unknown> }> = [];
+  const call = (async (cmd: string, args: Record<string, unknown> = {}) => {
+    calls.push({ cmd, args });
+    if (cmd === 'get_settings') return { capture_shortcut: 'F1' };
+    if (cmd === 'get_shortcut_status') return { capture: 'ok' };
+    return null;
+  }) as never;
+  // The window operations (title, opening links) go to the fake's transport.
+  fakeNative().install();
+  setLocale('en');
+  document.body.innerHTML = '<div id="app"></div>';
+  const app = createApp({
+    render: () => h(NDialogProvider, null, { default: () => h(NMessageProvider, null, { default: () => h(Inner, { call }) }) }),
+  });
+  app.mount('#app');
+  return { app, calls };
+}
+
+async function settle(): Promise<void> {
+  for (let i = 0; i < 4; i += 1) await flush();
+  await nextTick();
+}
+
+let mounted: App | null = null;
+afterEach(() => {
+  mounted?.unmount();
+  mounted = null;
+});
+
+describe('settings page', () => {
+  // WebKit joins every radio without a name into one group, so the arrow keys in one row
+  // changed the next row's setting; each row's choice must be a group of its own.
+  it('gives every radio choice a name, one per row', async () => {
+    const { app } = mountPage();
+    mounted = app;
+    await settle();
+    const radios = [...document.querySelectorAll<HTMLInputElement>('input[type=radio]')];
+    const groupOf = (r: HTMLInputElement) => r.closest('.n-radio-group')?.getAttribute('data-testid') ?? '';
+    // The General pane's tray icon and start at log-on, and the Capture pane's done mode.
+    expect([...new Set(radios.map(groupOf))].sort()).toEqual(['done-mode', 'launch-mode', 'tray-icon']);
+    expect(radios.filter((r) => !r.name).map(groupOf)).toEqual([]);
+    // Radios share a name exactly when they share a row.
+    for (const a of radios) {
+      for (const b of radios) expect(a.name === b.name, `${groupOf(a)} ${a.value} / ${groupOf(b)} ${b.value}`).toBe(groupOf(a) === groupOf(b));
+    }
+  });
+});
