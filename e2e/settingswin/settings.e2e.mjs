@@ -260,6 +260,43 @@ try {
     assert.equal(await inSettings(`() => document.querySelector('[data-testid="launch-mode"] .n-radio-button--checked')?.innerText.trim() ?? ''`), 'Off');
   });
 
+  // A recording left running while its pane or the window was out of sight took the next key
+  // typed anywhere in the window as a global hot key.
+  const entryText = () => inSettings(`() => document.querySelector('[data-row="capture"] [data-testid="hotkey-entry"]')?.innerText.trim() ?? ''`);
+  const leaves = [
+    ['going to another pane', async () => {}],
+    ['closing the window', async (shown) => {
+      run('xdotool', ['windowactivate', '--sync', xGeometry().id]);
+      run('xdotool', ['key', 'alt+F4']);
+      await waitUntil(async () => (await inSettings(PAGE_OP, 'window.isVisible')) === false, 'the window hidden');
+      // Alt of Alt+F4 reaches the page first, and a recording shows it as "Alt + …".
+      await waitUntil(async () => (await entryText()) === shown, 'the recording ended in the hidden window');
+      clickMenu('Settings');
+      await waitUntil(async () => (await inSettings(PAGE_OP, 'window.isVisible')) === true, 'the window shown again');
+    }],
+  ];
+  for (const [how, leave] of leaves) {
+    await check(`a hot-key recording ends on ${how}: the letter typed next goes into the feedback box`, async () => {
+      const stored = readSettings().capture_shortcut;
+      await goTo('hotkey');
+      const shown = await entryText();
+      assert.ok(await click('[data-row="capture"] [data-testid="hotkey-entry"]'));
+      await waitUntil(async () => /Press a key/.test(await entryText()), 'the recording');
+      await leave(shown);
+      await goTo('about');
+      if (!(await inSettings(`() => !!document.querySelector('[data-testid="feedback-text"]')`))) assert.ok(await click('[data-testid="feedback-open"]'));
+      const box = '[data-testid="feedback-text"] textarea';
+      await waitUntil(() => inSettings(`(s) => { const e = document.querySelector(s); if (!e) return false; e.focus(); return document.activeElement === e; }`, box), 'the feedback box focused');
+      run('xdotool', ['windowactivate', '--sync', xGeometry().id]);
+      run('xdotool', ['type', '--delay', '50', 'h']);
+      await waitUntil(async () => (await inSettings(`(s) => document.querySelector(s)?.value ?? ''`, box)) === 'h', 'the letter in the feedback box');
+      assert.equal(readSettings().capture_shortcut, stored);
+      // The form keeps its text for the next opening: emptied for the next case.
+      await inSettings(`(s) => { const e = document.querySelector(s); e.value = ''; e.dispatchEvent(new Event('input', { bubbles: true })); return true; }`, box);
+      assert.ok(await click('[data-testid="feedback-close"]'));
+    });
+  }
+
   await check('the window frame follows the stored UI theme', async () => {
     for (const theme of ['dark', 'light']) {
       assert.deepEqual(await settingsCall('set_ui_theme', { theme }), { ok: null });

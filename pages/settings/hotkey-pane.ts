@@ -226,6 +226,7 @@ export function createHotkeyPane(opts: HotkeyPaneOptions) {
     onKeyDown,
     clear,
     restoreDefaults,
+    cancelRecording,
     dispose: cancelRecording,
   };
 }

@@ -36,10 +36,24 @@ async function settle(): Promise<void> {
   await nextTick();
 }
 
+const click = (sel: string) => {
+  const el = document.querySelector(sel) as HTMLElement | null;
+  expect(el, sel).toBeTruthy();
+  el!.click();
+};
+
+function pressKey(code: string, key: string): void {
+  window.dispatchEvent(new KeyboardEvent('keydown', { code, key, bubbles: true, cancelable: true }));
+}
+
+const setterCalls = (calls: Array<{ cmd: string }>) => calls.filter((c) => /^set_.*(shortcut|hotkey)$/.test(c.cmd));
+
 let mounted: App | null = null;
 afterEach(() => {
   mounted?.unmount();
   mounted = null;
+  // Back to the document's own answer.
+  delete (document as { visibilityState?: unknown }).visibilityState;
 });
 
 describe('settings page', () => {
@@ -58,5 +72,49 @@ describe('settings page', () => {
     for (const a of radios) {
       for (const b of radios) expect(a.name === b.name, `${groupOf(a)} ${a.value} / ${groupOf(b)} ${b.value}`).toBe(groupOf(a) === groupOf(b));
     }
+  });
+
+  // A recording left running in the hidden pane took the next key typed anywhere in the
+  // window (a letter in the feedback box) as a global hot key.
+  it.each([
+    {
+      how: 'switching to another pane',
+      leave: () => click('[data-pane=about]'),
+    },
+    {
+      how: 'the window being hidden',
+      leave: () => {
+        Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' });
+        document.dispatchEvent(new Event('visibilitychange'));
+      },
+    },
+  ])('ends a hot-key recording on $how: the next key sets nothing', async ({ leave }) => {
+    const { app, calls } = mountPage();
+    mounted = app;
+    await settle();
+    click('[data-pane=hotkey]');
+    await settle();
+    click('[data-row=capture] [data-testid=hotkey-entry]');
+    await nextTick();
+    expect(document.querySelector('[data-row=capture] [data-testid=hotkey-entry]')?.textContent).toContain('Press a key');
+    leave();
+    await nextTick();
+    pressKey('KeyH', 'h');
+    await settle();
+    expect(setterCalls(calls)).toEqual([]);
+    expect(document.querySelector('[data-row=capture] [data-testid=hotkey-entry]')?.textContent?.trim()).toBe('F1');
+  });
+
+  it('keeps recording while its pane is shown', async () => {
+    const { app, calls } = mountPage();
+    mounted = app;
+    await settle();
+    click('[data-pane=hotkey]');
+    await settle();
+    click('[data-row=capture] [data-testid=hotkey-entry]');
+    await nextTick();
+    pressKey('F5', 'F5');
+    await settle();
+    expect(setterCalls(calls)).toEqual([{ cmd: 'set_capture_shortcut', args: { shortcut: 'F5' } }]);
   });
 });
