@@ -306,6 +306,34 @@ try {
     }
   });
 
+  // The side column keeps its width: at the largest UI font sizes "Presentation" and
+  // "Diagnostics" were broken mid-word and the longer menu pushed About out of the window.
+  await check('at a UI font size of 20 px the side menu keeps its words whole and About in the window', async () => {
+    assert.deepEqual(await settingsCall('set_ui_font', { family: 'Microsoft YaHei', size: 20 }), { ok: null });
+    await inSettings(`() => { location.reload(); return true; }`);
+    await sleep(200);
+    await waitUntil(loaded, 'the reload');
+    await waitUntil(() => inSettings(`() => getComputedStyle(document.body).fontSize === '20px'`), 'the 20 px font');
+    await goTo('general');
+    const menu = await inSettings(`() => {
+      const broken = [];
+      for (const label of document.querySelectorAll('.nav-label')) {
+        const text = label.firstChild;
+        for (const m of (text?.textContent ?? '').matchAll(/[^ ]+/g)) {
+          const r = document.createRange();
+          r.setStart(text, m.index);
+          r.setEnd(text, m.index + m[0].length);
+          if (r.getClientRects().length !== 1) broken.push(m[0]);
+        }
+      }
+      return { broken, aboutBottom: document.querySelector('[data-pane=about]').getBoundingClientRect().bottom, height: innerHeight };
+    }`);
+    await shot('en-light-general-20px');
+    assert.deepEqual(menu.broken, []);
+    assert.ok(menu.aboutBottom <= menu.height, `About ends at ${menu.aboutBottom} of ${menu.height}`);
+    assert.deepEqual(await settingsCall('set_ui_font', { family: 'Microsoft YaHei', size: 14 }), { ok: null });
+  });
+
   // Screenshots: two panes in Arabic and Japanese, light and dark.
   for (const [lang, theme] of [['ar', 'light'], ['ar', 'dark'], ['ja', 'light'], ['ja', 'dark'], ['en', 'dark']]) {
     await check(`screenshots in ${lang}, ${theme}`, async () => {
