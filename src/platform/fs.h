@@ -67,6 +67,11 @@ Result<bool> copy_to_new_file(const std::filesystem::path& source, const std::fi
 // does with bytes: a copy cut short leaves `target` as it was.
 Status copy_file_atomic(const std::filesystem::path& source, const std::filesystem::path& target);
 
+// Refuses, with the system's reason, a file this process may not write into by its effective
+// ids: write_file_atomic would replace it all the same, as a rename needs only the folder's
+// permission. A path that names no file is not refused; its folder decides.
+Status check_writable(const std::filesystem::path& path);
+
 // Creates a folder with its missing parents; `mode` applies to the folders made here.
 Status create_dirs(const std::filesystem::path& path, unsigned mode = 0700);
 

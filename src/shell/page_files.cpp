@@ -1,11 +1,8 @@
 #include "shell/page_files.h"
 
-#include <fcntl.h>
 #include <glib.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <filesystem>
 
 #include <fmt/format.h>
@@ -88,12 +85,9 @@ unsigned replacing_mode(const fs::path& path) {
   return document_mode();
 }
 
-// The new file renamed over the old one needs only the folder's permission, so a file the
-// user made read-only is refused here first, as writing into it would be.
+// A file the user made read-only is refused, as writing into it would be.
 Reply write_bytes(const PagePath& path, std::string_view bytes) {
-  if (faccessat(AT_FDCWD, path.real.c_str(), W_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EPERM)) {
-    return Error{fmt::format("写入文件失败: {}", platform::errno_text(errno))};
-  }
+  if (auto err = platform::check_writable(path.real)) return Error{fmt::format("写入文件失败: {}", *err)};
   if (auto err = platform::write_file_atomic(path.real, bytes, replacing_mode(path.real), Links::Refuse)) {
     return Error{fmt::format("写入文件失败: {}", *err)};
   }

@@ -17,6 +17,13 @@ namespace fs = std::filesystem;
 
 namespace platform {
 
+Status check_writable(const std::filesystem::path& path) {
+  if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) return kOk;
+  const int err = errno;
+  if (err == EACCES || err == EPERM) return errno_text(err);
+  return kOk;
+}
+
 std::string errno_text(int err) {
   char buf[256];
   // GNU strerror_r returns the text, which may or may not live in buf.
