@@ -376,6 +376,33 @@ describe('the image editor in Chromium', () => {
     expect(await editor('return e.engine.layers.annotation.getChildren().length;')).toBe(1);
   });
 
+  // A text's hover outline stands where the pointer found it: a new layout under a pointer
+  // that has not moved must not leave it beside the text.
+  it("a text's hover outline does not stay behind a zoom", async () => {
+    await openPage();
+    await open('/pics/hover.png', 800, 500);
+    await editor("Object.assign(e.engine.store, { curFontSize: 32 }); return 0;");
+    await useTool('Alt+6', 'text');
+    await page.mouse.click(...(await at(300, 250)));
+    await page.keyboard.type('Hover');
+    await page.keyboard.press('Escape');
+    const [x, y] = await at(330, 265);
+    await page.mouse.move(x - 5, y - 5);
+    await page.mouse.move(x, y);
+    await page.waitForFunction(() => (window as any).__editor.engine.outlines.textHover.visible());
+    const zoom = await editor<number>('return e.image.currentZoom();');
+    await page.keyboard.down('Control');
+    await page.mouse.wheel(0, -100);
+    await page.mouse.wheel(0, -100);
+    await page.keyboard.up('Control');
+    await page.waitForFunction((z) => (window as any).__editor.image.currentZoom() === z + 10, zoom);
+    const off = await editor<number | null>(`const eng = e.engine, o = eng.outlines.textHover;
+      if (!o.visible()) return null;
+      const b = eng.layers.annotation.getChildren()[0].getClientRect({ relativeTo: eng.stage });
+      return Math.max(Math.abs(o.x() - b.x), Math.abs(o.y() - b.y));`);
+    if (off !== null) expect(off).toBeLessThan(3);
+  });
+
   // The checkerboard lies under the picture, tiled from its top-left corner (grey squares at
   // the top-left and bottom-right of each 16 px tile), and follows it to another zoom; the
   // saved picture keeps its transparency.

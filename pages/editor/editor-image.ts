@@ -13,6 +13,7 @@ import { placeBarsSoon } from '../shared/annotation/engine/bars';
 import type { AnnotationEngine } from '../shared/annotation/engine/engine';
 import { exportRegion } from '../shared/annotation/engine/export';
 import { fitMagnifierPattern } from '../shared/annotation/engine/magnifier';
+import { hideOutline } from '../shared/annotation/engine/outlines';
 import { recacheMosaic } from '../shared/annotation/engine/mosaic';
 import { dropSelection, placeSelectionAids } from '../shared/annotation/engine/selection';
 import { cacheStamp } from '../shared/annotation/engine/stamps';
@@ -192,6 +193,8 @@ export class EditorImage {
       layer.batchDraw();
     }
     if (this.eng.transformer) placeSelectionAids(this.eng);
+    // The pointer's previews belong to where it found a node; its next move shows them again.
+    if (this.eng.outlines) for (const o of [this.eng.outlines.textHover, this.eng.outlines.move]) hideOutline(o);
     placeBarsSoon(this.eng);
   }
 
