@@ -147,6 +147,8 @@ struct AfterPopup {
 
 gboolean reclaim_after_popup(gpointer data) {
   auto* wait = static_cast<AfterPopup*>(data);
+  // Taken again meanwhile (a dialog's close takes the input itself): the grab seen is ours.
+  if (input().grabbed) return G_SOURCE_REMOVE;
   GdkDevice* keyboard = gdk_seat_get_keyboard(seat());
   if (keyboard && gdk_display_device_is_grabbed(gdk_display_get_default(), keyboard) &&
       ++wait->tries < kPopupGrabTries)
