@@ -57,6 +57,19 @@ afterEach(() => {
 });
 
 describe('settings page', () => {
+  // The page mounted, its Hotkeys pane shown and the capture entry recording; the commands
+  // the page sends from then on.
+  async function startRecording(): Promise<Array<{ cmd: string; args: Record<string, unknown> }>> {
+    const { app, calls } = mountPage();
+    mounted = app;
+    await settle();
+    click('[data-pane=hotkey]');
+    await settle();
+    click('[data-row=capture] [data-testid=hotkey-entry]');
+    await nextTick();
+    return calls;
+  }
+
   // WebKit joins every radio without a name into one group, so the arrow keys in one row
   // changed the next row's setting; each row's choice must be a group of its own.
   it('gives every radio choice a name, one per row', async () => {
@@ -89,13 +102,7 @@ describe('settings page', () => {
       },
     },
   ])('ends a hot-key recording on $how: the next key sets nothing', async ({ leave }) => {
-    const { app, calls } = mountPage();
-    mounted = app;
-    await settle();
-    click('[data-pane=hotkey]');
-    await settle();
-    click('[data-row=capture] [data-testid=hotkey-entry]');
-    await nextTick();
+    const calls = await startRecording();
     expect(document.querySelector('[data-row=capture] [data-testid=hotkey-entry]')?.textContent).toContain('Press a key');
     leave();
     await nextTick();
@@ -106,13 +113,7 @@ describe('settings page', () => {
   });
 
   it('keeps recording while its pane is shown', async () => {
-    const { app, calls } = mountPage();
-    mounted = app;
-    await settle();
-    click('[data-pane=hotkey]');
-    await settle();
-    click('[data-row=capture] [data-testid=hotkey-entry]');
-    await nextTick();
+    const calls = await startRecording();
     pressKey('F5', 'F5');
     await settle();
     expect(setterCalls(calls)).toEqual([{ cmd: 'set_capture_shortcut', args: { shortcut: 'F5' } }]);

@@ -1,5 +1,7 @@
 #include "appearance/desktop_theme.h"
 
+#include <optional>
+
 #include "events/events.h"
 #include "platform/system_theme.h"
 
@@ -8,7 +10,9 @@ namespace appearance {
 std::string desktop_theme_mode() { return platform::read_system_light_theme().apps_light == 1 ? "light" : "dark"; }
 
 Status follow_desktop_theme() {
-  return platform::watch_system_theme([last = desktop_theme_mode()]() mutable {
+  // The mode is read at the first change, not here: the read asks the desktop portal, and
+  // this runs on the start-up path. Pages read the mode themselves when they start.
+  return platform::watch_system_theme([last = std::optional<std::string>()]() mutable {
     std::string mode = desktop_theme_mode();
     if (mode == last) return;
     last = mode;
