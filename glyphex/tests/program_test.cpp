@@ -179,7 +179,7 @@ TEST_F(GlyphexProgram, FindsItsModelsBesideItselfAndPrintsTheTextReport) {
 }
 
 // The run's own figures (time, memory) and the picture's path differ from run to run; the
-// rest of a report is fixed by the models and the pictures, byte for byte.
+// rest of a report is fixed by the models and the pictures.
 std::string without_run_figures(std::string report, const std::string& picture) {
   report = std::regex_replace(report, std::regex(R"("inference_ms": -?\d+)"),
                               R"("inference_ms": <ms>)");
@@ -193,7 +193,25 @@ std::string without_run_figures(std::string report, const std::string& picture) 
   return report;
 }
 
-TEST_F(GlyphexProgram, ReportsMatchTheRecordedOnesByteForByte) {
+// The confidences of a report, in order, and the report with each of them as "<conf>". They
+// come from floating-point work whose last digits differ between processors (AVX-512 or not,
+// Intel or AMD), so they are compared within a bound; the digits the report prints are
+// checked by the report tests.
+struct Confidences {
+  std::vector<double> values;
+  std::string report;
+};
+Confidences split_confidences(const std::string& report) {
+  static const std::regex number(R"(("confidence": |conf=)([0-9.eE+-]+))");
+  Confidences c;
+  for (std::sregex_iterator it(report.begin(), report.end(), number), end; it != end; ++it) {
+    c.values.push_back(std::stod((*it)[2].str()));
+  }
+  c.report = std::regex_replace(report, number, "$1<conf>");
+  return c;
+}
+
+TEST_F(GlyphexProgram, ReportsMatchTheRecordedOnes) {
   struct Case {
     std::string picture;
     std::vector<std::string> options;
@@ -215,9 +233,13 @@ TEST_F(GlyphexProgram, ReportsMatchTheRecordedOnesByteForByte) {
     args.insert(args.end(), c.options.begin(), c.options.end());
     const ProgramRun r = run(args);
     EXPECT_EQ(r.exit_code, 0) << c.recorded << ": " << r.err;
-    EXPECT_EQ(without_run_figures(r.out, picture),
-              test::slurp(fixtures() / "reports" / c.recorded))
-        << c.recorded;
+    const Confidences got = split_confidences(without_run_figures(r.out, picture));
+    const Confidences recorded = split_confidences(test::slurp(fixtures() / "reports" / c.recorded));
+    EXPECT_EQ(got.report, recorded.report) << c.recorded;
+    ASSERT_EQ(got.values.size(), recorded.values.size()) << c.recorded;
+    for (size_t i = 0; i < got.values.size(); ++i) {
+      EXPECT_NEAR(got.values[i], recorded.values[i], 1e-4) << c.recorded << " line " << i + 1;
+    }
   }
 }
 
