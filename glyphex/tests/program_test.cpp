@@ -158,6 +158,18 @@ TEST_F(GlyphexProgram, ReadsEnglishKeepingTheSpaceBetweenWords) {
             0u);
 }
 
+// A report that never reached the caller must not pass for a run that found nothing.
+TEST_F(GlyphexProgram, AReportThatCannotBeWrittenEndsWithAFailure) {
+  const std::vector<std::vector<std::string>> runs = {
+      {hello_, "--json", "--models", bundle_models_}, {hello_, "--models", bundle_models_}, {"--help"}};
+  for (const auto& args : runs) {
+    const ProgramRun r = test::run_program(GLYPHEX_TEST_EXE, args, scratch_,
+                                           std::chrono::seconds(180), "/dev/full");
+    EXPECT_EQ(r.exit_code, 1) << args[0];
+    EXPECT_EQ(r.err, "Failed to write the report: No space left on device\n") << args[0];
+  }
+}
+
 TEST_F(GlyphexProgram, ReadsAChineseSentence) {
   const nlohmann::json report = parse_report(run({chinese_, "--json", "--models", bundle_models_}));
   ASSERT_EQ(report["count"], 1);

@@ -33,10 +33,13 @@ inline std::string slurp(const std::filesystem::path& path) {
 }
 
 // The outputs go through files in `scratch`, so a chatty program never blocks on a pipe.
+// `stdout_to`, when given, takes standard output instead (such as "/dev/full"); `out` is then
+// left empty.
 inline ProgramRun run_program(const std::string& program, const std::vector<std::string>& args,
                               const std::filesystem::path& scratch,
-                              std::chrono::seconds limit = std::chrono::seconds(180)) {
-  const std::filesystem::path out_path = scratch / "stdout.txt";
+                              std::chrono::seconds limit = std::chrono::seconds(180),
+                              const std::filesystem::path& stdout_to = {}) {
+  const std::filesystem::path out_path = stdout_to.empty() ? scratch / "stdout.txt" : stdout_to;
   const std::filesystem::path err_path = scratch / "stderr.txt";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -67,7 +70,7 @@ inline ProgramRun run_program(const std::string& program, const std::vector<std:
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   if (status != -1 && WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
-  run.out = slurp(out_path);
+  if (stdout_to.empty()) run.out = slurp(out_path);
   run.err = slurp(err_path);
   return run;
 }
