@@ -28,11 +28,14 @@ struct SizeCheck {
   bool too_large = false;
 };
 
-void on_size_prepared(GdkPixbufLoader*, int width, int height, gpointer data) {
+void on_size_prepared(GdkPixbufLoader* loader, int width, int height, gpointer data) {
   auto* check = static_cast<SizeCheck*>(data);
   check->width = width;
   check->height = height;
   check->too_large = width <= 0 || height <= 0 || uint64_t(width) * uint64_t(height) > kMaxPixels;
+  // The loaders allocate the whole picture right after this signal, in the same write: a size
+  // of zero makes them stop there instead (a 65-byte file may claim 100000 x 100000 pixels).
+  if (check->too_large) gdk_pixbuf_loader_set_size(loader, 0, 0);
 }
 
 Picture copy_out(GdkPixbuf* pix) {
@@ -63,13 +66,15 @@ Result<Picture> decode_picture(std::string_view bytes) {
     const std::size_t n = std::min(kChunk, bytes.size() - pos);
     ok = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data() + pos), n, &err);
   }
+  // A file shorter than the loader's look at its first bytes is only decoded by the close, so
+  // its size is known after it.
+  const bool closed = check.too_large ? gdk_pixbuf_loader_close(loader, nullptr)
+                                      : gdk_pixbuf_loader_close(loader, ok ? &err : nullptr);
   if (check.too_large) {
-    gdk_pixbuf_loader_close(loader, nullptr);
     g_object_unref(loader);
     if (err) g_error_free(err);
     return Error{fmt::format("图片尺寸过大: {}×{}", check.width, check.height)};
   }
-  const bool closed = gdk_pixbuf_loader_close(loader, ok ? &err : nullptr);
   GdkPixbuf* pix = ok && closed ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
   if (!pix) {
     g_object_unref(loader);
