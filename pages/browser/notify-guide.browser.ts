@@ -1,12 +1,14 @@
 // The notify-guide card at its window's size: its text keeps three whole lines, in a
 // language whose glyphs stand higher as well, and its button's label is whole in languages
-// whose label is long. Screenshots go to VANTRIX_SCREENSHOT_DIR (or a
+// whose label is long. In every language the text ends within those three lines: what is cut
+// is what the card tells the user to do. Screenshots go to VANTRIX_SCREENSHOT_DIR (or a
 // temporary folder).
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
 import { describe, expect, it } from 'vitest';
 
+import { supportedLanguages } from '../shared/i18n/languages';
 import { screenshotDir, sharedHarness } from './harness';
 
 const shots = screenshotDir('notify-guide');
@@ -38,5 +40,20 @@ describe('notify-guide card in Chromium', () => {
     await page.context().close();
     h.pages.length = 0;
     h.native.language = 'system';
+  });
+
+  it('ends its text within the three lines in every language', async () => {
+    const cut: string[] = [];
+    for (const language of supportedLanguages) {
+      h.native.language = language;
+      const page = await h.open('notify-guide.html', { viewport: { width: 396, height: 168 } });
+      await page.waitForFunction(() => (document.querySelector('.body')?.textContent ?? '').length > 0);
+      const [scroll, client] = await page.locator('.body').evaluate((e) => [e.scrollHeight, e.clientHeight]);
+      if (scroll > client + 1) cut.push(`${language}: ${scroll} > ${client}`);
+      await page.context().close();
+      h.pages.length = 0;
+    }
+    h.native.language = 'system';
+    expect(cut).toEqual([]);
   });
 });
