@@ -5,7 +5,7 @@ import { NButton, NConfigProvider } from 'naive-ui';
 
 import { useI18n } from '../i18n/catalog';
 import { startPage, type PageKind } from '../page-start';
-import { kitRtl, kitTheme, kitThemeOverrides } from '../theme/kit';
+import { kitLocale, kitRtl, kitTheme, kitThemeOverrides } from '../theme/kit';
 import { followResolvedTheme, resolvedTheme } from '../theme/theme';
 
 export function startFixture(kind: PageKind): Promise<App> {
@@ -18,7 +18,7 @@ export function startFixture(kind: PageKind): Promise<App> {
       });
       const label = computed(() => `${kind} · ${locale.value} · ${resolvedTheme.value}`);
       return () =>
-        h(NConfigProvider, { theme: kitTheme.value, themeOverrides: kitThemeOverrides, rtl: kitRtl.value }, () =>
+        h(NConfigProvider, { theme: kitTheme.value, themeOverrides: kitThemeOverrides, rtl: kitRtl.value, locale: kitLocale.value }, () =>
           h('main', { class: 'panel', id: 'panel' }, [
             h('h1', { id: 'title' }, t('settings.title')),
             h('p', { id: 'label' }, label.value),
