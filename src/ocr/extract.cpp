@@ -1,5 +1,6 @@
 #include "ocr/extract.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -27,6 +28,23 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 std::atomic<uint64_t> g_temp_seq{0};
+
+constexpr std::string_view kPicturePrefix = "vantrix_ocr_";
+
+// A run removes its picture itself; one cut short by a kill or a crash leaves it, a copy of what
+// was on the screen, under a process id no later run has. A run lasts a minute at most, so a
+// picture ten minutes old is nobody's.
+void remove_left_pictures(const fs::path& dir) {
+  const std::time_t oldest_in_use = std::time(nullptr) - 600;
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.rfind(kPicturePrefix, 0) != 0 || !name.ends_with(".png")) continue;
+    struct stat st {};
+    if (lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != getuid()) continue;
+    if (st.st_mtime < oldest_in_use) unlink(it->path().c_str());
+  }
+}
 
 std::string one(double ms) { return fmt::format("{:.1f}", ms); }
 
@@ -124,8 +142,9 @@ Result<OcrTextResult> run_glyphex(std::string png_base64, const RunLimits& limit
   t = Clock::now();
   auto dir = platform::private_temp_dir();
   if (!dir) return Error{"写临时图片失败: " + dir.error()};
+  remove_left_pictures(*dir);
   const uint64_t seq = g_temp_seq.fetch_add(1);
-  auto written = platform::write_new_file(*dir / fmt::format("vantrix_ocr_{}_{}.png", ::getpid(), seq), *bytes);
+  auto written = platform::write_new_file(*dir / fmt::format("{}{}_{}.png", kPicturePrefix, ::getpid(), seq), *bytes);
   if (!written) return Error{"写临时图片失败: " + written.error()};
   const double write_ms = durations::to_ms(Clock::now() - t);
 

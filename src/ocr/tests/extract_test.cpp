@@ -106,6 +106,24 @@ TEST(Extract, FailuresAnswerTheirTextsAndLeaveNoPicture) {
   }
 }
 
+// Pictures a killed run left behind go with the next run; those of runs still going stay.
+TEST(Extract, PicturesLeftByAnEndedRunAreRemovedByTheNext) {
+  Bundle b("echo '{\"results\":[{\"text\":\"Hi\",\"confidence\":0.9}]}'");
+  const fs::path dir = b.root() / "vantrix";
+  fs::create_directories(dir);
+  const auto place = [&](const std::string& name, std::chrono::minutes age) {
+    std::ofstream(dir / name) << "x";
+    fs::last_write_time(dir / name, fs::file_time_type::clock::now() - age);
+  };
+  place("vantrix_ocr_4242_0.png", 11min);
+  place("vantrix_ocr_4243_7.png", 1min);
+  place("screenshot.png", 60min);
+  ASSERT_TRUE(run_glyphex(kPng));
+  EXPECT_FALSE(fs::exists(dir / "vantrix_ocr_4242_0.png"));
+  EXPECT_TRUE(fs::exists(dir / "vantrix_ocr_4243_7.png"));
+  EXPECT_TRUE(fs::exists(dir / "screenshot.png"));
+}
+
 TEST(Extract, ExitWithoutStderrAnswersThePrefixOnly) {
   Bundle b("exit 3");
   auto r = run_glyphex(kPng);
