@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 
 import { fakeNative, type FakeNative } from '../shared/testing/fake-native';
-import { applyProgress, applyState, createUpdateState, extraError, loadUpdate, packageManaged, percent, updateActions, type UpdatePaneState } from './update-pane';
+import { applyProgress, applyState, checkTimeText, createUpdateState, extraError, loadUpdate, packageManaged, percent, updateActions, type UpdatePaneState } from './update-pane';
 
 const INFO = { has_update: true, latest_version: '7.6.0', release_notes: '<b>x</b>', severity: 'security' };
 const CONFIG = { check_on_startup: true, interval_enabled: true, interval_hours: 24, include_beta: false, auto_download: true,
@@ -74,4 +74,15 @@ describe('update pane', () => {
     await loadUpdate(s, native.call);
     expect(packageManaged(s)).toBe(true);
   });
+});
+
+describe('the time of the last check', () => {
+  // Noon UTC, so that the day is the same in every time zone the tests may run in.
+  const noon = Date.UTC(2026, 11, 28, 12) / 1000;
+  it.each([
+    ['ru', '28.12.2026'],
+    ['de', '28.12.2026'],
+    ['en', '12/28/2026'],
+    ['ja', '2026/12/28'],
+  ])('is written in the %s form', (language, day) => expect(checkTimeText(noon, language)).toContain(day));
 });

@@ -161,3 +161,9 @@ export function setUpdateConfigArgs(change: UpdateConfigChange): UpdateConfigCha
   for (const [k, v] of Object.entries(change)) if (v !== undefined) (out as Record<string, unknown>)[k] = v;
   return out;
 }
+
+// The time of the last check in the UI language's own form, whatever the system's locale is
+// (the web view takes the process locale, often plain English or C).
+export function checkTimeText(unixSeconds: number, language: string): string {
+  return new Date(unixSeconds * 1000).toLocaleString(language);
+}
