@@ -67,11 +67,16 @@ Result<std::vector<OcrTextLine>> run_child(const fs::path& program, const fs::pa
   spdlog::debug("[OCR执行] CLI={} 模型目录={} 工作目录={} 图片={}", program.string(), models.string(), dir.string(),
                 picture.string());
   platform::ChildRun run{program, {picture.string(), "--json", "--models", "models"}, dir, limits.child};
+  run.stop = limits.stop;
   auto outcome = platform::run_child(run);
   if (!outcome) {
     std::string text = "启动 OCR CLI 失败: " + outcome.error();
     spdlog::error("[OCR错误] {}", text);
     return Error{text};
+  }
+  if (outcome->stopped) {
+    spdlog::info("[OCR] 程序退出，结束 OCR 子进程");
+    return Error{"OCR 已取消：程序正在退出"};
   }
   if (outcome->timed_out) {
     std::string text = timeout_text(limits.child);

@@ -1,6 +1,7 @@
 #pragma once
 // Text extraction: the picture from a page goes to the OCR program (glyphex) as a private
 // temporary file, and its report comes back as lines in picture pixels.
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -9,6 +10,7 @@
 
 #include "common/result.h"
 #include "ocr/report.h"
+#include "tasks/tasks.h"
 
 namespace ocr {
 
@@ -24,6 +26,9 @@ std::optional<std::filesystem::path> ocr_resource_path(std::string_view name);
 struct RunLimits {
   // A stuck program would hold a pool thread and its temporary picture for ever.
   std::chrono::milliseconds child = std::chrono::seconds(60);
+  // Once set, the child is ended as at the limit: the program's exit must not leave it running
+  // with its copy of the screen on disk.
+  const std::atomic<bool>* stop = &tasks::exit_flag();
 };
 
 // The whole run: processor check, Base64 and picture decoding, the temporary file, the child

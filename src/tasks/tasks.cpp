@@ -57,7 +57,14 @@ bool background_stopping() {
   return background().stopping;
 }
 
+namespace {
+std::atomic<bool> g_exit_flag{false};
+}  // namespace
+
+const std::atomic<bool>& exit_flag() { return g_exit_flag; }
+
 void stop_background() {
+  g_exit_flag = true;
   std::lock_guard lock(background().mu);
   background().stopping = true;
   background().cv.notify_all();

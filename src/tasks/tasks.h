@@ -2,6 +2,7 @@
 // Where work runs: the main thread (the GTK event loop, which owns every window and web
 // view), the worker pool (asynchronous commands and spawned tasks) and the blocking pool
 // (long native work: child programs, inference, network requests).
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -26,6 +27,9 @@ void stop_pools(std::chrono::milliseconds limit);
 // Answers false as soon as the exit has begun.
 bool background_sleep(std::chrono::milliseconds d);
 bool background_stopping();
+// Set once the program's exit has begun (with stop_background), for work that polls a flag,
+// such as a child process's run (`platform::ChildRun::stop`).
+const std::atomic<bool>& exit_flag();
 void stop_background();
 
 // The thread that runs the event loop. Set once by the shell before the loop starts.

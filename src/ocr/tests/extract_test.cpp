@@ -198,6 +198,24 @@ TEST(Extract, AStuckProgramIsKilledAtTheLimitWithEverythingItStarted) {
   }
 }
 
+// The program's exit ends a run at once, with what it started, and takes its picture along.
+TEST(Extract, TheExitEndsARunAndRemovesItsPicture) {
+  Bundle b("sleep 120 & echo $! > \"$(dirname \"$0\")/grandchild\"; wait\n");
+  std::atomic<bool> exiting{false};
+  auto run = std::async(std::launch::async, [&] { return run_glyphex(kPng, RunLimits{60s, &exiting}); });
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (!fs::exists(b.ocr() / "grandchild") && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(20ms);
+  exiting = true;
+  ASSERT_EQ(run.wait_for(20s), std::future_status::ready);
+  const auto r = run.get();
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "OCR 已取消：程序正在退出");
+  EXPECT_EQ(b.temp_pictures(), 0u);
+  const pid_t pid = std::stoi(slurp(b.ocr() / "grandchild"));
+  while (!gone(pid) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(20ms);
+  EXPECT_TRUE(gone(pid));
+}
+
 TEST(Extract, TwoRunsAtOnceUseTwoFilesAndBothAnswer) {
   Bundle b("sleep 0.3; echo '{\"results\":[{\"text\":\"'\"$(basename \"$1\")\"'\",\"confidence\":1}]}'\n");
   auto a = std::async(std::launch::async, [] { return extract_text(kPng); });
