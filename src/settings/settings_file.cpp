@@ -72,11 +72,18 @@ Result<std::string> encode(const Settings& record, bool seal) {
   return dump_pretty(*tree);
 }
 
+// The file is replaced by a rename, which needs only the folder's permission: a file the
+// user made read-only is refused here, as writing into it would be.
+Status write_file(const fs::path& path, const std::string& bytes) {
+  if (auto err = platform::check_writable(path)) return err;
+  return platform::write_file_atomic(path, bytes, 0600);
+}
+
 // Forced resets write at once and drop any failure; the next load retries.
 void write_reset(const fs::path& path, const Settings& record) {
   auto bytes = encode(record, true);
   if (!bytes) return;
-  (void)platform::write_file_atomic(path, *bytes, 0600);
+  (void)write_file(path, *bytes);
 }
 
 void open_credentials(Settings& s) {
@@ -129,7 +136,8 @@ Loaded load_locked() {
   } else {
     spdlog::warn("[设置] 配置文件解析失败: 路径={} 错误={} 使用默认配置", path->string(), parsed.error());
     out.state = FileState::Unparseable;
-    (void)move_aside(*path);
+    // A file the user made read-only is neither moved aside nor replaced.
+    if (!platform::check_writable(*path)) (void)move_aside(*path);
   }
 
   Settings& s = out.record;
@@ -180,9 +188,11 @@ Status save_settings(const Settings& record) {
   if (!bytes) return "序列化设置失败: " + bytes.error();
   Loaded old = load_locked();
   if (old.state == FileState::Unreadable) {
+    // A file the user made read-only stays where it is.
+    if (auto err = platform::check_writable(*path)) return "写入 settings.json 失败: " + *err;
     if (auto err = move_aside(*path)) return "写入 settings.json 失败: 无法保留原文件: " + *err;
   }
-  if (auto err = platform::write_file_atomic(*path, *bytes, 0600)) return "写入 settings.json 失败: " + *err;
+  if (auto err = write_file(*path, *bytes)) return "写入 settings.json 失败: " + *err;
   report_changes(old.record, record);
   return kOk;
 }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -12,6 +14,7 @@
 #include "settings/settings_codec.h"
 #include "settings/settings_file.h"
 #include "support/log_capture.h"
+#include "support/not_super_user.h"
 #include "support/temp_home.h"
 #include "support/write_failure.h"
 #include "telemetry_vps/ingest_state.h"
@@ -364,6 +367,42 @@ TEST_F(SettingsFile, FailedWriteIsReportedAndNotCounted) {
   ASSERT_TRUE(err.has_value());
   EXPECT_EQ(err->rfind("写入 settings.json 失败: ", 0), 0u) << *err;
   EXPECT_TRUE(telemetry_vps::take_setting_changes().empty());
+}
+
+// A file the user made read-only is never replaced, although the folder would let a new
+// one be renamed over it: not by a save, not by the writes of loading, not by setting an
+// unusable file aside. The save says why, and no change is reported.
+TEST_F(SettingsFile, AReadOnlyFileIsNeverReplaced) {
+  const std::pair<const char*, std::string> fixtures[] = {
+      {"current", R"({"language": "de", "update_config_reset_applied": true, "detect_ui_element_reset_applied": true})"},
+      {"without the reset markers", R"({"language": "de"})"},
+      {"does not parse", R"({"language": )"},
+      {"not UTF-8", "{\"language\": \"\xFF\"}"},
+  };
+  for (const auto& [name, bytes] : fixtures) {
+    SCOPED_TRACE(name);
+    write_raw(bytes);
+    fs::permissions(file(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    if (geteuid() == 0) {
+      fs::permissions(home.root(), fs::perms::owner_all | fs::perms::others_exec);
+      for (const fs::path& p : {home.config(), file()}) {
+        ASSERT_EQ(chown(p.c_str(), NotSuperUser::kNobody, NotSuperUser::kNobody), 0) << p;
+      }
+    }
+    telemetry_vps::take_setting_changes();
+
+    NotSuperUser as_user;
+    ASSERT_TRUE(as_user.ok()) << "could not give up the super-user's rights";
+    load_settings();
+    const Status err = update_settings([](Settings& s) { s.language = "ko"; });
+    EXPECT_EQ(err, Status("写入 settings.json 失败: " + platform::errno_text(EACCES)));
+    EXPECT_EQ(read_raw(), bytes);
+    struct stat st {};
+    ASSERT_EQ(stat(file().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0444u);
+    EXPECT_TRUE(aside_files().empty());
+    EXPECT_TRUE(telemetry_vps::take_setting_changes().empty());
+  }
 }
 
 TEST_F(SettingsFile, ConcurrentWritersOfDifferentFieldsLoseNothing) {

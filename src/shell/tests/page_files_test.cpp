@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <fstream>
 #include <future>
 
@@ -14,6 +13,7 @@
 #include "settings/settings_file.h"
 #include "shell/file_scope.h"
 #include "support/file_text.h"
+#include "support/not_super_user.h"
 #include "support/temp_home.h"
 
 namespace shell {
@@ -77,28 +77,6 @@ TEST(PageFiles, NewFilesAreNamedInTheFolderThePageNamed) {
   EXPECT_EQ(file_text(h / "disk" / "shots" / "a_1.png"), "png");
   EXPECT_EQ(file_text(h / "disk" / "shots" / "a.png"), "taken");
 }
-
-// File modes do not hold back the super-user: a run as root checks them as nobody, through
-// the effective ids, which every thread of the process takes on. Anyone else stays who they are.
-class NotSuperUser {
- public:
-  static constexpr uid_t kNobody = 65534;
-  NotSuperUser() {
-    if (geteuid() != 0 || setegid(kNobody) != 0) return;
-    dropped_ = true;
-    if (seteuid(kNobody) != 0) return;  // the test then stops at ok()
-  }
-  // The tests after this one would run with the wrong rights: better none at all.
-  ~NotSuperUser() {
-    if (dropped_ && (seteuid(0) != 0 || setegid(0) != 0)) std::abort();
-  }
-  NotSuperUser(const NotSuperUser&) = delete;
-  NotSuperUser& operator=(const NotSuperUser&) = delete;
-  bool ok() const { return geteuid() != 0; }
-
- private:
-  bool dropped_ = false;
-};
 
 // A file the user made read-only is refused, as writing into it would be, even though the
 // folder would let a new file be renamed over it; a file that may be written is saved over.
