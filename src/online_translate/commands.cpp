@@ -24,6 +24,15 @@ namespace {
 constexpr const char* kYoudaoMissing = "TRANSLATE_CREDENTIAL:有道未配置密钥，请到设置页填写";
 constexpr const char* kBaiduMissing = "TRANSLATE_CREDENTIAL:百度未配置密钥，请到设置页填写";
 constexpr const char* kNoText = "OCR_NO_TEXT:所选区域未识别到文字";
+constexpr const char* kYoudaoSealed = "TRANSLATE_CREDENTIAL:有道密钥无法解密，请到设置页重新填写";
+constexpr const char* kBaiduSealed = "TRANSLATE_CREDENTIAL:百度密钥无法解密，请到设置页重新填写";
+
+// A stored key that stayed sealed (its file came from another machine or user, or this
+// user's key file is unusable) is no key: sent, the sealed text would go out as the key
+// and sign the request as the secret.
+bool still_sealed(const std::string& key, const std::string& secret) {
+  return settings::is_sealed(key) || settings::is_sealed(secret);
+}
 
 bool is_baidu_variant(const std::string& p) { return p == "baidu_v2" || p == "baidu_v1"; }
 
@@ -67,9 +76,11 @@ Result<TranslateResult> translate_blocking(TranslateRequest req) {
   if (is_baidu_variant(req.provider)) {
     // A build without its own pair and a user without one: nothing to sign with.
     if (req.baidu_app_id.empty() || req.baidu_secret.empty()) return Error{kBaiduMissing};
+    if (still_sealed(req.baidu_app_id, req.baidu_secret)) return Error{kBaiduSealed};
     return baidu_picture_translate(std::move(*bytes), req.source, req.target, req.baidu_app_id, req.baidu_secret);
   }
   if (req.youdao_app_key.empty() || req.youdao_secret.empty()) return Error{kYoudaoMissing};
+  if (still_sealed(req.youdao_app_key, req.youdao_secret)) return Error{kYoudaoSealed};
   return youdao_ocr_translate(std::move(*bytes), req.source, req.target, req.youdao_app_key, req.youdao_secret);
 }
 
@@ -101,9 +112,11 @@ Status test_blocking(const std::string& provider, const std::string& key, const 
   Result<TranslateResult> r = Error{};
   if (provider == "baidu" || is_baidu_variant(provider)) {
     if (key.empty() || secret.empty()) return "TRANSLATE_CREDENTIAL:百度未配置密钥";
+    if (still_sealed(key, secret)) return "TRANSLATE_CREDENTIAL:百度密钥无法解密，请重新填写";
     r = baidu_picture_translate(std::move(picture), "auto", "en", key, secret);
   } else if (provider == "youdao") {
     if (key.empty() || secret.empty()) return "TRANSLATE_CREDENTIAL:有道未配置密钥";
+    if (still_sealed(key, secret)) return "TRANSLATE_CREDENTIAL:有道密钥无法解密，请重新填写";
     r = youdao_ocr_translate(std::move(picture), "auto", "en", key, secret);
   } else {
     return settings::unknown_provider_text(provider);

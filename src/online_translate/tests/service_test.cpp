@@ -20,6 +20,7 @@
 #include "online_translate/digest.h"
 #include "online_translate/youdao.h"
 #include "platform/png_encode.h"
+#include "settings/secrets.h"
 #include "settings/settings_file.h"
 #include "support/file_text.h"
 #include "tasks/tasks.h"
@@ -247,6 +248,39 @@ TEST_F(LocalServices, FailuresBeforeTheNetworkMakeNoRequest) {
   EXPECT_EQ(test_translate_credential("baidu_v1", "", kSecret), Status("TRANSLATE_CREDENTIAL:百度未配置密钥"));
   EXPECT_EQ(test_translate_credential("google", "ok", kSecret), Status("未知翻译服务商: google"));
   EXPECT_EQ(journal().size(), before);
+}
+
+// Keys stored sealed under a key this user does not have (a settings file from another
+// machine) are refused before the network: the sealed text is never sent as a key.
+TEST_F(LocalServices, KeysThatCannotBeOpenedAreNeverSent) {
+  configure("youdao", "ok");
+  fs::remove(home.data() / settings::kCredentialsKeyFile);
+  const std::size_t before = journal().size();
+  const std::string b64 = base64::encode(picture());
+  const std::string mask(settings::kSecretMask);
+  struct Case {
+    const char* provider;
+    std::string translate_error;
+    std::string test_error;
+  };
+  const Case cases[] = {
+      {"youdao", "TRANSLATE_CREDENTIAL:有道密钥无法解密，请到设置页重新填写", "TRANSLATE_CREDENTIAL:有道密钥无法解密，请重新填写"},
+      {"baidu_v2", "TRANSLATE_CREDENTIAL:百度密钥无法解密，请到设置页重新填写", "TRANSLATE_CREDENTIAL:百度密钥无法解密，请重新填写"},
+      {"baidu_v1", "TRANSLATE_CREDENTIAL:百度密钥无法解密，请到设置页重新填写", "TRANSLATE_CREDENTIAL:百度密钥无法解密，请重新填写"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.provider);
+    ASSERT_EQ(settings::update_settings([&](settings::Settings& s) { s.translate_provider = c.provider; }), kOk);
+    auto r = online_translate_image(b64);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), c.translate_error);
+    const std::string service = std::string(c.provider) == "youdao" ? "youdao" : "baidu";
+    EXPECT_EQ(test_translate_credential(service, mask, mask), Status(c.test_error));
+    EXPECT_EQ(test_translate_credential(service, "ok", mask), Status(c.test_error));
+  }
+  EXPECT_EQ(journal().size(), before);
+  const auto s = settings::load_settings();
+  EXPECT_EQ(s.youdao_count + s.baidu_v2_count + s.baidu_v1_count, 0u);
 }
 
 TEST_F(LocalServices, CredentialTestSendsTheSampleWithTheGivenKeysOnly) {
