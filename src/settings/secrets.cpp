@@ -25,7 +25,9 @@ constexpr size_t kTagLen = 16;
 std::mutex g_key_mu;
 
 // Loads the per-user key, creating it on first use. The file must be a regular file of
-// this user that nobody else can read; anything else is refused rather than trusted.
+// this user; anything else is refused rather than trusted. Group or other access alone
+// (a file restored from a backup or synced in with the usual mode) is taken away and the
+// key used: refusing it would leave every save unable to seal a credential.
 Result<std::string> load_key() {
   std::lock_guard lock(g_key_mu);
   auto dir = platform::data_dir();
@@ -53,7 +55,8 @@ Result<std::string> load_key() {
   }
   if (fd < 0) return Error{platform::errno_text(errno)};
   struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != getuid() || (st.st_mode & 077) != 0) {
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != getuid() ||
+      ((st.st_mode & 077) != 0 && fchmod(fd, 0600) != 0)) {
     close(fd);
     return Error{"the credentials key file is not private to this user"};
   }

@@ -224,7 +224,8 @@ namespace {
 
 // Ways the credentials key becomes unusable after credentials were stored; `repair` makes
 // it usable again where that is possible. Permission bits are not among them: they do not
-// stop root, under which the tests may run.
+// stop root, under which the tests may run, and a key of this user's that others may read
+// is made private and used.
 struct KeyFault {
   const char* name;
   void (*damage)(const fs::path& data);
@@ -242,8 +243,11 @@ void put_key_back(const fs::path& data) {
 }
 
 const KeyFault kKeyFaults[] = {
-    {"readable by others", [](const fs::path& d) { fs::permissions(d / "credentials.key", fs::perms::others_read, fs::perm_options::add); },
-     [](const fs::path& d) { fs::permissions(d / "credentials.key", fs::perms::others_read, fs::perm_options::remove); }},
+    {"not a regular file", [](const fs::path& d) {
+       fs::rename(d / "credentials.key", d / "elsewhere");
+       fs::create_directory(d / "credentials.key");
+     },
+     put_key_back},
     {"cut short", [](const fs::path& d) { fs::resize_file(d / "credentials.key", 5); }, put_key_back},
     {"a link", [](const fs::path& d) {
        fs::rename(d / "credentials.key", d / "elsewhere");
@@ -294,6 +298,35 @@ TEST_F(SettingsFile, UnusableKeyNeverCostsAStoredCredential) {
     EXPECT_EQ(back.baidu_app_secret, "bd-secret");
     EXPECT_EQ(back.language, "ja");
   }
+}
+
+// A key file of this user's that others may read (restored from a backup, synced in with
+// the usual mode) is made private and used, so that settings can still be saved; one of
+// another user's is still refused, and left as it is.
+TEST_F(SettingsFile, KeyFileOpenToOthersIsMadePrivateAndUsed) {
+  ASSERT_TRUE(seal_secret("made the key"));
+  const fs::path key = home.data() / "credentials.key";
+  auto mode_of_key = [&] {
+    struct stat st {};
+    EXPECT_EQ(stat(key.c_str(), &st), 0);
+    return st.st_mode & 0777;
+  };
+  fs::permissions(key, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+  write_raw(R"({"baidu_app_secret": "plain-old", "update_config_reset_applied": true,
+                "detect_ui_element_reset_applied": true})");
+
+  ASSERT_EQ(update_settings([](Settings& s) { s.language = "en"; }), kOk);
+  EXPECT_EQ(mode_of_key(), 0600u);
+  EXPECT_EQ(read_raw().find("plain-old"), std::string::npos);
+  EXPECT_EQ(read_settings(read_raw())->language, "en");
+  EXPECT_EQ(load_settings().baidu_app_secret, "plain-old");
+
+  if (geteuid() != 0) return;  // only the super-user can give the key to someone else
+  fs::permissions(key, fs::perms::group_read | fs::perms::others_read, fs::perm_options::add);
+  ASSERT_EQ(chown(key.c_str(), NotSuperUser::kNobody, NotSuperUser::kNobody), 0);
+  EXPECT_NE(update_settings([](Settings& s) { s.update_proxy_pass = "new-pass"; }), kOk);
+  EXPECT_EQ(read_raw().find("new-pass"), std::string::npos);
+  EXPECT_EQ(mode_of_key(), 0644u);
 }
 
 TEST_F(SettingsFile, DeeplyNestedFileIsSetAsideNotACrash) {
