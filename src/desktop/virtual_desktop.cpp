@@ -1,11 +1,14 @@
 #include "desktop/virtual_desktop.h"
 
+#include <cstdint>
+#include <set>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
 
 #include "desktop/baseline.h"
 #include "platform/fs.h"
+#include "settings/json_reader.h"
 
 namespace desktop {
 namespace {
@@ -25,6 +28,23 @@ void forget() {
 
 }  // namespace
 
+std::optional<OpenedDesktop> decode_opened_desktop(const std::string& text) {
+  using settings::json::Node;
+  auto root = settings::json::parse(text);
+  if (!root || root->kind != Node::Kind::Object) return std::nullopt;
+  std::set<std::string> seen;
+  std::optional<uint32_t> index, previous;
+  for (const auto& [key, value] : root->members) {
+    if (!seen.insert(key).second) return std::nullopt;
+    std::optional<uint32_t>* slot = key == "index" ? &index : key == "previous" ? &previous : nullptr;
+    if (!slot) continue;
+    if (value.kind != Node::Kind::Unsigned || value.u > UINT32_MAX) return std::nullopt;
+    *slot = static_cast<uint32_t>(value.u);
+  }
+  if (!index || !previous || *index <= *previous) return std::nullopt;
+  return OpenedDesktop{*index, *previous};
+}
+
 std::optional<OpenedDesktop> read_opened_desktop() {
   auto path = record_path();
   if (!path) return std::nullopt;
@@ -32,10 +52,7 @@ std::optional<OpenedDesktop> read_opened_desktop() {
   if (!std::filesystem::exists(*path, ec)) return std::nullopt;
   auto text = platform::read_file(*path);
   if (!text) return std::nullopt;
-  auto j = nlohmann::json::parse(*text, nullptr, false);
-  if (!j.is_object() || !j.contains("index") || !j.contains("previous")) return std::nullopt;
-  if (!j["index"].is_number_unsigned() || !j["previous"].is_number_unsigned()) return std::nullopt;
-  return OpenedDesktop{j["index"].get<uint32_t>(), j["previous"].get<uint32_t>()};
+  return decode_opened_desktop(*text);
 }
 
 bool opened_desktop_open(platform::DesktopSettings& desktop) {

@@ -19,6 +19,13 @@ struct OpenedDesktop {
 
 inline constexpr const char* kOpenedDesktopFile = "desktop-vdesk.json";
 
+// The record as open_desktop writes it: an object with "index" and "previous", each a whole
+// number that fits 32 bits, the added desktop after the one the user came from (so never
+// the first); other keys are ignored. Anything else, a repeated key included, gives
+// nothing: a record that cannot be the program's own must not make it close, or claim,
+// one of the user's desktops.
+std::optional<OpenedDesktop> decode_opened_desktop(const std::string& text);
+
 std::optional<OpenedDesktop> read_opened_desktop();
 
 // Whether the desktop recorded as opened still exists.
