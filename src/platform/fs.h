@@ -35,12 +35,15 @@ Result<std::string> read_file(const std::filesystem::path& path, const ReadLimit
 
 // Replaces the file's content atomically: the bytes go to a new file in the same folder,
 // which is flushed to disk and then renamed over the old one. A reader sees either the old
-// or the new content, never a partial write. `mode` is applied to the new file.
+// or the new content, never a partial write. `mode` is applied to the new file. With links
+// followed, a link at `path` stays: the file it leads to (through any further links) is
+// replaced in its own folder, and a dangling link's target is created. With links refused,
+// a link at `path` is replaced itself.
 Status write_file_atomic(const std::filesystem::path& path, std::string_view bytes, unsigned mode = 0600,
                          Links links = Links::Follow);
 
 // Removes the temporary files that write_file_atomic and write_new_file leave beside `path`
-// when their process is killed mid-write. Only regular files of this user, named as those
+// (beside its target, when `path` is a link) when their process is killed mid-write. Only regular files of this user, named as those
 // functions name them, and last changed at least `min_age` ago are removed: a write under
 // way in another process is left alone. Every failure is ignored.
 void remove_stale_temp_files(const std::filesystem::path& path, std::chrono::seconds min_age);

@@ -262,14 +262,41 @@ Status replace_with(const Fd& folder, const std::string& tmp, const fs::path& pa
   return kOk;
 }
 
+// As many links as the system follows on one path before it gives up with ELOOP.
+constexpr int kMaxLinkHops = 40;
+
+// The file that writing through `path` reaches: where a link at `path` leads, link after
+// link, or `path` itself when it is no link. A dangling link answers the name it leads to,
+// which a write through the link would create.
+Result<fs::path> link_target(const fs::path& path) {
+  fs::path at = path;
+  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+    struct stat st {};
+    if (lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
+    std::error_code ec;
+    fs::path to = fs::read_symlink(at, ec);
+    if (ec) return Error{errno_text(ec.value())};
+    at = to.is_absolute() ? to : folder_of(at) / to;
+  }
+  return Error{errno_text(ELOOP)};
+}
+
 }  // namespace
 
 Status write_file_atomic(const fs::path& path, std::string_view bytes, unsigned mode, Links links) {
-  auto folder = open_folder(folder_of(path), links);
+  // Replacing a link by the new file would cut it off from what it led to (a dotfile
+  // manager's link into its own folder): the new file goes in place of the target instead.
+  fs::path target = path;
+  if (links == Links::Follow) {
+    auto resolved = link_target(path);
+    if (!resolved) return resolved.error();
+    target = std::move(*resolved);
+  }
+  auto folder = open_folder(folder_of(target), links);
   if (!folder) return folder.error();
-  auto tmp = write_temp_in(*folder, path, [&](int fd) { return write_all(fd, bytes); }, mode);
+  auto tmp = write_temp_in(*folder, target, [&](int fd) { return write_all(fd, bytes); }, mode);
   if (!tmp) return tmp.error();
-  return replace_with(*folder, *tmp, path);
+  return replace_with(*folder, *tmp, target);
 }
 
 Result<fs::path> write_new_file(const fs::path& path, std::string_view bytes, unsigned mode, Links links) {
@@ -346,8 +373,11 @@ Status copy_file_atomic(const fs::path& source, const fs::path& target) {
 }
 
 void remove_stale_temp_files(const fs::path& path, std::chrono::seconds min_age) {
-  const fs::path dir = folder_of(path);
-  const std::string prefix = temp_prefix(path);
+  // A replacing write through a link leaves its temporary file beside the link's target.
+  auto target = link_target(path);
+  if (!target) return;
+  const fs::path dir = folder_of(*target);
+  const std::string prefix = temp_prefix(*target);
   const std::time_t newest = std::time(nullptr) - static_cast<std::time_t>(min_age.count());
   std::error_code ec;
   fs::directory_iterator it(dir, ec);

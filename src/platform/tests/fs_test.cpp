@@ -5,6 +5,8 @@
 
 #include <array>
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <fstream>
 #include <thread>
 
@@ -28,6 +30,53 @@ TEST(Fs, AtomicWriteReplacesContentAndAppliesMode) {
   size_t n = 0;
   for (auto& e : fs::directory_iterator(home.root())) n += e.path().filename().string().find(".tmp-") != std::string::npos;
   EXPECT_EQ(n, 0u);
+}
+
+// A file reached through a link (a dotfile manager's link into its own folder) is replaced
+// where the link leads: the link stays and goes on leading to the new content, which takes
+// the mode. Chains of links are followed to their end, relative links from the folder they
+// are in; a dangling link gets its target made. The stale temporary files of such a write
+// are looked for beside the target.
+TEST(Fs, AtomicWriteThroughALinkReplacesWhatItLeadsTo) {
+  TempHome home;
+  const fs::path root = home.root(), dots = root / "dotfiles", config = root / "config";
+  fs::create_directories(dots);
+  fs::create_directories(config);
+  for (const char* name : {"settings.json", "chained.json"}) std::ofstream(dots / name) << "old content";
+  fs::permissions(dots / "settings.json", fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+  fs::create_symlink("../dotfiles/settings.json", config / "settings.json");
+  fs::create_symlink("hop.json", config / "chain.json");
+  fs::create_symlink(dots / "chained.json", config / "hop.json");
+  fs::create_symlink("../dotfiles/new.json", config / "dangling.json");
+  const std::pair<const char*, fs::path> cases[] = {
+      {"settings.json", dots / "settings.json"},
+      {"chain.json", dots / "chained.json"},
+      {"dangling.json", dots / "new.json"},
+  };
+  for (const auto& [link, target] : cases) {
+    SCOPED_TRACE(link);
+    ASSERT_EQ(platform::write_file_atomic(config / link, "new", 0600), kOk);
+    EXPECT_TRUE(fs::is_symlink(config / link));
+    EXPECT_EQ(*platform::read_file(target), "new");
+    struct stat st {};
+    ASSERT_EQ(lstat(target.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+  }
+  size_t files = 0;
+  for (auto& e : fs::directory_iterator(dots)) files += e.is_regular_file();
+  EXPECT_EQ(files, 3u) << "no temporary file left";
+
+  fs::create_symlink("b.json", config / "a.json");
+  fs::create_symlink("a.json", config / "b.json");
+  EXPECT_EQ(platform::write_file_atomic(config / "a.json", "x"), Status(platform::errno_text(ELOOP)));
+  EXPECT_TRUE(fs::is_symlink(config / "a.json"));
+
+  const fs::path stale = dots / ".settings.json.tmp-a1B2c3";
+  std::ofstream(stale) << "{";
+  fs::last_write_time(stale, fs::file_time_type::clock::now() - std::chrono::minutes(5));
+  platform::remove_stale_temp_files(config / "settings.json", std::chrono::minutes(1));
+  EXPECT_FALSE(fs::exists(stale));
 }
 
 TEST(Fs, FailedWriteKeepsTheOldFile) {
