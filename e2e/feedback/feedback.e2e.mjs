@@ -183,6 +183,19 @@ try {
     await shot(p, 'form-en-no-score.png');
   });
 
+  await check('the stars are set from the keyboard in half stars', async () => {
+    const keys = (names) => inForm(p, `(names) => {
+      const slider = document.querySelector('[data-testid="feedback-score-slider"]');
+      slider.focus();
+      for (const key of names) slider.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true }));
+      return document.activeElement === slider && slider.getAttribute('aria-valuenow');
+    }`, names);
+    assert.equal(await keys(['End', 'ArrowLeft', 'ArrowLeft', 'ArrowLeft']), '3.5');
+    assert.equal(await formText(p, 'feedback-score-word'), 'Great');
+    assert.equal(await keys(['Home']), '0.5');
+    assert.equal(await formText(p, 'feedback-score-required'), '');
+  });
+
   await check('a bad address: the form says so and sends nothing', async () => {
     await fill(p, { stars: 4, half: true, text: 'The pen could be thinner', email: 'ann@example' });
     assert.equal(await formText(p, 'feedback-score-word'), 'Great');

@@ -7,6 +7,7 @@ import {
   createFeedbackForm,
   emailFormOk,
   openForm,
+  scoreAfterKey,
   scoreWordKey,
   stepFormFont,
   submitArgs,
@@ -37,6 +38,21 @@ describe('feedback form rules', () => {
     [3.5, 'settings.about.fbScore4'],
     [5, 'settings.about.fbScore5'],
   ])('score %s is named by %s', (score, key) => expect(scoreWordKey(score)).toBe(key));
+
+  it.each([
+    [0, 'ArrowRight', 0.5],
+    [0, 'ArrowLeft', 0.5],
+    [0, 'End', 5],
+    [3, 'ArrowRight', 3.5],
+    [3, 'ArrowUp', 3.5],
+    [3, 'ArrowLeft', 2.5],
+    [3, 'ArrowDown', 2.5],
+    [5, 'ArrowRight', 5],
+    [0.5, 'ArrowLeft', 0.5],
+    [4, 'Home', 0.5],
+    [4, 'Tab', undefined],
+    [4, 'Enter', undefined],
+  ])('from %s, key %s sets the score to %s', (score, key, next) => expect(scoreAfterKey(score, key)).toBe(next));
 
   it('counts characters as code points, as the native side does', () => {
     expect(charCount('建议😀')).toBe(3);

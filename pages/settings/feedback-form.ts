@@ -69,6 +69,30 @@ export function scoreWordKey(score: number): string | null {
   return `settings.about.fbScore${Math.min(5, Math.ceil(score))}`;
 }
 
+export const SCORE_MIN = 0.5;
+export const SCORE_MAX = 5;
+
+// The stars from the keyboard, in half stars as the pointer gives them: the arrows step, Home and
+// End go to the ends. The stars stay left to right in every language, so Right is always more.
+// Undefined for a key the stars leave alone.
+export function scoreAfterKey(score: number, key: string): number | undefined {
+  const step = (d: number) => Math.min(SCORE_MAX, Math.max(SCORE_MIN, (score > 0 ? score : 0) + d));
+  switch (key) {
+    case 'ArrowRight':
+    case 'ArrowUp':
+      return step(0.5);
+    case 'ArrowLeft':
+    case 'ArrowDown':
+      return step(-0.5);
+    case 'Home':
+      return SCORE_MIN;
+    case 'End':
+      return SCORE_MAX;
+    default:
+      return undefined;
+  }
+}
+
 export function stepFormFont(size: number, dir: -1 | 1): number {
   return Math.min(FORM_FONT_MAX, Math.max(FORM_FONT_MIN, size + dir));
 }
