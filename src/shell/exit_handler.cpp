@@ -33,7 +33,7 @@ void run_exit_steps(std::chrono::steady_clock::time_point session_start) {
   spdlog::info("[退出] 退出处理完成");
 }
 
-void tear_down(std::chrono::milliseconds limit) {
+bool tear_down(std::chrono::milliseconds limit) {
   const auto until = std::chrono::steady_clock::now() + limit;
   auto left = [&] {
     return std::max(std::chrono::milliseconds(0),
@@ -41,8 +41,10 @@ void tear_down(std::chrono::milliseconds limit) {
   };
   events::set_sink(nullptr);
   close_all_windows();
-  if (!stop_background_threads(left() / 2)) spdlog::debug("[退出] 仍有后台线程未结束，不再等待");
-  tasks::stop_pools(left());
+  const bool threads_ended = stop_background_threads(left() / 2);
+  if (!threads_ended) spdlog::debug("[退出] 仍有后台线程未结束，不再等待");
+  const bool pools_ended = tasks::stop_pools(left());
+  return threads_ended && pools_ended;
 }
 
 }  // namespace shell

@@ -8,7 +8,8 @@ namespace shell {
 // The exit steps (session end, silent update, usage flush, exit event, analytics flush).
 void run_exit_steps(std::chrono::steady_clock::time_point session_start);
 
-// Closes windows and stops background work; bounded by `limit` in all.
-void tear_down(std::chrono::milliseconds limit);
+// Closes windows and stops background work; bounded by `limit` in all. False when some work
+// was still running at the limit.
+bool tear_down(std::chrono::milliseconds limit);
 
 }  // namespace shell

@@ -6,6 +6,7 @@
 #include <gtk/gtk.h>
 
 #include <csignal>
+#include <cstdlib>
 
 #include <spdlog/spdlog.h>
 
@@ -13,6 +14,7 @@
 #include "capture/capture_service.h"
 #include "capture/commands.h"
 #include "instance/instance.h"
+#include "logging/logging.h"
 #include "platform/folders.h"
 #include "shell/automation.h"
 #include "shell/event_delivery.h"
@@ -89,9 +91,18 @@ int run(int argc, char** argv) {
   instance::set_forward_handler(nullptr);
 
   run_exit_steps(session_start);
-  tear_down(1500ms);
+  const bool settled = tear_down(1500ms);
   // Its listener must not outlive the data it uses, which goes with the process's statics.
   instance::release();
+  if (!settled) {
+    // A task still running (an inference in the runtime's own threads cannot be cut short)
+    // would go on using the statics the normal return destroys, and crash the exit. Files
+    // are replaced whole (a temporary file, then a rename), so ending here cuts no saved file
+    // in half; only the log is still to go out.
+    spdlog::info("[退出] 仍有任务在运行，直接结束进程");
+    logging::flush(std::chrono::milliseconds(1000));
+    std::_Exit(0);
+  }
   return 0;
 }
 

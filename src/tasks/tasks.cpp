@@ -73,11 +73,12 @@ void stop_background() {
 void spawn(std::function<void()> task) { workers().post(std::move(task)); }
 void spawn_blocking(std::function<void()> task) { blocking().post(std::move(task)); }
 
-void stop_pools(std::chrono::milliseconds limit) {
+bool stop_pools(std::chrono::milliseconds limit) {
   auto until = std::chrono::steady_clock::now() + limit;
-  workers().shutdown(limit);
+  const bool workers_ended = workers().shutdown(limit);
   auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-  blocking().shutdown(std::max(left, std::chrono::milliseconds(0)));
+  const bool blocking_ended = blocking().shutdown(std::max(left, std::chrono::milliseconds(0)));
+  return workers_ended && blocking_ended;
 }
 
 void mark_main_thread() { g_main_id = std::this_thread::get_id(); }

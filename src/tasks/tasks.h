@@ -19,8 +19,9 @@ namespace tasks {
 void spawn(std::function<void()> task);
 void spawn_blocking(std::function<void()> task);
 
-// Stops both pools at exit (see TaskPool::shutdown); later spawns are dropped.
-void stop_pools(std::chrono::milliseconds limit);
+// Stops both pools at exit (see TaskPool::shutdown); later spawns are dropped. False when a
+// task was still running at the limit.
+bool stop_pools(std::chrono::milliseconds limit);
 
 // Background threads (start-up threads, timers) sleep through this, so that the exit can
 // wake and end them instead of leaving them asleep while the process tears down.
