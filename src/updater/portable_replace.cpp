@@ -1,6 +1,7 @@
 #include "updater/portable_replace.h"
 
 #include <thread>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -45,6 +46,36 @@ void restore(const fs::path& folder, const fs::path& backup, const fs::path& asi
   remove_tree(aside);
 }
 
+// A run killed while it filled the new folder leaves it beside the program folder under this
+// prefix, with its own process id in the name; the next run, with another id, clears it.
+constexpr const char* kIncomingPrefix = ".Vantrix-incoming-";
+
+void remove_interrupted_incoming(const fs::path& parent) {
+  std::error_code ec;
+  std::vector<fs::path> left;
+  for (const fs::directory_entry& e : fs::directory_iterator(parent, ec)) {
+    if (e.path().filename().string().rfind(kIncomingPrefix, 0) == 0) left.push_back(e.path());
+  }
+  for (const fs::path& p : left) remove_tree(p);
+}
+
+// Puts the new release beside the program folder, on its file system, while the old folder
+// is still in place: copying from the temporary folder (another file system when that is a
+// tmpfs) is the slow part, and a run killed during it must leave the old folder whole. The
+// switch after it is two renames within one folder.
+Status bring_beside(const fs::path& root, const fs::path& incoming, const CopiedFile& on_file) {
+  std::error_code ec;
+  fs::rename(root, incoming, ec);
+  if (!ec) return std::nullopt;
+  Status err = copy_dir_recursive(root, incoming, on_file);
+  if (!err) {
+    fs::remove_all(root, ec);
+    if (ec) err = ec.message();
+  }
+  if (err) remove_tree(incoming);
+  return err;
+}
+
 Status verify_new_version(const ReplaceSetup& s, const fs::path& program, const fs::path& backup) {
   const fs::path ready = s.temp_dir / fmt::format("vantrix-update-ready-{}", s.own_pid);
   std::error_code ec;
@@ -70,7 +101,7 @@ Status verify_new_version(const ReplaceSetup& s, const fs::path& program, const 
 
 }  // namespace
 
-Status copy_dir_recursive(const fs::path& from, const fs::path& to) {
+Status copy_dir_recursive(const fs::path& from, const fs::path& to, const CopiedFile& on_file) {
   std::error_code ec;
   fs::create_directories(to, ec);
   if (ec) return ec.message();
@@ -80,11 +111,13 @@ Status copy_dir_recursive(const fs::path& from, const fs::path& to) {
       fs::remove(target, ec);
       fs::copy_symlink(e.path(), target, ec);
     } else if (e.is_directory(ec)) {
-      if (auto err = copy_dir_recursive(e.path(), target)) return err;
+      if (auto err = copy_dir_recursive(e.path(), target, on_file)) return err;
+      continue;
     } else {
       fs::copy_file(e.path(), target, fs::copy_options::overwrite_existing, ec);
     }
     if (ec) return ec.message();
+    if (on_file) on_file(target);
   }
   return ec ? Status(ec.message()) : std::nullopt;
 }
@@ -122,9 +155,11 @@ Status apply_folder_update(const ReplaceSetup& s) {
   const fs::path staging = s.temp_dir / ("vantrix-stage-" + tag);
   const fs::path backup = parent / (".Vantrix-backup-" + tag);
   const fs::path aside = parent / (".Vantrix-failed-" + tag);
+  const fs::path incoming = parent / (kIncomingPrefix + tag);
   remove_tree(staging);
   remove_tree(backup);
   remove_tree(aside);
+  remove_interrupted_incoming(parent);
   std::error_code ec;
   fs::create_directories(staging, ec);
   if (ec) return fmt::format("创建解压目录失败: {}", ec.message());
@@ -137,20 +172,21 @@ Status apply_folder_update(const ReplaceSetup& s) {
   if (!fs::is_regular_file(new_program, ec) || !marker || *marker != s.kind) {
     return std::string("便携包结构或分发标记无效");
   }
+  if (auto err = bring_beside(root, incoming, s.on_new_file)) {
+    return fmt::format("替换便携版目录失败: {}", *err);
+  }
   fs::rename(folder, backup, ec);
-  if (ec) return fmt::format("备份旧版目录失败: {}", ec.message());
-  fs::rename(root, folder, ec);
   if (ec) {
-    Status err = copy_dir_recursive(root, folder);
-    if (!err) {
-      fs::remove_all(root, ec);
-      if (ec) err = ec.message();
-    }
-    if (err) {
-      remove_tree(folder);
-      fs::rename(backup, folder, ec);
-      return fmt::format("替换便携版目录失败: {}", *err);
-    }
+    const std::string why = ec.message();
+    remove_tree(incoming);
+    return fmt::format("备份旧版目录失败: {}", why);
+  }
+  fs::rename(incoming, folder, ec);
+  if (ec) {
+    const std::string why = ec.message();
+    fs::rename(backup, folder, ec);
+    remove_tree(incoming);
+    return fmt::format("替换便携版目录失败: {}", why);
   }
   // What the user kept in the program folder and the package does not bring stays. The old
   // folder holds the only whole copy of it, and is removed once the new version confirms, so

@@ -1,7 +1,11 @@
 // Replacing a portable folder with a release built here: a tarball of a stub program that
 // confirms its start (or never does, or exits), and archives that try to write outside.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -58,13 +62,17 @@ class FolderUpdate : public ::testing::Test {
     temp = *t;
   }
 
-  // "<root>/pkg.tar.gz" holding Vantrix/ with the stub and the marker of `kind`.
-  fs::path release(const std::string& stub, const char* kind = "portable") {
+  // "<root>/pkg.tar.gz" holding Vantrix/ with the stub, the marker of `kind` and `extra_files`
+  // more files in resources/.
+  fs::path release(const std::string& stub, const char* kind = "portable", int extra_files = 0) {
     const fs::path src = home.root() / "release";
     fs::remove_all(src);
     write_exec(src / "Vantrix" / "vantrix", stub);
     fs::create_directories(src / "Vantrix" / "resources");
     std::ofstream(src / "Vantrix" / "resources" / "new.txt") << "new";
+    for (int i = 0; i < extra_files; ++i) {
+      std::ofstream(src / "Vantrix" / "resources" / ("part" + std::to_string(i) + ".txt")) << i;
+    }
     std::ofstream(src / "Vantrix" / "distribution.json") << marker(kind);
     const fs::path pkg = home.root() / "pkg.tar.gz";
     run({"/usr/bin/tar", "-czf", pkg.string(), "-C", src.string(), "Vantrix"}, home.root());
@@ -111,6 +119,27 @@ class FolderUpdate : public ::testing::Test {
   fs::path temp;
 };
 
+// A temporary folder on a tmpfs of its own, as XDG_RUNTIME_DIR is on most desktops; empty
+// when the machine has none.
+struct ShmFolder {
+  ShmFolder() {
+    std::string name = "/dev/shm/vantrix-test-XXXXXX";
+    if (::mkdtemp(name.data())) path = name;
+  }
+  ~ShmFolder() {
+    std::error_code ec;
+    if (!path.empty()) fs::remove_all(path, ec);
+  }
+  ShmFolder(const ShmFolder&) = delete;
+  ShmFolder& operator=(const ShmFolder&) = delete;
+  fs::path path;
+};
+
+bool same_file_system(const fs::path& a, const fs::path& b) {
+  struct stat sa {}, sb {};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev;
+}
+
 TEST_F(FolderUpdate, TheHelperInstallsAReleaseWhoseProgramConfirms) {
   const fs::path pkg = release(kReadyStub);
   auto digest = file_sha256_hex(pkg);
@@ -132,6 +161,50 @@ TEST_F(FolderUpdate, TheHelperInstallsAReleaseWhoseProgramConfirms) {
   for (const auto& e : fs::directory_iterator(temp)) {
     EXPECT_EQ(e.path().filename().string().rfind("vantrix-stage-", 0), std::string::npos) << e.path();
     EXPECT_EQ(e.path().filename().string().rfind("vantrix-update-ready-", 0), std::string::npos) << e.path();
+  }
+}
+
+// The new release is copied in when the temporary folder is on another file system. A helper
+// killed half-way through that copy (at log-out, when silent installs run) leaves the old
+// folder whole with a program that runs; the next run clears what the killed one left.
+TEST_F(FolderUpdate, AHelperKilledWhileCopyingLeavesTheOldFolderWhole) {
+  ShmFolder other;
+  if (other.path.empty() || same_file_system(other.path, folder)) {
+    GTEST_SKIP() << "no temporary folder on another file system than " << folder;
+  }
+  ReplaceSetup s = setup(release(kReadyStub, "portable", 12));
+  s.temp_dir = other.path;
+  s.own_pid = 5151;
+  int copied = 0;
+  s.on_new_file = [&copied](const fs::path&) {
+    if (++copied == 6) ::raise(SIGKILL);
+  };
+  const pid_t child = ::fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    (void)apply_folder_update(s);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the copy was not cut short: " << status;
+
+  EXPECT_NE(file_text(folder / "vantrix").find("# old"), std::string::npos);
+  run({(folder / "vantrix").string()}, folder);
+  EXPECT_FALSE(fs::exists(folder / "resources" / "new.txt"));
+  EXPECT_EQ(file_text(folder / "distribution.json"), marker("portable"));
+  EXPECT_EQ(file_text(folder / "notes.txt"), "mine");
+  EXPECT_EQ(file_text(folder / "userdata" / "keep.txt"), "kept");
+
+  s.on_new_file = {};
+  s.own_pid = 4242;
+  EXPECT_EQ(apply_folder_update(s), std::nullopt);
+  EXPECT_NE(file_text(folder / "vantrix").find("# new"), std::string::npos);
+  EXPECT_EQ(file_text(folder / "resources" / "part11.txt"), "11");
+  EXPECT_EQ(file_text(folder / "notes.txt"), "mine");
+  EXPECT_EQ(file_text(folder / "userdata" / "keep.txt"), "kept");
+  for (const auto& e : fs::directory_iterator(home.root() / "apps")) {
+    EXPECT_EQ(e.path().filename(), "Vantrix") << "left behind: " << e.path();
   }
 }
 
