@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -81,6 +82,17 @@ Status create_dirs(const std::filesystem::path& path, unsigned mode = 0700);
 // Takes group and other access away from a folder of this user's (a folder an earlier
 // version made too open); a folder of someone else's, or a symbolic link, is left alone.
 Status restrict_to_owner(const std::filesystem::path& dir);
+
+// Which file a path names: the same device and inode are the same file, whatever names lead
+// to it. The last name is not followed when it is a link, so a link put in place of a file
+// is another file.
+struct FileId {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  bool operator==(const FileId&) const = default;
+};
+// Nothing when nothing can be found there.
+std::optional<FileId> file_id(const std::filesystem::path& path);
 
 // The text of an errno value, as the system words it.
 std::string errno_text(int err);

@@ -25,30 +25,49 @@ fs::path resolved(const fs::path& p) {
   return r;
 }
 
-// A write must name something below the folder: the folder's own path would make a new
-// file its sibling, outside it.
-bool inside(const fs::path& path, const fs::path& folder, FileUse use) {
-  const fs::path f = resolved(folder);
+// `f` is a folder with its links resolved. A write must name something below it: the
+// folder's own path would make a new file its sibling, outside it.
+bool below(const fs::path& path, const fs::path& f, FileUse use) {
   if (f.empty()) return false;
   auto [fi, pi] = std::mismatch(f.begin(), f.end(), path.begin(), path.end());
   const bool writes = use == FileUse::Create || use == FileUse::Replace;
   return fi == f.end() && (!writes || pi != path.end());
 }
 
+bool inside(const fs::path& path, const fs::path& folder, FileUse use) { return below(path, resolved(folder), use); }
+
 bool same(const fs::path& path, const fs::path& file) { return !file.empty() && path == resolved(file); }
+
+// The chosen file is still under its name: nothing else was put there since. A name with no
+// file now may be written anew, as one chosen before it existed may.
+bool still_chosen(const fs::path& path, const ChosenFile& chosen, FileUse use) {
+  if (chosen.real.empty() || path != chosen.real) return false;
+  if (use != FileUse::Read && use != FileUse::Replace) return true;
+  const auto now = platform::file_id(path);
+  return !now || !chosen.id || *now == *chosen.id;
+}
 
 bool any_inside(const fs::path& path, const std::vector<fs::path>& folders, FileUse use) {
   return std::any_of(folders.begin(), folders.end(), [&](const fs::path& f) { return inside(path, f, use); });
+}
+
+// Chosen folders were resolved when chosen: a folder swapped for a link since leads nowhere.
+bool any_below(const fs::path& path, const std::vector<fs::path>& real_folders, FileUse use) {
+  return std::any_of(real_folders.begin(), real_folders.end(), [&](const fs::path& f) { return below(path, f, use); });
 }
 
 bool any_same(const fs::path& path, const std::vector<fs::path>& files) {
   return std::any_of(files.begin(), files.end(), [&](const fs::path& f) { return same(path, f); });
 }
 
+bool any_chosen(const fs::path& path, const std::vector<ChosenFile>& files, FileUse use) {
+  return std::any_of(files.begin(), files.end(), [&](const ChosenFile& f) { return still_chosen(path, f, use); });
+}
+
 // The same name beside a chosen file with only the extension changed.
-bool sibling_of_chosen(const fs::path& path, const std::vector<fs::path>& files) {
-  return std::any_of(files.begin(), files.end(), [&](const fs::path& f) {
-    const fs::path c = resolved(f);
+bool sibling_of_chosen(const fs::path& path, const std::vector<ChosenFile>& files) {
+  return std::any_of(files.begin(), files.end(), [&](const ChosenFile& f) {
+    const fs::path& c = f.real;
     return !c.empty() && c.parent_path() == path.parent_path() && c.stem() == path.stem();
   });
 }
@@ -60,18 +79,29 @@ bool saved_picture(const fs::path& path) { return save_config::normalised_ext(pa
 bool allowed(const FileScope& scope, const fs::path& path, FileUse use) {
   if (any_same(path, scope.secret_files)) return false;
   if (any_inside(path, scope.own_folders, use)) return true;
-  if (any_same(path, scope.chosen_files) || any_inside(path, scope.chosen_folders, use)) return true;
+  if (any_chosen(path, scope.chosen_files, use) || any_below(path, scope.chosen_folders, use)) return true;
   if (use != FileUse::Create) return false;
   return sibling_of_chosen(path, scope.chosen_files) ||
          (saved_picture(path) && any_inside(path, scope.save_folders, use));
 }
 
 std::mutex g_chosen_mu;
-std::vector<fs::path> g_chosen_files;
+std::vector<ChosenFile> g_chosen_files;
 std::vector<fs::path> g_chosen_folders;
 
 void add_once(std::vector<fs::path>& list, const fs::path& path) {
   if (std::find(list.begin(), list.end(), path) == list.end()) list.push_back(path);
+}
+
+// The file as it is now under `real`, in place of what was remembered of it.
+void remember_file(const fs::path& real) {
+  ChosenFile now{real, platform::file_id(real)};
+  auto it = std::find_if(g_chosen_files.begin(), g_chosen_files.end(), [&](const ChosenFile& f) { return f.real == real; });
+  if (it == g_chosen_files.end()) {
+    g_chosen_files.push_back(std::move(now));
+  } else {
+    *it = std::move(now);
+  }
 }
 
 }  // namespace
@@ -86,14 +116,26 @@ Result<fs::path> page_path(const FileScope& scope, const std::string& path, File
 
 void remember_chosen_path(const fs::path& path, bool folder) {
   if (path.empty()) return;
+  const fs::path real = resolved(path);
   std::lock_guard lock(g_chosen_mu);
-  add_once(folder ? g_chosen_folders : g_chosen_files, path);
+  if (folder) {
+    add_once(g_chosen_folders, real);
+  } else {
+    remember_file(real);
+  }
+}
+
+void remember_replaced_chosen(const fs::path& real) {
+  std::lock_guard lock(g_chosen_mu);
+  if (std::any_of(g_chosen_files.begin(), g_chosen_files.end(), [&](const ChosenFile& f) { return f.real == real; })) {
+    remember_file(real);
+  }
 }
 
 void remember_made_beside_chosen(const fs::path& asked, const fs::path& written) {
   if (written.empty()) return;
   std::lock_guard lock(g_chosen_mu);
-  if (sibling_of_chosen(asked, g_chosen_files)) add_once(g_chosen_files, written);
+  if (sibling_of_chosen(asked, g_chosen_files)) remember_file(written);
 }
 
 FileScope current_file_scope() {

@@ -4,10 +4,12 @@
 // shell serves only what the features need: new pictures in the save folders, the files and
 // folders the user chose in a dialog during this run, and the program's own folders.
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/result.h"
+#include "platform/fs.h"
 
 namespace shell {
 
@@ -19,12 +21,20 @@ enum class FileUse {
   Create,   // write a new file that never replaces one
 };
 
+// A file the user chose, as it was at that moment: where the name led then, links resolved,
+// and the file found there, if there was one. Another program may later swap the name for a
+// link or put another file under it; the page still reaches only what the user chose.
+struct ChosenFile {
+  std::filesystem::path real;
+  std::optional<platform::FileId> id;
+};
+
 struct FileScope {
   std::vector<std::filesystem::path> save_folders;    // new files anywhere below
   std::vector<std::filesystem::path> own_folders;     // anything below
   std::vector<std::filesystem::path> secret_files;    // never, even inside an own folder
-  std::vector<std::filesystem::path> chosen_files;    // the file itself
-  std::vector<std::filesystem::path> chosen_folders;  // anything below
+  std::vector<ChosenFile> chosen_files;               // the file itself
+  std::vector<std::filesystem::path> chosen_folders;  // anything below, links resolved when chosen
 };
 
 // The path to open when `scope` allows `use` of `path`, else the refusal text. Both sides are
@@ -36,8 +46,14 @@ struct FileScope {
 // anything that way.
 Result<std::filesystem::path> page_path(const FileScope& scope, const std::string& path, FileUse use);
 
-// Remembers what the user chose in a file dialog, for the rest of this run.
+// Remembers what the user chose in a file dialog, for the rest of this run, as it is now: a
+// file whose name leads elsewhere later, or names another file then, is refused to Read and
+// Replace. Choosing the same file again takes it as it is then.
 void remember_chosen_path(const std::filesystem::path& path, bool folder);
+
+// A page replaced the chosen file `real` (a path page_path answered): the new file there is
+// the one the user chose, so that the next save over it passes too.
+void remember_replaced_chosen(const std::filesystem::path& real);
 
 // A page that asked for the new file `asked` beside a chosen file and got `written` (a
 // numbered name when `asked` was taken) may use `written` as a chosen file for the rest of

@@ -91,6 +91,8 @@ Reply write_bytes(const PagePath& path, std::string_view bytes) {
   if (auto err = platform::write_file_atomic(path.real, bytes, replacing_mode(path.real), Links::Refuse)) {
     return Error{fmt::format("写入文件失败: {}", *err)};
   }
+  // The save put a new file in place of the chosen one.
+  remember_replaced_chosen(path.real);
   return Json(nullptr);
 }
 

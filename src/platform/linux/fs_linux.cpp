@@ -416,4 +416,10 @@ Status restrict_to_owner(const fs::path& dir) {
   return kOk;
 }
 
+std::optional<FileId> file_id(const fs::path& path) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) return std::nullopt;
+  return FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
 }  // namespace platform

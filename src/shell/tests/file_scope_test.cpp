@@ -111,6 +111,64 @@ TEST(FileScope, AnswersThePlaceWithoutLinks) {
   EXPECT_EQ(*got, fs::canonical(h / "disk" / "shots") / "a.png");
 }
 
+// Another program may change what a chosen name leads to after the user chose it; the page
+// still reaches only the file the user chose. A link the user chose keeps working while it
+// leads where it led then.
+TEST(FileScope, AChosenNameThatLeadsElsewhereSinceIsRefused) {
+  TempHome home;
+  const fs::path h = home.root();
+  const fs::path dir = h / "shared";
+  touch(h / ".bashrc");
+  using Change = void (*)(const fs::path& dir, const fs::path& home);
+  const struct {
+    const char* what;
+    const char* name;  // the one name changed after the choice
+    Change change;
+    bool allowed;
+  } cases[] = {
+      {"left as it was", "pic.png", [](const fs::path&, const fs::path&) {}, true},
+      {"swapped for a link to another file", "pic.png",
+       [](const fs::path& d, const fs::path& home) {
+         fs::rename(d / "pic.png", d / "pic.orig.png");
+         fs::create_symlink(home / ".bashrc", d / "pic.png");
+       },
+       false},
+      {"another file put under its name", "pic.png",
+       [](const fs::path& d, const fs::path& home) {
+         fs::remove(d / "pic.png");
+         fs::create_hard_link(home / ".bashrc", d / "pic.png");
+       },
+       false},
+      {"a chosen link made to lead elsewhere", "link.png",
+       [](const fs::path& d, const fs::path& home) {
+         fs::remove(d / "link.png");
+         fs::create_symlink(home / ".bashrc", d / "link.png");
+       },
+       false},
+      {"a chosen new name made a link", "new.png",
+       [](const fs::path& d, const fs::path& home) { fs::create_symlink(home / ".bashrc", d / "new.png"); }, false},
+  };
+  const char* names[] = {"pic.png", "link.png", "new.png"};
+  for (const auto& c : cases) {
+    fs::remove_all(dir);
+    touch(dir / "pic.png");
+    touch(dir / "real.png");
+    fs::create_symlink(dir / "real.png", dir / "link.png");
+    for (const char* name : names) remember_chosen_path(dir / name, false);
+    c.change(dir, h);
+    for (const char* name : names) {
+      const bool expected = std::string_view(name) == c.name ? c.allowed : true;
+      for (FileUse use : {FileUse::Read, FileUse::Replace}) {
+        const auto got = page_path(current_file_scope(), (dir / name).string(), use);
+        EXPECT_EQ(got.ok(), expected) << c.what << ": " << name << " use " << static_cast<int>(use);
+        if (!got) {
+          EXPECT_NE(got.error().find("页面无权访问此路径"), std::string::npos) << got.error();
+        }
+      }
+    }
+  }
+}
+
 TEST(FileScope, ChosenPathsLastForTheRun) {
   TempHome home;
   const fs::path picked = home.root() / "elsewhere" / "a.png";

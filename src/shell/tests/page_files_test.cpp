@@ -61,6 +61,33 @@ TEST(PageFiles, ReplacingAFileKeepsItsPermissionsAndItsLink) {
   EXPECT_EQ(mode_of(h / "real" / "fresh.png"), 0644u);
 }
 
+// The editor saves over the file it opened again and again; once another program swaps that
+// name for a link, the save is refused and nothing is written where the link leads.
+TEST(PageFiles, ASaveReachesOnlyTheFileTheUserChose) {
+  TempHome home;
+  const fs::path h = home.root();
+  const fs::path pic = h / "shared" / "pic.png";
+  fs::create_directories(pic.parent_path());
+  { std::ofstream(h / ".bashrc") << "rc"; }
+  { std::ofstream(pic) << "old"; }
+  remember_chosen_path(pic, false);
+
+  for (const char* bytes : {"first", "second"}) {
+    auto saved = call(write_file, {{"path", pic.string()}, {"base64", base64::encode(bytes)}});
+    ASSERT_TRUE(saved) << bytes << ": " << saved.error();
+    EXPECT_EQ(file_text(pic), bytes);
+  }
+  fs::rename(pic, h / "shared" / "pic.orig.png");
+  fs::create_symlink(h / ".bashrc", pic);
+  auto swapped = call(write_file, {{"path", pic.string()}, {"base64", base64::encode("png")}});
+  ASSERT_FALSE(swapped);
+  EXPECT_NE(swapped.error().find("页面无权访问此路径"), std::string::npos) << swapped.error();
+  EXPECT_EQ(file_text(h / ".bashrc"), "rc");
+  EXPECT_TRUE(fs::is_symlink(pic));
+  EXPECT_EQ(file_text(h / "shared" / "pic.orig.png"), "second");
+  EXPECT_FALSE(call(read_file, {{"path", pic.string()}}));
+}
+
 // A save folder reached through a link is written where the link leads, and the page hears
 // the name in the folder as it named it.
 TEST(PageFiles, NewFilesAreNamedInTheFolderThePageNamed) {
