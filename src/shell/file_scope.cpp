@@ -76,13 +76,18 @@ bool sibling_of_chosen(const fs::path& path, const std::vector<ChosenFile>& file
 // takes only what a save writes there: a picture.
 bool saved_picture(const fs::path& path) { return save_config::normalised_ext(path.extension().string()).has_value(); }
 
+// The folder dialog picks the save folders: a chosen folder takes what a save folder takes,
+// and no more. The files already in it (all of a chosen home folder) stay the user's.
 bool allowed(const FileScope& scope, const fs::path& path, FileUse use) {
   if (any_same(path, scope.secret_files)) return false;
   if (any_inside(path, scope.own_folders, use)) return true;
-  if (any_chosen(path, scope.chosen_files, use) || any_below(path, scope.chosen_folders, use)) return true;
+  if (any_chosen(path, scope.chosen_files, use)) return true;
+  // The folder itself, which the dialog answered the page.
+  const auto& folders = scope.chosen_folders;
+  if (use == FileUse::Look) return std::find(folders.begin(), folders.end(), path) != folders.end();
   if (use != FileUse::Create) return false;
   return sibling_of_chosen(path, scope.chosen_files) ||
-         (saved_picture(path) && any_inside(path, scope.save_folders, use));
+         (saved_picture(path) && (any_inside(path, scope.save_folders, use) || any_below(path, folders, use)));
 }
 
 std::mutex g_chosen_mu;

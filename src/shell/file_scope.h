@@ -1,8 +1,9 @@
 #pragma once
 // Which paths pages may reach through the shell's file operations. A page can be made to
 // run script it was never meant to (a crafted picture name, a bug in a library), so the
-// shell serves only what the features need: new pictures in the save folders, the files and
-// folders the user chose in a dialog during this run, and the program's own folders.
+// shell serves only what the features need: new pictures in the save folders and in the
+// folders the user chose in a dialog (the save folders are picked that way), the files the
+// user chose during this run, and the program's own folders.
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -34,7 +35,7 @@ struct FileScope {
   std::vector<std::filesystem::path> own_folders;     // anything below
   std::vector<std::filesystem::path> secret_files;    // never, even inside an own folder
   std::vector<ChosenFile> chosen_files;               // the file itself
-  std::vector<std::filesystem::path> chosen_folders;  // anything below, links resolved when chosen
+  std::vector<std::filesystem::path> chosen_folders;  // as save folders; links resolved when chosen
 };
 
 // The path to open when `scope` allows `use` of `path`, else the refusal text. Both sides are

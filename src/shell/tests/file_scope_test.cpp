@@ -67,7 +67,11 @@ TEST(FileScope, AllowsWhatTheFeaturesNeedAndNothingElse) {
       {"but not replacing that other format", "docs/picked.jpg", FileUse::Replace, false},
       {"another file beside the chosen one", "docs/other.png", FileUse::Read, false},
       {"another new file beside the chosen one", "docs/other-name.png", FileUse::Create, false},
-      {"a file inside a chosen folder", "chosen-folder/in.png", FileUse::Read, true},
+      {"a new picture in a chosen folder", "chosen-folder/Vantrix_2.png", FileUse::Create, true},
+      {"but not a file already in it, read", "chosen-folder/in.png", FileUse::Read, false},
+      {"nor replaced", "chosen-folder/in.png", FileUse::Replace, false},
+      {"nor looked for", "chosen-folder/in.png", FileUse::Look, false},
+      {"nor a new file that is no picture", "chosen-folder/run.desktop", FileUse::Create, false},
       {"the data folder", "data/com.vantrix.app/cache/a.bin", FileUse::Replace, true},
       {"the credentials key", "data/com.vantrix.app/credentials.key", FileUse::Read, false},
       {"the key by a detour", "data/com.vantrix.app/cache/../credentials.key", FileUse::Read, false},
@@ -98,6 +102,27 @@ TEST(FileScope, AllowsWhatTheFeaturesNeedAndNothingElse) {
   EXPECT_FALSE(page_path(scope, "", FileUse::Look));
 }
 
+// The save folders are picked in the folder dialog, and the home folder is one to pick: the
+// files in it stay out of the pages' reach, while a save puts new pictures there.
+TEST(FileScope, AChosenFolderTakesNewPicturesOnly) {
+  TempHome home;
+  const fs::path h = home.root();
+  touch(h / ".ssh" / "id_ed25519");
+  touch(h / ".bashrc");
+  remember_chosen_path(h, true);
+  const std::vector<Case> cases = {
+      {"a key read", ".ssh/id_ed25519", FileUse::Read, false},
+      {"a start-up file replaced", ".bashrc", FileUse::Replace, false},
+      {"a start-up file looked for", ".bashrc", FileUse::Look, false},
+      {"a new picture", "Vantrix_1.png", FileUse::Create, true},
+      {"a new picture further down", "shots/Vantrix_1.jpg", FileUse::Create, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(page_path(current_file_scope(), (h / c.path).string(), c.use).ok(), c.allowed) << c.what << ": " << c.path;
+  }
+  EXPECT_TRUE(page_path(current_file_scope(), h.string(), FileUse::Look)) << "the folder itself";
+}
+
 // What is opened is where the path led when it was checked, spelled without links, so that
 // the operation can refuse any link found on the way later.
 TEST(FileScope, AnswersThePlaceWithoutLinks) {
@@ -106,7 +131,7 @@ TEST(FileScope, AnswersThePlaceWithoutLinks) {
   fs::create_directories(h / "disk" / "shots");
   fs::create_symlink(h / "disk" / "shots", h / "shots-link");
   remember_chosen_path(h / "shots-link", true);
-  const auto got = page_path(current_file_scope(), (h / "shots-link" / "a.png").string(), FileUse::Replace);
+  const auto got = page_path(current_file_scope(), (h / "shots-link" / "a.png").string(), FileUse::Create);
   ASSERT_TRUE(got) << got.error();
   EXPECT_EQ(*got, fs::canonical(h / "disk" / "shots") / "a.png");
 }
