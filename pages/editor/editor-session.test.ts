@@ -43,6 +43,14 @@ describe('opening', () => {
     expect(state).toMatchObject({ currentFile: '/pics/good.png', imgW: 40, loading: false });
   });
 
+  it('logs a failed path quoted, so that a line break in its name stays in one log line', async () => {
+    const { session, seen } = setup();
+    const path = '/pics/broken\n2026-12-28 09:00:00.000 ERROR forged\n.png';
+    await session.openPath(path);
+    expect(seen.logs).toContain(`[编辑器] 加载图片失败，路径=${JSON.stringify(path)}，错误=图片加载失败`);
+    expect(seen.logs.every((m) => !m.includes('\n'))).toBe(true);
+  });
+
   it('shows a failed dialog open too', async () => {
     const { state, session, seen } = setup({ openDialog: async () => { throw new Error('页面无权访问此路径'); } });
     await session.openDialog();

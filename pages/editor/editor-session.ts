@@ -58,7 +58,7 @@ export class EditorSession {
       h.log(`[编辑器] 图片加载成功：${size.width}×${size.height}`, 'info');
       return true;
     } catch (e) {
-      h.log(`[编辑器] 加载图片失败，路径=${path}，错误=${message(e)}`, 'error');
+      h.log(`[编辑器] 加载图片失败，路径=${JSON.stringify(path)}，错误=${message(e)}`, 'error');
       h.toast(h.t('toast.editorLoadImageFail', { msg: message(e) }), 'info', LOAD_FAIL_TOAST_MS);
       return false;
     } finally {

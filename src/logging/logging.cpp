@@ -44,11 +44,12 @@ class LevelFlag final : public spdlog::custom_flag_formatter {
   std::unique_ptr<custom_flag_formatter> clone() const override { return std::make_unique<LevelFlag>(); }
 };
 
-// The message with the user-name folder of every path hidden ("/home/<user>/...").
+// The message with the user-name folder of every path hidden ("/home/<user>/..."), its
+// further lines indented.
 class RedactedMessageFlag final : public spdlog::custom_flag_formatter {
  public:
   void format(const spdlog::details::log_msg& msg, const std::tm&, spdlog::memory_buf_t& dest) override {
-    std::string text = redact_user_dir(std::string_view(msg.payload.data(), msg.payload.size()));
+    std::string text = continued_lines(redact_user_dir(std::string_view(msg.payload.data(), msg.payload.size())));
     dest.append(text.data(), text.data() + text.size());
   }
   std::unique_ptr<custom_flag_formatter> clone() const override { return std::make_unique<RedactedMessageFlag>(); }
@@ -138,6 +139,27 @@ LogLevel level_from_settings_text(std::string_view file_text) {
   auto it = doc.find("log_level");
   if (it == doc.end() || !it->is_string()) return LogLevel::Standard;
   return parse_log_level(it->get<std::string>());
+}
+
+std::string continued_lines(std::string_view message) {
+  const auto is_break = [](char c) { return c == '\n' || c == '\r'; };
+  std::string out;
+  out.reserve(message.size());
+  for (size_t i = 0; i < message.size(); ++i) {
+    const char c = message[i];
+    if (!is_break(c)) {
+      out += c;
+      continue;
+    }
+    if (c == '\r' && i + 1 < message.size() && message[i + 1] == '\n') ++i;
+    out += '\n';
+    if (i + 1 == message.size()) continue;
+    const char next = message[i + 1];
+    // A line that starts with white space already reads as part of the entry; an empty one
+    // cannot read as an entry.
+    if (next != ' ' && next != '\t' && !is_break(next)) out += "  ";
+  }
+  return out;
 }
 
 Filter initial_filter(const char* env_value, LogLevel setting) {

@@ -3,7 +3,8 @@
 // continued in part files past 20 MiB), written by a background thread, plus a copy on
 // standard output. Everyone logs through spdlog's default logger; page lines use the
 // "frontend" target. Lines read "<local time> <LEVEL> <message>", with the user-name folder
-// of every path in the message hidden ("/home/<user>/...").
+// of every path in the message hidden ("/home/<user>/..."); a message of several lines goes
+// on in lines that start with white space, so that only an entry starts at a line's start.
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -49,5 +50,10 @@ std::string launch_base_name(std::time_t when);
 LogLevel level_from_settings_text(std::string_view file_text);
 // The environment's directives when set and valid, else the level's filter.
 Filter initial_filter(const char* env_value, LogLevel setting);
+// The message as the log writes it: every line break in it (a CR, a LF or the two together)
+// becomes a LF, and a line after it that starts with no space or tab starts with two. A
+// message's text comes from outside too (a file name, a page, a child's output) and could
+// otherwise hold a line that reads like an entry of its own.
+std::string continued_lines(std::string_view message);
 
 }  // namespace logging

@@ -94,6 +94,26 @@ TEST(LogLevelSetting, ReadStraightFromTheFile) {
   EXPECT_EQ(logging::initial_filter(nullptr, logging::LogLevel::Off).fallback, spdlog::level::off);
 }
 
+// Only an entry starts at a line's start: a message's own line breaks go on indented, and
+// lines the program indents itself stay as they are.
+TEST(LogLines, AMessageGoesOnInIndentedLines) {
+  const struct {
+    const char* message;
+    const char* written;
+  } cases[] = {
+      {"one line", "one line"},
+      {"line one\n2026-12-28 00:00:00.000 ERROR [FORGED] injected",
+       "line one\n  2026-12-28 00:00:00.000 ERROR [FORGED] injected"},
+      {"photo\r2026-12-28 09:00:00.000 ERROR forged\r\n.png", "photo\n  2026-12-28 09:00:00.000 ERROR forged\n  .png"},
+      {"[OCR错误] 退出码=1\n  CLI: /opt/glyphex\n  模型目录: /opt/models\n  stderr: bad input\n  stdout: 0 字节",
+       "[OCR错误] 退出码=1\n  CLI: /opt/glyphex\n  模型目录: /opt/models\n  stderr: bad input\n  stdout: 0 字节"},
+      {"  stderr: first\nsecond\n\tthird", "  stderr: first\n  second\n\tthird"},
+      {"an empty line\n\nafter it", "an empty line\n\n  after it"},
+      {"a break at the end\n", "a break at the end\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(logging::continued_lines(c.message), c.written) << c.message;
+}
+
 TEST(LogLevelSetting, BaseNameIsTheLocalStartTime) {
   std::tm t{};
   t.tm_year = 126, t.tm_mon = 0, t.tm_mday = 31, t.tm_hour = 8, t.tm_min = 5, t.tm_sec = 9, t.tm_isdst = -1;
@@ -116,6 +136,7 @@ TEST_F(LoggingInit, StandardStartCleansTheFolderAndWritesTheBanner) {
         spdlog::info("hello {}", 1);
         g_log("Gtk", G_LOG_LEVEL_WARNING, "from the toolkit");
         spdlog::warn("file /home/ann/Pictures/a.png");
+        logging::target("frontend")->info("line one\n2026-12-28 00:00:00.000 ERROR [FORGED] injected");
         std::string text = launch_log();
         std::string name = logging::current_log_file().filename().string();
         finish({
@@ -130,6 +151,8 @@ TEST_F(LoggingInit, StandardStartCleansTheFolderAndWritesTheBanner) {
             {"banner end", text.find("=============================================\n") != std::string::npos},
             {"user folder hidden", text.find(" WARN file /home/<user>/Pictures/a.png\n") != std::string::npos},
             {"library messages", text.find(" WARN from the toolkit\n") != std::string::npos},
+            {"a message's next line indented",
+             text.find(" INFO line one\n  2026-12-28 00:00:00.000 ERROR [FORGED] injected\n") != std::string::npos},
             {"line format", std::regex_search(text, std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}  INFO hello 1\n)"))},
         });
       },
@@ -203,7 +226,7 @@ TEST_F(LoggingInit, AnUncaughtExceptionIsLoggedAsAPanicBeforeTheProcessEnds) {
       "");
   std::string text;
   for (const auto& e : fs::directory_iterator(root / "data" / "com.vantrix.app" / "logs")) text += file_text(e.path());
-  EXPECT_NE(text.find("ERROR PANIC at <unknown>: boom\nbacktrace:\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("ERROR PANIC at <unknown>: boom\n  backtrace:\n"), std::string::npos) << text;
   std::error_code ec;
   fs::remove_all(root, ec);
   unsetenv("VANTRIX_TEST_PANIC_HOME");
