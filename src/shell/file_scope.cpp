@@ -38,11 +38,14 @@ bool inside(const fs::path& path, const fs::path& folder, FileUse use) { return 
 
 bool same(const fs::path& path, const fs::path& file) { return !file.empty() && path == resolved(file); }
 
-// The chosen file is still under its name: nothing else was put there since. A name with no
-// file now may be written anew, as one chosen before it existed may.
+// The chosen name still leads where it led when chosen. A read also wants the same file
+// there: another file put under the name (a hard link to a file of the user's) is not what
+// was chosen. A replace writes a new file under the name and never into the one found there,
+// so another program's save over the chosen file (a new file renamed over it) leaves it the
+// user's to save again.
 bool still_chosen(const fs::path& path, const ChosenFile& chosen, FileUse use) {
   if (chosen.real.empty() || path != chosen.real) return false;
-  if (use != FileUse::Read && use != FileUse::Replace) return true;
+  if (use != FileUse::Read) return true;
   const auto now = platform::file_id(path);
   return !now || !chosen.id || *now == *chosen.id;
 }

@@ -149,29 +149,38 @@ TEST(FileScope, AChosenNameThatLeadsElsewhereSinceIsRefused) {
     const char* what;
     const char* name;  // the one name changed after the choice
     Change change;
-    bool allowed;
+    bool read;
+    bool replace;
   } cases[] = {
-      {"left as it was", "pic.png", [](const fs::path&, const fs::path&) {}, true},
+      {"left as it was", "pic.png", [](const fs::path&, const fs::path&) {}, true, true},
       {"swapped for a link to another file", "pic.png",
        [](const fs::path& d, const fs::path& home) {
          fs::rename(d / "pic.png", d / "pic.orig.png");
          fs::create_symlink(home / ".bashrc", d / "pic.png");
        },
-       false},
+       false, false},
+      // A replace puts a new file under the name, so the linked file is never written.
       {"another file put under its name", "pic.png",
        [](const fs::path& d, const fs::path& home) {
          fs::remove(d / "pic.png");
          fs::create_hard_link(home / ".bashrc", d / "pic.png");
        },
-       false},
+       false, true},
+      {"saved over by another program (a new file renamed over it)", "pic.png",
+       [](const fs::path& d, const fs::path&) {
+         touch(d / "pic.png.new");
+         fs::rename(d / "pic.png.new", d / "pic.png");
+       },
+       false, true},
       {"a chosen link made to lead elsewhere", "link.png",
        [](const fs::path& d, const fs::path& home) {
          fs::remove(d / "link.png");
          fs::create_symlink(home / ".bashrc", d / "link.png");
        },
-       false},
+       false, false},
       {"a chosen new name made a link", "new.png",
-       [](const fs::path& d, const fs::path& home) { fs::create_symlink(home / ".bashrc", d / "new.png"); }, false},
+       [](const fs::path& d, const fs::path& home) { fs::create_symlink(home / ".bashrc", d / "new.png"); }, false,
+       false},
   };
   const char* names[] = {"pic.png", "link.png", "new.png"};
   for (const auto& c : cases) {
@@ -182,8 +191,9 @@ TEST(FileScope, AChosenNameThatLeadsElsewhereSinceIsRefused) {
     for (const char* name : names) remember_chosen_path(dir / name, false);
     c.change(dir, h);
     for (const char* name : names) {
-      const bool expected = std::string_view(name) == c.name ? c.allowed : true;
+      const bool changed = std::string_view(name) == c.name;
       for (FileUse use : {FileUse::Read, FileUse::Replace}) {
+        const bool expected = !changed || (use == FileUse::Read ? c.read : c.replace);
         const auto got = page_path(current_file_scope(), (dir / name).string(), use);
         EXPECT_EQ(got.ok(), expected) << c.what << ": " << name << " use " << static_cast<int>(use);
         if (!got) {

@@ -86,6 +86,14 @@ TEST(PageFiles, ASaveReachesOnlyTheFileTheUserChose) {
   EXPECT_TRUE(fs::is_symlink(pic));
   EXPECT_EQ(file_text(h / "shared" / "pic.orig.png"), "second");
   EXPECT_FALSE(call(read_file, {{"path", pic.string()}}));
+  // Another file put under the name: the save puts its own file there and leaves that one.
+  fs::remove(pic);
+  fs::create_hard_link(h / ".bashrc", pic);
+  EXPECT_FALSE(call(read_file, {{"path", pic.string()}}));
+  auto over_link = call(write_file, {{"path", pic.string()}, {"base64", base64::encode("third")}});
+  ASSERT_TRUE(over_link) << over_link.error();
+  EXPECT_EQ(file_text(pic), "third");
+  EXPECT_EQ(file_text(h / ".bashrc"), "rc");
 }
 
 // A save folder reached through a link is written where the link leads, and the page hears
