@@ -73,6 +73,8 @@ class LongChild {
   void interrupt();
   // Kills the child's whole group and reaps it; its exit code.
   int kill();
+  // The process that leads the child's group and stands for it: an interrupt sent to it
+  // reaches the program, and it ends with the program's exit code.
   int pid() const { return pid_; }
 
  private:

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -236,11 +237,108 @@ Result<pid_t> on_lasting_thread(std::function<Result<pid_t>()> start) {
   return answer.get();
 }
 
+// What the keeper of a tied child needs, all made before the fork: after it the keeper makes
+// plain system calls only, since the fork copied one thread of a process with many.
+struct TiedStart {
+  const char* program;
+  char* const* argv;
+  char* const* envp;
+  int in_fd;
+  int err_fd;      // -1: nowhere
+  int report_fd;   // the write end of the pipe that carries the start's error
+  pid_t parent;    // the program
+  int open_limit;  // how far descriptors are closed one by one when the system cannot close a range
+};
+
+// The keeper's parent-death signal: set apart from the interrupt the program itself sends.
+constexpr int kProgramEnded = SIGUSR1;
+// Where the keeper and the encoder find the report pipe, after the descriptors they need.
+constexpr int kReportFd = 3;
+
+[[noreturn]] void report_failure() {
+  const int e = errno;
+  (void)!::write(kReportFd, &e, sizeof e);
+  _exit(127);
+}
+
+// The keeper ends as the encoder did: the same exit code, 128 + signal for a killed one, as
+// LongChild reads it.
+[[noreturn]] void end_as(int status) {
+  _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0));
+}
+
+// The child of the program's fork. The system sends a child its parent-death signal anew each
+// time it hands the child from an ending thread to another thread still alive, so a dying
+// program with many threads sends it several times, and an encoder takes a second interrupt
+// as "stop at once" and leaves its file unfinished. This keeper takes the program's death
+// signals and passes the first on as one interrupt; its encoder, tied to the keeper, which
+// has one thread, is interrupted once should the keeper itself be killed.
+[[noreturn]] void keep(const TiedStart& s) {
+  // Blocked before anything can send them, and taken in order below.
+  sigset_t taken;
+  sigemptyset(&taken);
+  sigaddset(&taken, SIGINT);
+  sigaddset(&taken, kProgramEnded);
+  sigaddset(&taken, SIGCHLD);
+  sigprocmask(SIG_SETMASK, &taken, nullptr);
+  setpgid(0, 0);
+  prctl(PR_SET_PDEATHSIG, kProgramEnded);
+  if (getppid() != s.parent) _exit(127);  // the program ended before the signal was set
+  // The program's handlers and ignored signals are not the keeper's nor the encoder's: an
+  // outsider's SIGTERM ends the keeper, and with it, interrupted, the encoder.
+  struct sigaction standard {};
+  standard.sa_handler = SIG_DFL;
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (sig != SIGKILL && sig != SIGSTOP) sigaction(sig, &standard, nullptr);
+  }
+  const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  dup2(s.in_fd, 0);
+  dup2(null, 1);
+  dup2(s.err_fd >= 0 ? s.err_fd : null, 2);
+  if (s.report_fd != kReportFd) dup3(s.report_fd, kReportFd, O_CLOEXEC);
+  // The keeper outlives the program for as long as the encoder finishes its file: it must
+  // not hold the program's sockets, pipes and locks open meanwhile.
+  if (::syscall(SYS_close_range, kReportFd + 1, ~0U, 0) != 0) {
+    for (int fd = kReportFd + 1; fd < s.open_limit; ++fd) ::close(fd);
+  }
+  const pid_t keeper = getpid();
+  const pid_t encoder = _Fork();
+  if (encoder < 0) report_failure();
+  if (encoder == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGINT);
+    if (getppid() != keeper) _exit(127);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    execve(s.program, s.argv, s.envp);
+    report_failure();
+  }
+  // The start's report ends once the encoder's copy closes at its start; its input and error
+  // output are the encoder's alone.
+  for (int fd = 0; fd <= kReportFd; ++fd) ::close(fd);
+  bool interrupted = false;
+  for (;;) {
+    siginfo_t info;
+    const int sig = sigwaitinfo(&taken, &info);
+    // The program's interrupts are passed on; its death once, unless it had interrupted the
+    // encoder already, which is then finishing its file.
+    if (sig == SIGINT || (sig == kProgramEnded && !interrupted)) {
+      ::kill(encoder, SIGINT);
+      interrupted = true;
+    }
+    int status = 0;
+    const pid_t got = ::waitpid(encoder, &status, WNOHANG);
+    if (got == encoder) end_as(status);
+    if (got < 0 && errno == ECHILD) _exit(127);
+  }
+}
+
 // Starts the program in a process group of its own with `in_fd` as its input and `err_fd` (or
 // nothing) as its error output, set to be interrupted (SIGINT) once the program ends without
 // having stopped it: after a crash or a kill, an encoder would otherwise go on recording the
-// screen with no one left to stop it. Interrupted, it finishes its file. Runs on the lasting
-// thread. Between the fork and the program's start the child makes plain system calls only.
+// screen with no one left to stop it. Interrupted, it finishes its file. The pid answered is
+// the keeper's, which leads the group, passes the program's interrupts on to the encoder and
+// ends with its exit code. Runs on the lasting thread.
 Result<pid_t> spawn_tied(const std::filesystem::path& program, const std::vector<std::string>& args, int in_fd,
                          int err_fd) {
   Argv argv(program, args);
@@ -249,26 +347,12 @@ Result<pid_t> spawn_tied(const std::filesystem::path& program, const std::vector
   if (pipe2(fds, O_CLOEXEC) != 0) return Error{errno_text(errno)};
   Pipe report;  // the start's error, when there is one
   report.read = fds[0], report.write = fds[1];
-  const pid_t parent = getpid();
+  const long open_max = sysconf(_SC_OPEN_MAX);
+  const TiedStart start{argv.name.c_str(), argv.list.data(), envp.data(), in_fd,
+                        err_fd, report.write, getpid(), int(std::clamp(open_max, 1024L, long(INT_MAX)))};
   const pid_t pid = fork();
   if (pid < 0) return Error{errno_text(errno)};
-  if (pid == 0) {
-    setpgid(0, 0);
-    prctl(PR_SET_PDEATHSIG, SIGINT);
-    if (getppid() != parent) _exit(127);  // the program ended before the signal was set
-    const int null = ::open("/dev/null", O_WRONLY);
-    dup2(in_fd, 0);
-    dup2(null, 1);
-    dup2(err_fd >= 0 ? err_fd : null, 2);
-    signal(SIGPIPE, SIG_DFL);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    execve(argv.name.c_str(), argv.list.data(), envp.data());
-    const int e = errno;
-    (void)!::write(report.write, &e, sizeof e);
-    _exit(127);
-  }
+  if (pid == 0) keep(start);
   setpgid(pid, pid);  // also here, so that the group exists before anyone signals it
   ::close(std::exchange(report.write, -1));
   int failure = 0;

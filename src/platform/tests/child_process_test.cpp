@@ -183,6 +183,99 @@ TEST(LongChild, IsInterruptedWhenTheProgramDiesWithoutStoppingIt) {
   if (!interrupted) kill(-std::stoi(file_text(mark.string() + ".pid")), SIGKILL);
 }
 
+namespace {
+
+const char* kManyThreadedVar = "VANTRIX_TEST_MANY_THREADED_PROGRAM_DIR";
+const char* kCounterVar = "VANTRIX_TEST_INTERRUPT_COUNTER_DIR";
+
+volatile sig_atomic_t interrupts_seen = 0;
+
+// Waits for the file to exist, at most `limit`.
+bool file_appears(const std::filesystem::path& p, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!std::filesystem::exists(p) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+  return std::filesystem::exists(p);
+}
+
+// As the tied child of the test below, this binary counts the interrupts it receives and,
+// once it has seen one and the test says that the program is gone ("go"), writes the count.
+// An interrupt still pending then has been counted: it is handled on the way back from the
+// call that finds "go".
+[[maybe_unused]] const bool kRunAsInterruptCounter = [] {
+  const char* dir = getenv(kCounterVar);
+  if (!dir) return false;
+  const std::filesystem::path d = dir;
+  struct sigaction count {};
+  count.sa_handler = [](int) { interrupts_seen = interrupts_seen + 1; };
+  sigaction(SIGINT, &count, nullptr);
+  std::ofstream(d / "ready").close();
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while ((interrupts_seen == 0 || !std::filesystem::exists(d / "go")) && std::chrono::steady_clock::now() < deadline) {
+    ::usleep(10000);
+  }
+  std::ofstream(d / "count.part") << int(interrupts_seen);
+  std::filesystem::rename(d / "count.part", d / "count");
+  _exit(0);
+}();
+
+// As the program of the test below, this binary starts the tied child from a passing thread,
+// keeps many other threads, and dies as a kill ends the program: the system hands the child
+// from each ending thread to one still alive before the process is gone.
+[[maybe_unused]] const bool kRunAsManyThreadedDyingProgram = [] {
+  const char* dir = getenv(kManyThreadedVar);
+  if (!dir) return false;
+  const std::filesystem::path d = dir;
+  unsetenv(kManyThreadedVar);
+  setenv(kCounterVar, dir, 1);
+  std::optional<platform::LongChild> child;
+  std::thread([&] {
+    auto started = platform::LongChild::start({std::filesystem::read_symlink("/proc/self/exe"), {}, {}});
+    if (started) child.emplace(std::move(*started));
+  }).join();
+  if (!child) _exit(1);
+  std::ofstream(d / "pid") << child->pid();
+  for (int i = 0; i < 32; ++i) {
+    std::thread([] {
+      for (;;) ::pause();
+    }).detach();
+  }
+  if (!file_appears(d / "ready", 10s)) _exit(1);
+  raise(SIGKILL);
+  return true;
+}();
+
+}  // namespace
+
+// An encoder takes a second interrupt as "stop at once" and leaves its file unfinished: the
+// death of a program with many threads interrupts the child once. How many threads the child
+// passes through on the way varies from death to death, so several deaths are looked at.
+TEST(LongChild, IsInterruptedOnceWhenAProgramWithManyThreadsDies) {
+  TempHome home;
+  for (int trial = 0; trial < 3; ++trial) {
+    const auto dir = home.root() / std::to_string(trial);
+    std::filesystem::create_directory(dir);
+    const pid_t program = fork();
+    ASSERT_GE(program, 0);
+    if (program == 0) {
+      setenv(kManyThreadedVar, dir.c_str(), 1);
+      execl("/proc/self/exe", "/proc/self/exe", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(program, &status, 0), program);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    // Every interrupt the program's death sends has been sent by now.
+    std::ofstream(dir / "go").close();
+    const bool counted = file_appears(dir / "count", 10s);
+    EXPECT_TRUE(counted) << "trial " << trial << ": the child of a killed program was never interrupted";
+    if (!counted) {
+      kill(-std::stoi(file_text(dir / "pid")), SIGKILL);
+      break;
+    }
+    EXPECT_EQ(file_text(dir / "count"), "1") << "trial " << trial;
+  }
+}
+
 // The program ignores a broken pipe for itself; a program it starts, by each of the three
 // roads, gets the default back (a `producer | head` of its own would otherwise run on).
 TEST(ChildProcesses, StartWithTheDefaultHandlingOfABrokenPipe) {
