@@ -87,16 +87,19 @@ class X11ScreenCapture final : public ScreenCapture {
           out.push_back({it.data->x, it.data->y, it.data->width, it.data->height});
       }
     }
-    if (out.empty()) out.push_back({0, 0, screen_->width_in_pixels, screen_->height_in_pixels});
+    if (out.empty()) out.push_back(root_rect(xcb_get_geometry(conn_, screen_->root)));
     return out;
   }
 
   std::optional<geometry::Rect> virtual_desktop() override {
+    // Asked before the monitors, so that both answers come in one round trip.
+    const xcb_get_geometry_cookie_t root_asked = xcb_get_geometry(conn_, screen_->root);
     auto box = bounding_box(monitors());
+    const geometry::Rect root = root_rect(root_asked);
     if (!box) return std::nullopt;
     // The root window is the most the server can copy; monitors never reach beyond it.
-    int32_t right = std::min<int32_t>(box->x + box->width, screen_->width_in_pixels);
-    int32_t bottom = std::min<int32_t>(box->y + box->height, screen_->height_in_pixels);
+    int32_t right = std::min<int32_t>(box->x + box->width, root.width);
+    int32_t bottom = std::min<int32_t>(box->y + box->height, root.height);
     box->x = std::max(box->x, 0), box->y = std::max(box->y, 0);
     box->width = right - box->x, box->height = bottom - box->y;
     if (box->width < 1 || box->height < 1) return std::nullopt;
@@ -187,6 +190,14 @@ class X11ScreenCapture final : public ScreenCapture {
   }
 
  private:
+  // The root window's size as the server has it now. The connection's setup holds the size
+  // at connect time only and is never updated when the screen is resized (RandR: a monitor
+  // plugged in or a resolution changed), so it serves only when the server cannot answer.
+  geometry::Rect root_rect(xcb_get_geometry_cookie_t asked) {
+    Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(conn_, asked, nullptr));
+    if (!g) return {0, 0, screen_->width_in_pixels, screen_->height_in_pixels};
+    return {0, 0, g->width, g->height};
+  }
   xcb_atom_t atom(const char* name) {
     Reply<xcb_intern_atom_reply_t> r(
         xcb_intern_atom_reply(conn_, xcb_intern_atom(conn_, 0, static_cast<uint16_t>(strlen(name)), name), nullptr));

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "platform/screen_capture.h"
@@ -235,6 +237,36 @@ TEST_F(X11Fixture, ReadsTheCursorAndTheMonitors) {
   auto monitors = capture->monitors();
   ASSERT_FALSE(monitors.empty());
   EXPECT_EQ(nearest_monitor(monitors, {123, 45}), monitors.front());
+}
+
+// A screen that grows after the capture opened (a monitor plugged in): the capture reads the
+// size it has now, not the size the connection was told of when it opened.
+TEST_F(X11Fixture, FollowsTheScreenWhenItGrowsAfterTheCaptureOpened) {
+  const geometry::Rect full{0, 0, screen->width_in_pixels, screen->height_in_pixels};
+  const std::string full_mode = std::to_string(full.width) + "x" + std::to_string(full.height);
+  ASSERT_EQ(std::system("xrandr --newmode vx_small 10 640 641 642 643 480 481 482 483 && "
+                        "xrandr --addmode screen vx_small && xrandr --output screen --mode vx_small"),
+            0);
+  auto opened_small = open_screen_capture();
+  // The capture's connection and the one that resized are read by the server in their own time.
+  auto desktop_becomes = [&](const geometry::Rect& want) {
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+         std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(std::chrono::milliseconds(5)))
+      if (opened_small->virtual_desktop() == want) return true;
+    return false;
+  };
+  EXPECT_TRUE(desktop_becomes({0, 0, 640, 480}));
+
+  ASSERT_EQ(std::system(("xrandr --output screen --mode " + full_mode).c_str()), 0);
+  EXPECT_TRUE(desktop_becomes(full)) << "the desktop kept the size the capture opened with";
+  EXPECT_EQ(opened_small->monitors(), std::vector<geometry::Rect>{full});
+  set_root_colour(0x22aa44);
+  auto desk = opened_small->virtual_desktop().value_or(geometry::Rect{});
+  ASSERT_EQ(desk, full);
+  auto grab = opened_small->grab(desk);
+  ASSERT_TRUE(grab.ok()) << grab.error();
+  EXPECT_EQ(pixel(*grab, grab->width - 1, grab->height - 1), 0x22aa44u) << "the part the screen grew by";
+  (void)std::system("xrandr --delmode screen vx_small; xrandr --rmmode vx_small");
 }
 
 TEST(MonitorHelpers, BoundingBoxAndNearestMonitor) {
