@@ -2,7 +2,8 @@
 // letting real clicks through to the window below while only the bar takes them, a real
 // click on the bar's stop button, the result card's facts, the file in the recordings folder,
 // frames of the file holding only the recorded desktop (no bar, no frame), and a real Escape
-// discarding a second recording. Screenshots of
+// discarding a second recording, and a recording whose region the screen lost ending with the
+// encoder's reason. Screenshots of
 // the armed state, the running bar and the card go to the output folder.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -25,6 +26,11 @@ const REGION = { x: 100, y: 120, w: 400, h: 300 };
 const RECORDINGS = join(process.env.HOME, 'Videos', 'Vantrix');
 // The bar's "hh:mm:ss" in seconds.
 const seconds = (text) => text.split(':').reduce((acc, part) => acc * 60 + Number(part), 0);
+const logText = () => {
+  const logs = join(process.env.XDG_DATA_HOME, 'com.vantrix.app', 'logs');
+  return readdirSync(logs).filter((f) => f.endsWith('.log')).map((f) => readFileSync(join(logs, f), 'utf8')).join('\n');
+};
+const errorDialog = () => run('xdotool', ['search', '--onlyvisible', '--name', '^Error$']).trim().split('\n')[0];
 let encoderAnsweredAt = 0;
 // Away from the region, on the test window (300 × 200 at 800, 450).
 const TARGET = { x: 950, y: 560 };
@@ -166,6 +172,42 @@ try {
     await app.session.waitFor(O(`return !s.recording && s.recPhase === 'idle' && !s.recSave.show && !o.presenter.presenting;`),
       'the recording discarded and the capture ended', 60000);
     assert.deepEqual(readdirSync(RECORDINGS).sort(), kept);
+  });
+
+  // The screen shrinks under a running recording (a monitor unplugged) and the recorded region
+  // is no longer on it: the encoder's grab fails and it ends by itself.
+  await check('a recording whose encoder ends by itself ends and says why', async () => {
+    const kept = readdirSync(RECORDINGS).sort();
+    const saved = (logText().match(/\[录屏\] 停止 → /g) ?? []).length;
+    const FAR = { x: 800, y: 480, w: 300, h: 200 };
+    // The page leaves a discarded recording before its capture has ended; a capture asked for
+    // meanwhile would be refused as a second one.
+    const last = await inOverlay('return o.presenter?.captureId ?? 0;');
+    await waitUntil(() => logText().includes(`[截图] 会话结束 capture_id=${last} `), 'the last capture to end');
+    overlay = await captureRegion(app, FAR, 'rec');
+    await app.session.waitFor(O(`return s.recPhase === 'armed';`), 'the armed region');
+    await inOverlay('s.micOn = false; s.spkOn = false; return true;');
+    await clickOn(app.session, '[data-action="rec-start"]');
+    await app.session.waitFor(O(`return s.recording && s.countdown === 0 && s.recTime !== '00:00:00';`), 'the recording to run', 60000);
+    run('xrandr', ['--newmode', 'vx_small', '10', '640', '641', '642', '643', '400', '401', '402', '403']);
+    run('xrandr', ['--addmode', 'screen', 'vx_small']);
+    run('xrandr', ['--output', 'screen', '--mode', 'vx_small']);
+    try {
+      await app.session.waitFor(O(`return !s.recording && s.recPhase === 'idle' && !s.recSave.show;`),
+        'the recording to end without a stop', 60000);
+      const dialog = await waitUntil(() => errorDialog(), 'the error dialog', 30000);
+      shot('encoder-ended');
+      await waitUntil(() => logText().includes('[录屏] 停止失败: 录制失败: '), 'the failed stop in the log');
+      const log = logText();
+      assert.ok(log.includes('[录屏] ffmpeg 录制中自行退出'), 'the encoder\'s own end is logged');
+      assert.equal((log.match(/\[录屏\] 停止 → /g) ?? []).length, saved, 'no recording logged as saved');
+      assert.match(log.split('[录屏] 停止失败: ').pop().split('\n')[0], /录制内容保留在: /);
+      run('xdotool', ['windowactivate', '--sync', dialog, 'key', 'Return']);
+      await waitUntil(() => { try { errorDialog(); return false; } catch { return true; } }, 'the dialog closed');
+    } finally {
+      run('xrandr', ['--output', 'screen', '--mode', '1280x800']);
+    }
+    assert.deepEqual(readdirSync(RECORDINGS).sort(), kept, 'nothing saved as a recording');
   });
 } finally {
   await stop(app);

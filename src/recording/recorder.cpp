@@ -13,12 +13,15 @@
 #include <list>
 #include <mutex>
 #include <optional>
+#include <stop_token>
+#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
 #include "audio/capture.h"
+#include "events/events.h"
 #include "platform/child_process.h"
 #include "platform/folders.h"
 #include "platform/fs.h"
@@ -42,6 +45,8 @@ using namespace std::chrono_literals;
 constexpr auto kFirstFrameWait = 10s;
 constexpr auto kFinishWait = 60s;
 constexpr auto kInterruptWait = 10s;
+// How often a running encoder is looked at for an end nobody asked for.
+constexpr auto kWatchEvery = 200ms;
 // Once the program's exit has stopped the making of a file, how long it waits for the making
 // to give up and clear its partial file.
 constexpr auto kExitStopWait = 2s;
@@ -70,6 +75,8 @@ struct ActiveRecording {
   std::string fail_stage;      // the end's step that failed: "gif_transcode" or "mux"; empty for the rest
   std::string encoder_failure;  // the last words of the first stretch's encoder that failed its file
   std::optional<uint64_t> transcode_ms;
+  uint64_t serial = 0;     // tells this recording from the next one
+  std::jthread watcher;    // looks for an encoder that ends on its own; stopped with the recording
 };
 
 // A stopped recording whose file is still being made (the encoder's end, joining, GIF pass,
@@ -82,10 +89,14 @@ struct Finishing {
 
 struct Recorder {
   std::mutex mu;
+  // Only the watcher's stop wakes it early. It outlives `active`, whose watcher is stopped
+  // and joined when the recording goes.
+  std::condition_variable_any watch_wake;
   std::optional<ActiveRecording> active;
   std::list<Finishing> finishing;
   std::condition_variable finishing_ended;
   std::atomic<bool> stop_finishing{false};  // set by the exit: the passes under way are ended
+  uint64_t started = 0;                     // recordings started, for their serials
 };
 
 Recorder& recorder() {
@@ -210,6 +221,9 @@ void end_stretch(ActiveRecording& r, std::chrono::milliseconds finish_wait = kFi
   if (!r.child) return;
   platform::LongChild& c = *r.child;
   const Clock::time_point asked = Clock::now();
+  // An encoder that ended before it was asked to stopped grabbing on its own (the recorded
+  // area left the screen, a crash): its file ends there, whatever its exit code says.
+  const bool ended_unasked = c.poll().has_value();
   c.send("q");
   std::optional<int> code = c.wait_for(finish_wait);
   // After "q" the encoder exits with 0 once its file is whole; after our interrupt (255) or
@@ -235,16 +249,36 @@ void end_stretch(ActiveRecording& r, std::chrono::milliseconds finish_wait = kFi
     }
     // A file the encoder could not write to its end (a full disk) may still play, cut short
     // where the writing stopped: the stop must not answer it as the recording.
-    if (r.encoder_failure.empty() && ((!signalled && *code != 0) || file_left_unfinished(log))) {
+    if (r.encoder_failure.empty() && (ended_unasked || (!signalled && *code != 0) || file_left_unfinished(log))) {
       r.encoder_failure = failure_lines(log, 4);
       if (r.encoder_failure.empty()) r.encoder_failure = fmt::format("ffmpeg 退出码 {}", *code);
-      spdlog::error("[录屏] ffmpeg 未能写完录像: 退出码={} {}", *code, r.encoder_failure);
+      if (ended_unasked) spdlog::error("[录屏] ffmpeg 录制中自行退出: 退出码={} {}", *code, r.encoder_failure);
+      else spdlog::error("[录屏] ffmpeg 未能写完录像: 退出码={} {}", *code, r.encoder_failure);
     }
   }
   set_audio_paused(r, true, end);
   if (!r.stretches.empty() && size_of(r.stretches.back().video) == 0) {
     remove_quietly(r.stretches.back().video);
     r.stretches.pop_back();
+  }
+}
+
+// Looks at the running encoder of one recording until the recording ends. An encoder that
+// ends while nobody asked it to ends its stretch as failed at once, and the pages are told,
+// so that the recording ends and says why instead of counting on over a file that stopped.
+void watch_encoder(std::stop_token stop, uint64_t serial) {
+  Recorder& rec = recorder();
+  std::unique_lock lock(rec.mu);
+  for (;;) {
+    rec.watch_wake.wait_for(lock, stop, kWatchEvery, [] { return false; });
+    if (stop.stop_requested() || !rec.active || rec.active->serial != serial) return;
+    ActiveRecording& r = *rec.active;
+    if (!r.child || !r.child->poll()) continue;
+    end_stretch(r);
+    const std::string reason = r.encoder_failure;
+    lock.unlock();
+    events::emit_all(kEncoderEndedEvent, {{"reason", reason}});
+    lock.lock();
   }
 }
 
@@ -493,7 +527,11 @@ Result<std::string> start_record(const StartRequest& request) {
                r.plan.final_ext, r.plan.gif, r.plan.rate);
   report_started(r.plan, r.encoder);
   std::string answer = r.out_path.string();
+  r.serial = ++rec.started;
+  const uint64_t serial = r.serial;
   rec.active = std::move(r);
+  // It waits for this lock, so it first looks once the recording is in place.
+  rec.active->watcher = std::jthread(watch_encoder, serial);
   return answer;
 }
 

@@ -16,6 +16,11 @@ namespace recording {
 // thread.
 Result<std::string> start_record(const StartRequest& request);
 
+// Sent to the pages when the encoder of a running recording ended without being asked to (the
+// recorded area left the screen, a crash), with {"reason": the encoder's last words}. The
+// recording is still there: its stop answers the failure and keeps what was recorded.
+inline constexpr char kEncoderEndedEvent[] = "record-encoder-ended";
+
 // Ends the recording: the encoder is asked to finish, the captures stop, and the GIF pass or
 // the sound mux make the finished file, whose path is answered ("" after a discard). A
 // file that cannot be played is never answered; when a step fails, the recorded material

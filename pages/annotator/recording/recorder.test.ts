@@ -262,6 +262,26 @@ describe('stopping', () => {
     expect(h.dialogs).toEqual(['dlg.recStopFail {"msg":"文件不可播放"}']);
     expect(h.host.finishCapture).toHaveBeenCalled();
   });
+
+  it('ends the recording with the encoder\'s reason when the encoder ended on its own', async () => {
+    const failure = '录制失败: Cannot get the image data；录制内容保留在: /run/v/Vantrix-rec-1.mp4';
+    const h = harness({ stop_record: new Error(failure) });
+    await armAndStart(h);
+    await h.advance(1000);
+    await h.rec.encoderEnded();
+    expect(h.names()).toEqual(['enter_record_overlay', 'start_record', 'stop_record', 'leave_record_overlay']);
+    expect(h.calls.find((c) => c[0] === 'stop_record')![1]).toEqual({ discard: false });
+    expect(h.store.recording).toBe(false);
+    expect(h.store.recPhase).toBe('idle');
+    expect(h.dialogs).toEqual([failure]);
+    expect(h.host.finishCapture).toHaveBeenCalled();
+    const shown = h.store.recTime;
+    await h.advance(2000);
+    expect(h.store.recTime).toBe(shown);
+    // Told again, or after the user's own stop: nothing more to end.
+    await h.rec.encoderEnded();
+    expect(h.names().filter((n) => n === 'stop_record')).toHaveLength(1);
+  });
 });
 
 describe('the result card', () => {

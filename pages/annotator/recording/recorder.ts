@@ -446,7 +446,18 @@ export class Recorder {
 
   // ---- stop ----------------------------------------------------------------------------------
 
-  async stop(discard: boolean): Promise<void> {
+  stop(discard: boolean): Promise<void> {
+    return this.end(discard, (msg) => this.h.t('dlg.recStopFail', { msg }));
+  }
+
+  // The encoder ended by itself (the recorded area left the screen): the recording ends as a
+  // stop ends it, and the user is told what the stop answers, the encoder's reason and where
+  // the part recorded is kept, instead of the bar counting on over a file that stopped.
+  encoderEnded(): Promise<void> {
+    return this.end(false, (msg) => msg);
+  }
+
+  private async end(discard: boolean, failureText: (msg: string) => string): Promise<void> {
     const s = this.s;
     if (!s.recording) return;
     if (this.tick) this.h.clearTimer(this.tick);
@@ -465,7 +476,7 @@ export class Recorder {
     } catch (e) {
       await this.quiet(this.h.call('leave_record_overlay'));
       await this.h.finishCapture();
-      await this.h.messageDialog(this.h.t('dlg.recStopFail', { msg: errText(e) }), this.h.t('dlg.errorTitle'), 'error');
+      await this.h.messageDialog(failureText(errText(e)), this.h.t('dlg.errorTitle'), 'error');
       return;
     }
     if (discard) {

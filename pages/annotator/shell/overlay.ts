@@ -422,6 +422,7 @@ export class Overlay implements Surface {
     this.mounted = true;
     this.installStageHandlers();
     this.unlisten.push(listen<unknown>('uia-anim-changed', (v) => { this.hoverMs = hoverAnimFrom(v); }));
+    this.unlisten.push(listen<unknown>('record-encoder-ended', () => void this.recorder.encoderEnded()));
     this.presenter = mountPresenter(els.stage, this, () => this.warmUp());
   }
 

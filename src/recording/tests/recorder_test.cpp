@@ -8,8 +8,12 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
+#include "events/events.h"
 #include "support/log_capture.h"
 #include "support/telemetry_probe.h"
 #include "support/temp_home.h"
@@ -36,9 +40,11 @@ bool eventually(Ready ready, std::chrono::milliseconds limit = 30s) {
 // frame (unless VX_FAKE_FRAME is 0), names its output and ends on "q", the first stretch's
 // grab then with the words VX_FAKE_LAST_WORDS and the code VX_FAKE_EXIT (0 unless told); with
 // VX_FAKE_GIF_RELEASE set, the GIF pass writes half of its file, makes "<that path>.started"
-// and writes the rest only once the file of that path exists; every other run of the encoder
-// (probes, joining, GIF pass, mux) fails, the joining after writing part of its file, and the
-// checker can read only a whole GIF.
+// and writes the rest only once the file of that path exists; with VX_FAKE_ENDS_ITSELF set,
+// the screen grab does not wait for "q" but ends with its last words and the code 0 once the
+// file of that path exists, as one whose recorded area left the screen; every other run of
+// the encoder (probes, joining, GIF pass, mux) fails, the joining after writing part of its
+// file, and the checker can read only a whole GIF.
 class FakeEncoder : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -56,6 +62,10 @@ class FakeEncoder : public ::testing::Test {
                   "case \" $* \" in *\" x11grab \"*) ;; *) echo 'no such pass' >&2; exit 1 ;; esac\n"
                   "[ \"$VX_FAKE_FRAME\" = 0 ] || printf frame > \"$out\"\n"
                   "echo \"Output #0, to '$out':\" >&2\n"
+                  "if [ -n \"$VX_FAKE_ENDS_ITSELF\" ]; then\n"
+                  "  while [ ! -e \"$VX_FAKE_ENDS_ITSELF\" ]; do sleep 0.02; done\n"
+                  "  echo \"$VX_FAKE_LAST_WORDS\" >&2; exit 0\n"
+                  "fi\n"
                   "head -c 1 >/dev/null\n"
                   "case \"$out\" in *-part*) exit 0 ;; esac\n"
                   "[ -z \"$VX_FAKE_LAST_WORDS\" ] || echo \"$VX_FAKE_LAST_WORDS\" >&2\n"
@@ -75,6 +85,8 @@ class FakeEncoder : public ::testing::Test {
     unsetenv("VX_FAKE_LAST_WORDS");
     unsetenv("VX_FAKE_EXIT");
     unsetenv("VX_FAKE_GIF_RELEASE");
+    unsetenv("VX_FAKE_ENDS_ITSELF");
+    events::set_sink(nullptr);
   }
 
   // The files of a recording in the private folder, from the final path start_record answers.
@@ -174,6 +186,52 @@ TEST_F(FakeEncoder, AnEncoderThatCouldNotFinishItsFileFailsTheStopAndKeepsWhatWa
     ASSERT_EQ(media.size(), 1u) << c.what;
     EXPECT_EQ(media[0].props["result"], "failed") << c.what;
   }
+}
+
+// The encoder ends in the middle of a recording without being asked to: the pages are told at
+// once, with its reason, and the stop answers the failure and keeps what was recorded instead
+// of answering the file as if it held the whole recording.
+TEST_F(FakeEncoder, AnEncoderThatEndsOnItsOwnFailsTheRecordingAndThePagesAreTold) {
+  TelemetryProbe probe(true);
+  LogCapture log;
+  std::mutex mu;
+  std::vector<nlohmann::json> told;
+  events::set_sink([&](const std::string& name, const nlohmann::json& payload, const std::string&) {
+    std::lock_guard lock(mu);
+    if (name == kEncoderEndedEvent) told.push_back(payload);
+  });
+  const char* words = "[x11grab @ 0x5] Cannot get the image data event_error: response_type:0 error_code:8";
+  const fs::path release = home_.root() / "encoder-ends";
+  setenv("VX_FAKE_ENDS_ITSELF", release.c_str(), 1);
+  setenv("VX_FAKE_LAST_WORDS", words, 1);
+  StartRequest request;
+  request.spk = false;
+  auto out = start_record(request);
+  ASSERT_TRUE(out) << out.error();
+  std::ofstream(release) << "go";
+  EXPECT_TRUE(eventually([&] {
+    std::lock_guard lock(mu);
+    return !told.empty();
+  })) << "no page was told that the encoder ended";
+  EXPECT_TRUE(is_recording()) << "the stop still ends it";
+
+  auto done = stop_record(false);
+  ASSERT_FALSE(done) << "answered " << *done;
+  EXPECT_EQ(done.error().rfind("录制失败: ", 0), 0u) << done.error();
+  EXPECT_NE(done.error().find(words), std::string::npos) << done.error();
+  const fs::path kept = stretch_video(*out, ".mp4");
+  EXPECT_EQ(body(kept), "frame");
+  EXPECT_NE(done.error().find(kept.string()), std::string::npos) << done.error();
+  EXPECT_FALSE(fs::exists(*out));
+  {
+    std::lock_guard lock(mu);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].value("reason", std::string()).find(words), std::string::npos) << told[0].dump();
+  }
+  const auto media = probe.queued("media_capture");
+  ASSERT_EQ(media.size(), 1u);
+  EXPECT_EQ(media[0].props["result"], "failed");
+  EXPECT_EQ(log.count_containing("[录屏] 停止 →"), 0u) << "logged as a success";
 }
 
 TEST_F(FakeEncoder, AFailedJoinKeepsTheStretchesAndLeavesNoPartOfTheJoinedFile) {
