@@ -141,6 +141,21 @@ LogLevel level_from_settings_text(std::string_view file_text) {
   return parse_log_level(it->get<std::string>());
 }
 
+namespace {
+
+// An entry starts with its date, "YYYY-MM-DD".
+bool starts_like_an_entry(std::string_view line) {
+  constexpr std::string_view kDate = "0000-00-00";
+  if (line.size() < kDate.size()) return false;
+  for (size_t i = 0; i < kDate.size(); ++i) {
+    const bool digit = line[i] >= '0' && line[i] <= '9';
+    if (kDate[i] == '0' ? !digit : line[i] != kDate[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string continued_lines(std::string_view message) {
   const auto is_break = [](char c) { return c == '\n' || c == '\r'; };
   std::string out;
@@ -154,10 +169,9 @@ std::string continued_lines(std::string_view message) {
     if (c == '\r' && i + 1 < message.size() && message[i + 1] == '\n') ++i;
     out += '\n';
     if (i + 1 == message.size()) continue;
-    const char next = message[i + 1];
-    // A line that starts with white space already reads as part of the entry; an empty one
-    // cannot read as an entry.
-    if (next != ' ' && next != '\t' && !is_break(next)) out += "  ";
+    // Only a line that starts as an entry does ("2026-12-28 …") could be read as one; the
+    // program's own lines that go on (a panic's "backtrace:") stay as they are.
+    if (starts_like_an_entry(message.substr(i + 1))) out += "  ";
   }
   return out;
 }

@@ -51,9 +51,9 @@ LogLevel level_from_settings_text(std::string_view file_text);
 // The environment's directives when set and valid, else the level's filter.
 Filter initial_filter(const char* env_value, LogLevel setting);
 // The message as the log writes it: every line break in it (a CR, a LF or the two together)
-// becomes a LF, and a line after it that starts with no space or tab starts with two. A
-// message's text comes from outside too (a file name, a page, a child's output) and could
-// otherwise hold a line that reads like an entry of its own.
+// becomes a LF, and a line after it that starts with a date, as an entry does, starts with two
+// spaces. A message's text comes from outside too (a file name, a page, a child's output) and
+// could otherwise hold a line that reads like an entry of its own.
 std::string continued_lines(std::string_view message);
 
 }  // namespace logging

@@ -104,11 +104,13 @@ TEST(LogLines, AMessageGoesOnInIndentedLines) {
       {"one line", "one line"},
       {"line one\n2026-12-28 00:00:00.000 ERROR [FORGED] injected",
        "line one\n  2026-12-28 00:00:00.000 ERROR [FORGED] injected"},
-      {"photo\r2026-12-28 09:00:00.000 ERROR forged\r\n.png", "photo\n  2026-12-28 09:00:00.000 ERROR forged\n  .png"},
+      {"photo\r2026-12-28 09:00:00.000 ERROR forged\r\n.png", "photo\n  2026-12-28 09:00:00.000 ERROR forged\n.png"},
       {"[OCR错误] 退出码=1\n  CLI: /opt/glyphex\n  模型目录: /opt/models\n  stderr: bad input\n  stdout: 0 字节",
        "[OCR错误] 退出码=1\n  CLI: /opt/glyphex\n  模型目录: /opt/models\n  stderr: bad input\n  stdout: 0 字节"},
-      {"  stderr: first\nsecond\n\tthird", "  stderr: first\n  second\n\tthird"},
-      {"an empty line\n\nafter it", "an empty line\n\n  after it"},
+      {"  stderr: first\n2026-01-01 x\nsecond\n\tthird", "  stderr: first\n  2026-01-01 x\nsecond\n\tthird"},
+      {"PANIC at <unknown>: boom\nbacktrace:\n#0 main", "PANIC at <unknown>: boom\nbacktrace:\n#0 main"},
+      {"an empty line\n\n2026-12-28", "an empty line\n\n  2026-12-28"},
+      {"not a date\n2026-12-2 nor\n20261228", "not a date\n2026-12-2 nor\n20261228"},
       {"a break at the end\n", "a break at the end\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(logging::continued_lines(c.message), c.written) << c.message;
@@ -226,7 +228,7 @@ TEST_F(LoggingInit, AnUncaughtExceptionIsLoggedAsAPanicBeforeTheProcessEnds) {
       "");
   std::string text;
   for (const auto& e : fs::directory_iterator(root / "data" / "com.vantrix.app" / "logs")) text += file_text(e.path());
-  EXPECT_NE(text.find("ERROR PANIC at <unknown>: boom\n  backtrace:\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("ERROR PANIC at <unknown>: boom\nbacktrace:\n"), std::string::npos) << text;
   std::error_code ec;
   fs::remove_all(root, ec);
   unsetenv("VANTRIX_TEST_PANIC_HOME");
