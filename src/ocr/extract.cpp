@@ -1,6 +1,5 @@
 #include "ocr/extract.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -35,15 +34,9 @@ constexpr std::string_view kPicturePrefix = "vantrix_ocr_";
 // was on the screen, under a process id no later run has. A run lasts a minute at most, so a
 // picture ten minutes old is nobody's.
 void remove_left_pictures(const fs::path& dir) {
-  const std::time_t oldest_in_use = std::time(nullptr) - 600;
-  std::error_code ec;
-  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (name.rfind(kPicturePrefix, 0) != 0 || !name.ends_with(".png")) continue;
-    struct stat st {};
-    if (lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != getuid()) continue;
-    if (st.st_mtime < oldest_in_use) unlink(it->path().c_str());
-  }
+  platform::remove_old_files(
+      dir, [](std::string_view name) { return name.starts_with(kPicturePrefix) && name.ends_with(".png"); },
+      std::chrono::minutes(10));
 }
 
 std::string one(double ms) { return fmt::format("{:.1f}", ms); }

@@ -49,6 +49,12 @@ Status write_file_atomic(const std::filesystem::path& path, std::string_view byt
 // way in another process is left alone. Every failure is ignored.
 void remove_stale_temp_files(const std::filesystem::path& path, std::chrono::seconds min_age);
 
+// Removes the regular files of this user in `dir` whose name `named` accepts and that were
+// last changed at least `min_age` ago: what a killed process of ours left. Every failure is
+// ignored.
+void remove_old_files(const std::filesystem::path& dir, const std::function<bool(std::string_view name)>& named,
+                      std::chrono::seconds min_age);
+
 // Writes a new file and never replaces one: when `path` is taken, the first free name of
 // "stem_1.ext", "stem_2.ext", ... is used. The file appears whole or not at all. Answers the
 // path written.

@@ -72,18 +72,13 @@ Result<std::string> encode(const Settings& record, bool seal) {
   return dump_pretty(*tree);
 }
 
-// The file is replaced by a rename, which needs only the folder's permission: a file the
-// user made read-only is refused here, as writing into it would be.
-Status write_file(const fs::path& path, const std::string& bytes) {
-  if (auto err = platform::check_writable(path)) return err;
-  return platform::write_file_atomic(path, bytes, 0600);
-}
-
-// Forced resets write at once and drop any failure; the next load retries.
+// Forced resets write at once and drop any failure; the next load retries. A file the user
+// made read-only is left as it is.
 void write_reset(const fs::path& path, const Settings& record) {
+  if (platform::check_writable(path)) return;
   auto bytes = encode(record, true);
   if (!bytes) return;
-  (void)write_file(path, *bytes);
+  (void)platform::write_file_atomic(path, *bytes, 0600);
 }
 
 void open_credentials(Settings& s) {
@@ -187,12 +182,13 @@ Status save_settings(const Settings& record) {
   auto bytes = encode(record, true);
   if (!bytes) return "序列化设置失败: " + bytes.error();
   Loaded old = load_locked();
+  // The file is replaced by a rename, which needs only the folder's permission: a file the
+  // user made read-only is refused here, as writing into it would be, and stays where it is.
+  if (auto err = platform::check_writable(*path)) return "写入 settings.json 失败: " + *err;
   if (old.state == FileState::Unreadable) {
-    // A file the user made read-only stays where it is.
-    if (auto err = platform::check_writable(*path)) return "写入 settings.json 失败: " + *err;
     if (auto err = move_aside(*path)) return "写入 settings.json 失败: 无法保留原文件: " + *err;
   }
-  if (auto err = write_file(*path, *bytes)) return "写入 settings.json 失败: " + *err;
+  if (auto err = platform::write_file_atomic(*path, *bytes, 0600)) return "写入 settings.json 失败: " + *err;
   report_changes(old.record, record);
   return kOk;
 }

@@ -101,14 +101,17 @@ void add_once(std::vector<fs::path>& list, const fs::path& path) {
   if (std::find(list.begin(), list.end(), path) == list.end()) list.push_back(path);
 }
 
+std::vector<ChosenFile>::iterator find_chosen(const fs::path& real) {
+  return std::find_if(g_chosen_files.begin(), g_chosen_files.end(), [&](const ChosenFile& f) { return f.real == real; });
+}
+
 // The file as it is now under `real`, in place of what was remembered of it.
 void remember_file(const fs::path& real) {
   ChosenFile now{real, platform::file_id(real)};
-  auto it = std::find_if(g_chosen_files.begin(), g_chosen_files.end(), [&](const ChosenFile& f) { return f.real == real; });
-  if (it == g_chosen_files.end()) {
-    g_chosen_files.push_back(std::move(now));
-  } else {
+  if (auto it = find_chosen(real); it != g_chosen_files.end()) {
     *it = std::move(now);
+  } else {
+    g_chosen_files.push_back(std::move(now));
   }
 }
 
@@ -135,9 +138,7 @@ void remember_chosen_path(const fs::path& path, bool folder) {
 
 void remember_replaced_chosen(const fs::path& real) {
   std::lock_guard lock(g_chosen_mu);
-  if (std::any_of(g_chosen_files.begin(), g_chosen_files.end(), [&](const ChosenFile& f) { return f.real == real; })) {
-    remember_file(real);
-  }
+  if (find_chosen(real) != g_chosen_files.end()) remember_file(real);
 }
 
 void remember_made_beside_chosen(const fs::path& asked, const fs::path& written) {

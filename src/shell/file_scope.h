@@ -48,8 +48,9 @@ struct FileScope {
 Result<std::filesystem::path> page_path(const FileScope& scope, const std::string& path, FileUse use);
 
 // Remembers what the user chose in a file dialog, for the rest of this run, as it is now: a
-// file whose name leads elsewhere later, or names another file then, is refused to Read and
-// Replace. Choosing the same file again takes it as it is then.
+// file whose name leads elsewhere later is refused to Read and Replace, and one whose name
+// holds another file then is refused to Read. Choosing the same file again takes it as it is
+// then.
 void remember_chosen_path(const std::filesystem::path& path, bool folder);
 
 // A page replaced the chosen file `real` (a path page_path answered): the new file there is

@@ -37,7 +37,7 @@ void free_posted(gpointer data) { delete static_cast<std::function<void()>*>(dat
 struct Background {
   std::mutex mu;
   std::condition_variable cv;
-  bool stopping = false;
+  std::atomic<bool> stopping{false};  // set under `mu`, so that a sleeper cannot miss it
 };
 
 Background& background() {
@@ -49,22 +49,14 @@ Background& background() {
 
 bool background_sleep(std::chrono::milliseconds d) {
   std::unique_lock lock(background().mu);
-  return !background().cv.wait_for(lock, d, [] { return background().stopping; });
+  return !background().cv.wait_for(lock, d, [] { return background().stopping.load(); });
 }
 
-bool background_stopping() {
-  std::lock_guard lock(background().mu);
-  return background().stopping;
-}
+bool background_stopping() { return background().stopping.load(); }
 
-namespace {
-std::atomic<bool> g_exit_flag{false};
-}  // namespace
-
-const std::atomic<bool>& exit_flag() { return g_exit_flag; }
+const std::atomic<bool>& exit_flag() { return background().stopping; }
 
 void stop_background() {
-  g_exit_flag = true;
   std::lock_guard lock(background().mu);
   background().stopping = true;
   background().cv.notify_all();

@@ -372,25 +372,31 @@ Status copy_file_atomic(const fs::path& source, const fs::path& target) {
   return replace_with(*folder, *tmp, target);
 }
 
-void remove_stale_temp_files(const fs::path& path, std::chrono::seconds min_age) {
-  // A replacing write through a link leaves its temporary file beside the link's target.
-  auto target = link_target(path);
-  if (!target) return;
-  const fs::path dir = folder_of(*target);
-  const std::string prefix = temp_prefix(*target);
+void remove_old_files(const fs::path& dir, const std::function<bool(std::string_view name)>& named,
+                      std::chrono::seconds min_age) {
   const std::time_t newest = std::time(nullptr) - static_cast<std::time_t>(min_age.count());
   std::error_code ec;
   fs::directory_iterator it(dir, ec);
   if (ec) return;
   for (auto end = fs::directory_iterator(); it != end; it.increment(ec)) {
     if (ec) return;
-    const std::string name = it->path().filename().string();
-    if (name.size() != prefix.size() + kTempSuffixSize || name.compare(0, prefix.size(), prefix) != 0) continue;
+    if (!named(it->path().filename().string())) continue;
     struct stat st {};
     if (lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != getuid()) continue;
     if (st.st_mtime > newest) continue;
     unlink(it->path().c_str());
   }
+}
+
+void remove_stale_temp_files(const fs::path& path, std::chrono::seconds min_age) {
+  // A replacing write through a link leaves its temporary file beside the link's target.
+  auto target = link_target(path);
+  if (!target) return;
+  const std::string prefix = temp_prefix(*target);
+  remove_old_files(
+      folder_of(*target),
+      [&](std::string_view name) { return name.size() == prefix.size() + kTempSuffixSize && name.starts_with(prefix); },
+      min_age);
 }
 
 Status create_dirs(const fs::path& path, unsigned mode) {
